@@ -1,0 +1,16 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+// Each subcommand registers its options on the program's parser and returns the exit status
+// of its run: 0 success, 1 a failed run, 2 a usage error.
+namespace zarnok {
+
+struct Command {
+    CLI::App* app = nullptr;
+    std::function<int()> run;
+};
+
+Command AddInspectCommand(CLI::App& program);
+
+}  // namespace zarnok

@@ -1,0 +1,124 @@
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "app/chunk_tree.h"
+#include "app/commands.h"
+#include "app/model_json.h"
+#include "format/chunk_reader.h"
+#include "format/model.h"
+#include "platform/paths.h"
+
+namespace zarnok {
+namespace {
+
+struct InspectOptions {
+    std::string file;
+    bool json = false;
+    bool chunks = false;
+    bool includeLods = false;
+};
+
+void PrintBounds(const CModelMesh& mesh) {
+    float low[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+    float high[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (const CModelVertex& v : mesh.vertices) {
+        for (int a = 0; a < 3; ++a) {
+            low[a] = std::min(low[a], v.position[a]);
+            high[a] = std::max(high[a], v.position[a]);
+        }
+    }
+    std::printf("    bounds     (%g, %g, %g) to (%g, %g, %g)\n", low[0], low[1], low[2], high[0],
+                high[1], high[2]);
+}
+
+void PrintSummary(const CZarnokModel& model) {
+    const std::string& root = model.BasePath();
+    std::printf("content root: %s\n", root.empty() ? "(none)" : root.c_str());
+    std::printf("files:\n");
+    for (const CFileRecord& file : model.Report().files) {
+        std::printf("  %*s%s  %s", file.depth * 2, "", file.path.c_str(), Describe(file.outcome));
+        if (file.outcome == CFileOutcome::NotOpened) {
+            std::printf(" (%s)", platform::Describe(file.openError));
+        }
+        std::printf("\n");
+    }
+    std::printf("meshes: %d\n", model.MeshCount());
+    for (int i = 0; i < model.MeshCount(); ++i) {
+        const CModelMesh& mesh = model.MeshAt(i);
+        std::printf("  [%d] %u vertices, %u triangles\n", i, mesh.vertexCount, mesh.indexCount / 3);
+        std::printf("    texture    %s\n    material   %s\n    auxiliary  %s\n",
+                    mesh.names[0].c_str(), mesh.names[1].c_str(), mesh.names[2].c_str());
+        PrintBounds(mesh);
+        if (mesh.invalidTriangles != 0) {
+            std::printf("    %u triangles use vertices past the end and will be skipped\n",
+                        mesh.invalidTriangles);
+        }
+    }
+    const CLoadReport& report = model.Report();
+    if (!report.discarded.empty()) {
+        std::printf("discarded mesh chunks: %zu\n", report.discarded.size());
+        for (const CMeshDiscard& d : report.discarded) {
+            std::printf("  %s at byte %llu: %s\n", d.file.c_str(),
+                        static_cast<unsigned long long>(d.offset), d.reason.c_str());
+        }
+    }
+    if (report.unrecorded != 0) {
+        std::printf("(%llu further file and mesh events not listed)\n",
+                    static_cast<unsigned long long>(report.unrecorded));
+    }
+}
+
+int RunInspect(const InspectOptions& options) {
+    const std::string path = platform::HostPath(options.file);
+    if (options.chunks) {
+        CChunkReader reader;
+        if (!reader.Open(path)) {
+            std::fprintf(stderr, "zarnok: %s: %s\n", options.file.c_str(),
+                         platform::Describe(reader.LastOpenError()));
+            return 1;
+        }
+        std::fputs(ChunkTree(reader).c_str(), stdout);
+        return 0;
+    }
+
+    CZarnokModel model;
+    const bool loaded = model.Load(path, options.includeLods);
+    if (model.OpenError() != platform::OpenError::None) {
+        std::fprintf(stderr, "zarnok: %s: %s\n", options.file.c_str(),
+                     platform::Describe(model.OpenError()));
+        return 1;
+    }
+    if (options.json) {
+        std::cout << ModelToJson(model) << '\n';
+    } else {
+        PrintSummary(model);
+    }
+    if (!loaded) {
+        std::fprintf(stderr,
+                     "zarnok: %s: no meshes in it (not a model file, or every mesh "
+                     "is empty or damaged)\n",
+                     options.file.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+Command AddInspectCommand(CLI::App& program) {
+    auto options = std::make_shared<InspectOptions>();
+    CLI::App* app = program.add_subcommand(
+        "inspect", "Show what a model or mesh file holds, as the importer reads it.");
+    app->add_option("FILE", options->file, "the .model or .mesh file")->required();
+    app->add_flag("--json", options->json, "print the whole model document as JSON");
+    app->add_flag("--chunks", options->chunks, "print the raw chunk tree of the file");
+    app->add_flag("--include-lods", options->includeLods,
+                  "also read level-of-detail mesh references (names containing \"_lod\")");
+    app->get_option("--chunks")->excludes("--json");
+    return {app, [options] { return RunInspect(*options); }};
+}
+
+}  // namespace zarnok

@@ -1,0 +1,44 @@
+#include "app/model_json.h"
+
+#include "format/model.h"
+#include "util/json_writer.h"
+
+namespace zarnok {
+
+std::string ModelToJson(const CZarnokModel& model) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    util::JsonWriter json;
+    json.BeginObject().Key("contentRoot").String(model.BasePath()).Key("meshes").BeginArray();
+    for (int m = 0; m < model.MeshCount(); ++m) {
+        const CModelMesh& mesh = model.MeshAt(m);
+        std::string header;
+        for (std::uint8_t byte : mesh.header) {
+            header += kHex[byte >> 4];
+            header += kHex[byte & 15];
+        }
+        json.BeginObject().Key("header").String(header);
+        json.Key("vertexCount").UInt(mesh.vertexCount).Key("indexCount").UInt(mesh.indexCount);
+        json.Key("names").BeginArray();
+        for (const std::string& name : mesh.names)
+            json.String(name);
+        json.EndArray().Key("vertices").BeginArray();
+        for (const CModelVertex& v : mesh.vertices) {
+            json.BeginObject();
+            json.Key("position").Floats(v.position).Key("normal").Floats(v.normal);
+            json.Key("auxVector1").Floats(v.auxVector1).Key("auxVector2").Floats(v.auxVector2);
+            json.Key("influenceIndices").BeginArray();
+            for (std::uint8_t i : v.influenceIndices)
+                json.UInt(i);
+            json.EndArray().Key("influenceWeights").Floats(v.influenceWeights);
+            json.Key("uv").Floats(v.uv).EndObject();
+        }
+        json.EndArray().Key("indices").BeginArray();
+        for (std::uint16_t i : mesh.indices)
+            json.UInt(i);
+        json.EndArray().EndObject();
+    }
+    json.EndArray().EndObject();
+    return json.Take();
+}
+
+}  // namespace zarnok

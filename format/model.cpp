@@ -1,0 +1,258 @@
+#include "format/model.h"
+
+#include <algorithm>
+
+#include "format/chunk_ids.h"
+#include "format/references.h"
+
+namespace {
+
+const CMappedFileSource kFileSystem;
+
+constexpr std::uint32_t kSkinnedTableRecordSize = 60;
+
+}  // namespace
+
+const char* Describe(CFileOutcome outcome) {
+    switch (outcome) {
+        case CFileOutcome::Read:
+            return "read";
+        case CFileOutcome::SkippedLod:
+            return "skipped: level of detail";
+        case CFileOutcome::NotOpened:
+            return "skipped: cannot be opened";
+        case CFileOutcome::Cycle:
+            return "skipped: reference cycle";
+        case CFileOutcome::TooDeep:
+            return "skipped: references nested too deep";
+        case CFileOutcome::TooManyFiles:
+            return "skipped: too many files in one load";
+    }
+    return "unknown";
+}
+
+CZarnokModel::CZarnokModel() : source(&kFileSystem) {}
+CZarnokModel::~CZarnokModel() = default;
+
+void CZarnokModel::SetFileSource(const CFileSource* newSource) {
+    source = newSource != nullptr ? newSource : &kFileSystem;
+}
+
+bool CZarnokModel::Load(std::string_view path, bool lods) {
+    includeLods = lods;
+    const std::string file(path);
+    CChunkReader reader;
+    openError = source->Open(file, reader);
+    Record({file, 0,
+            openError == platform::OpenError::None ? CFileOutcome::Read : CFileOutcome::NotOpened,
+            openError});
+    if (openError != platform::OpenError::None)
+        return false;
+
+    basePath = ContentRoot(file);
+    ++filesRead;
+    readingChain.push_back(file);
+    CChunkReader view;
+    while (reader.NextChunk(&view) != kNoChunk)
+        HandleChunk(view);
+    readingChain.pop_back();
+    return !meshes.empty();
+}
+
+void CZarnokModel::HandleChunk(CChunkReader& view) {
+    switch (view.ChunkId()) {
+        case CHUNK_MESH_LIST:
+            ReadMeshList(view);
+            break;
+        case CHUNK_MESH_REFS:
+            ReadReferences(view);
+            break;
+        case CHUNK_NAME_SUBST:
+            ReadSubstitutions(view);
+            break;
+        default:
+            break;
+    }
+}
+
+void CZarnokModel::ReadMeshList(CChunkReader& view) {
+    CChunkReader meshView;
+    while (view.NextChunk(&meshView) != kNoChunk)
+        ReadMesh(meshView);
+}
+
+void CZarnokModel::ReadMesh(CChunkReader& meshView) {
+    current = std::make_unique<CModelMesh>();
+    const std::uint64_t offset = meshView.FileOffset() - 8;
+    const char* problem = nullptr;
+    CChunkReader sub;
+    while (problem == nullptr && meshView.NextChunk(&sub) != kNoChunk)
+        ReadMeshChunk(sub, &problem);
+
+    std::unique_ptr<CModelMesh> mesh = std::move(current);
+    if (problem == nullptr && mesh->vertexCount == 0)
+        problem = "no vertices";
+    if (problem == nullptr && mesh->indexCount == 0)
+        problem = "no indices";
+    if (problem != nullptr) {
+        Discard(offset, problem);
+        return;
+    }
+    const std::uint32_t triangles = mesh->indexCount / 3;
+    for (std::uint32_t t = 0; t < triangles; ++t) {
+        if (!mesh->TriangleValid(t))
+            ++mesh->invalidTriangles;
+    }
+    meshes.push_back(std::move(mesh));
+}
+
+// Reads one sub-chunk of a mesh into `current`. A payload shorter than its fixed fields and
+// counts announce sets `problem` before anything is allocated, and the mesh is discarded.
+bool CZarnokModel::ReadMeshChunk(CChunkReader& view, const char** problem) {
+    CModelMesh& mesh = *current;
+    switch (view.ChunkId()) {
+        case MESH_CHUNK_HEADER: {
+            const auto bytes = view.Take(sizeof mesh.header);
+            if (bytes.empty()) {
+                *problem = "header shorter than 64 bytes";
+                return false;
+            }
+            std::copy(bytes.begin(), bytes.end(), mesh.header);
+            return true;
+        }
+        case MESH_CHUNK_NAMES: {
+            std::string names[3];
+            for (std::string& name : names)
+                name = Substitute(view.ReadString());
+            if (view.Overrun()) {
+                *problem = "names chunk without three NUL-terminated names";
+                return false;
+            }
+            for (int i = 0; i < 3; ++i)
+                mesh.names[i] = std::move(names[i]);
+            return true;
+        }
+        case MESH_CHUNK_STATIC_VERTS:
+        case MESH_CHUNK_SKINNED_VERTS: {
+            const bool skinned = view.ChunkId() == MESH_CHUNK_SKINNED_VERTS;
+            if (skinned) {
+                const std::uint32_t tables = view.ReadU8();
+                view.Skip(tables + std::uint64_t{tables} * kSkinnedTableRecordSize);
+            } else {
+                view.ReadU32();  // meaning unknown; not used
+            }
+            const std::uint32_t count = view.ReadU32();
+            const auto raw = view.Take(std::uint64_t{count} * kPackedVertexSize);
+            if (view.Overrun()) {
+                *problem = skinned ? "skinned vertex chunk shorter than its tables and count"
+                                   : "static vertex chunk shorter than its count";
+                return false;
+            }
+            mesh.vertices = skinned ? DecodeSkinnedVertices(raw.data(), count)
+                                    : DecodeStaticVertices(raw.data(), count);
+            mesh.vertexCount = count;
+            return true;
+        }
+        case MESH_CHUNK_INDICES: {
+            const std::uint32_t count = view.ReadU32();
+            const auto raw = view.Take(std::uint64_t{count} * 2);
+            if (view.Overrun()) {
+                *problem = "index chunk shorter than its count";
+                return false;
+            }
+            platform::OwnedArray<std::uint16_t> indices(count);
+            std::copy(raw.begin(), raw.end(), reinterpret_cast<std::uint8_t*>(indices.data()));
+            mesh.indices = std::move(indices);
+            mesh.indexCount = count;
+            return true;
+        }
+        default:
+            return true;
+    }
+}
+
+void CZarnokModel::ReadReferences(CChunkReader& view) {
+    const std::uint32_t count = view.ReadU32();
+    // A count larger than the strings present ends at the first missing string.
+    for (std::uint32_t i = 0; i < count && !view.Overrun(); ++i) {
+        const std::string text = view.ReadString();
+        if (view.Overrun() || text.size() < 2)
+            continue;
+        for (const std::string& item : SplitList(text)) {
+            const std::string path = basePath + "meshes\\" + item + ".mesh";
+            if (!includeLods && path.find("_lod") != std::string::npos) {
+                Record({path, static_cast<int>(readingChain.size()), CFileOutcome::SkippedLod});
+                continue;
+            }
+            LoadMeshFile(path);
+        }
+    }
+}
+
+void CZarnokModel::LoadMeshFile(const std::string& path) {
+    const int depth = static_cast<int>(readingChain.size());
+    CFileOutcome refusal = CFileOutcome::Read;
+    if (std::find(readingChain.begin(), readingChain.end(), path) != readingChain.end()) {
+        refusal = CFileOutcome::Cycle;
+    } else if (depth > kMaxReferenceDepth) {
+        refusal = CFileOutcome::TooDeep;
+    } else if (filesRead >= kMaxFilesPerLoad) {
+        refusal = CFileOutcome::TooManyFiles;
+    }
+    if (refusal != CFileOutcome::Read) {
+        Record({path, depth, refusal});
+        return;
+    }
+
+    CChunkReader reader;
+    const platform::OpenError error = source->Open(path, reader);
+    if (error != platform::OpenError::None) {
+        Record({path, depth, CFileOutcome::NotOpened, error});
+        return;
+    }
+    Record({path, depth, CFileOutcome::Read});
+    ++filesRead;
+    readingChain.push_back(path);
+    CChunkReader view;
+    while (reader.NextChunk(&view) != kNoChunk)
+        HandleChunk(view);
+    readingChain.pop_back();
+}
+
+void CZarnokModel::ReadSubstitutions(CChunkReader& view) {
+    const std::string text = view.ReadString();
+    if (view.Overrun())
+        return;  // unterminated: not a list
+    for (const std::string& item : SplitList(text))
+        AddSubstitution(item);
+}
+
+void CZarnokModel::AddSubstitution(std::string_view item) {
+    const std::size_t equals = item.find('=');
+    if (equals == std::string_view::npos)
+        return;
+    substitutions.insert_or_assign(std::string(item.substr(0, equals)),
+                                   std::string(item.substr(equals + 1)));
+}
+
+std::string CZarnokModel::Substitute(const std::string& name) const {
+    const auto found = substitutions.find(name);
+    return found != substitutions.end() ? found->second : name;
+}
+
+void CZarnokModel::Record(CFileRecord record) {
+    if (report.files.size() + report.discarded.size() >= kMaxReportEntries) {
+        ++report.unrecorded;
+        return;
+    }
+    report.files.push_back(std::move(record));
+}
+
+void CZarnokModel::Discard(std::uint64_t offset, std::string reason) {
+    if (report.files.size() + report.discarded.size() >= kMaxReportEntries) {
+        ++report.unrecorded;
+        return;
+    }
+    report.discarded.push_back(
+        {readingChain.empty() ? std::string() : readingChain.back(), offset, std::move(reason)});
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/chunk_reader.h"
+#include "format/file_source.h"
+#include "format/load_report.h"
+#include "format/mesh.h"
+
+// The in-memory result of reading one model file and every mesh file it references: the
+// retained mesh records in the order they were completed, the content root and the name
+// substitution table.
+class CZarnokModel {
+public:
+    CZarnokModel();
+    virtual ~CZarnokModel();
+    CZarnokModel(const CZarnokModel&) = delete;
+    CZarnokModel& operator=(const CZarnokModel&) = delete;
+
+    // Files are read through `source` (the file system unless set); it must outlive Load.
+    void SetFileSource(const CFileSource* source);
+
+    // Reads `path` and what it references. True when at least one mesh was retained.
+    bool Load(std::string_view path, bool includeLods);
+    // Interprets one top-level chunk given as a view.
+    void HandleChunk(CChunkReader& view);
+
+    int MeshCount() const { return static_cast<int>(meshes.size()); }
+    const CModelMesh& MeshAt(int i) const { return *meshes[static_cast<std::size_t>(i)]; }
+
+    const std::string& BasePath() const { return basePath; }
+    bool IncludeLods() const { return includeLods; }
+    const CLoadReport& Report() const { return report; }
+    // Why the file given to Load could not be read (None when it was).
+    platform::OpenError OpenError() const { return openError; }
+
+    void LoadMeshFile(const std::string& path);
+    void AddSubstitution(std::string_view item);
+    std::string Substitute(const std::string& name) const;
+
+private:
+    bool ReadFile(const std::string& path, int depth);
+    void ReadMeshList(CChunkReader& view);
+    void ReadMesh(CChunkReader& meshView);
+    bool ReadMeshChunk(CChunkReader& view, const char** problem);
+    void ReadReferences(CChunkReader& view);
+    void ReadSubstitutions(CChunkReader& view);
+    void Record(CFileRecord record);
+    void Discard(std::uint64_t offset, std::string reason);
+
+    bool includeLods = false;
+    std::vector<std::unique_ptr<CModelMesh>> meshes;
+    std::unique_ptr<CModelMesh> current;
+    std::string basePath;
+    std::map<std::string, std::string, std::less<>> substitutions;
+
+    const CFileSource* source;
+    CLoadReport report;
+    platform::OpenError openError = platform::OpenError::None;
+    std::vector<std::string> readingChain;  // files being read, outermost first
+    std::size_t filesRead = 0;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The content-tree root of a path: the prefix up to and including the last "\content\"
+// (matched case-sensitively on the path as given, then returned with '/' turned into '\'),
+// or empty when there is none.
+std::string ContentRoot(std::string_view path);
+
+// Splits a comma-separated list. Empty items between commas are kept; the text after the last
+// comma is kept only when it is at least two characters long, as the game's own reader does.
+std::vector<std::string> SplitList(std::string_view text);

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace util {
+
+// A small streaming JSON writer. Floats are written in the shortest form that reads back as the
+// same single-precision value; strings are 8-bit text, bytes above 127 taken as Latin-1.
+class JsonWriter {
+public:
+    JsonWriter& BeginObject() { return Open('{'); }
+    JsonWriter& EndObject() { return Close('}'); }
+    JsonWriter& BeginArray() { return Open('['); }
+    JsonWriter& EndArray() { return Close(']'); }
+
+    JsonWriter& Key(std::string_view key) {
+        Separate();
+        WriteString(key);
+        out_ += ':';
+        afterKey_ = true;
+        return *this;
+    }
+    JsonWriter& String(std::string_view text) {
+        Separate();
+        WriteString(text);
+        return *this;
+    }
+    JsonWriter& Float(float value) {
+        Separate();
+        if (value != value || value - value != 0) {
+            out_ += "null";  // NaN and infinities have no JSON form
+            return *this;
+        }
+        char buffer[32];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out_.append(buffer, result.ptr);
+        return *this;
+    }
+    JsonWriter& Int(std::int64_t value) {
+        Separate();
+        out_ += std::to_string(value);
+        return *this;
+    }
+    JsonWriter& UInt(std::uint64_t value) {
+        Separate();
+        out_ += std::to_string(value);
+        return *this;
+    }
+    JsonWriter& Bool(bool value) {
+        Separate();
+        out_ += value ? "true" : "false";
+        return *this;
+    }
+    JsonWriter& Null() {
+        Separate();
+        out_ += "null";
+        return *this;
+    }
+    template <class Range>
+    JsonWriter& Floats(const Range& values) {
+        BeginArray();
+        for (float v : values)
+            Float(v);
+        return EndArray();
+    }
+
+    const std::string& Text() const { return out_; }
+    std::string Take() { return std::move(out_); }
+
+private:
+    JsonWriter& Open(char bracket) {
+        Separate();
+        out_ += bracket;
+        first_.push_back(true);
+        return *this;
+    }
+    JsonWriter& Close(char bracket) {
+        out_ += bracket;
+        first_.pop_back();
+        return *this;
+    }
+    void Separate() {
+        if (afterKey_) {
+            afterKey_ = false;
+            return;
+        }
+        if (!first_.empty()) {
+            if (!first_.back())
+                out_ += ',';
+            first_.back() = false;
+        }
+    }
+    void WriteString(std::string_view text) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out_ += '"';
+        for (unsigned char c : text) {
+            switch (c) {
+                case '"':
+                    out_ += "\\\"";
+                    break;
+                case '\\':
+                    out_ += "\\\\";
+                    break;
+                case '\n':
+                    out_ += "\\n";
+                    break;
+                case '\r':
+                    out_ += "\\r";
+                    break;
+                case '\t':
+                    out_ += "\\t";
+                    break;
+                default:
+                    if (c < 0x20) {
+                        out_ += "\\u00";
+                        out_ += kHex[c >> 4];
+                        out_ += kHex[c & 15];
+                    } else if (c < 0x80) {
+                        out_ += static_cast<char>(c);
+                    } else {  // Latin-1 code point as UTF-8
+                        out_ += static_cast<char>(0xC0 | (c >> 6));
+                        out_ += static_cast<char>(0x80 | (c & 0x3F));
+                    }
+            }
+        }
+        out_ += '"';
+    }
+
+    std::string out_;
+    std::vector<bool> first_;
+    bool afterKey_ = false;
+};
+
+}  // namespace util
