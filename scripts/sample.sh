@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds the program and runs it on the shipped sample content tree.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+scripts/build.sh build -DZARNOK_TESTS=OFF -DZARNOK_BENCH=OFF >/dev/null
+build/bin/zarnok inspect examples/content/meshes/camp.model
