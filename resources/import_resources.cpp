@@ -1,0 +1,44 @@
+#include "resources/import_resources.h"
+
+#include "resources/resource_ids.h"
+
+namespace {
+
+// Window styles, with the values of the Windows API.
+constexpr DWORD kChild = 0x40000000;
+constexpr DWORD kVisible = 0x10000000;
+constexpr DWORD kGroup = 0x00020000;
+constexpr DWORD kTabStop = 0x00010000;
+constexpr DWORD kStaticCentre = 0x0001;
+constexpr DWORD kPushButton = 0x0000;
+constexpr DWORD kAutoCheckBox = 0x0003;
+constexpr DWORD kGroupBox = 0x0007;
+
+// Popup, visible, caption, system menu, modal frame, with a font.
+constexpr DWORD kDialogStyle = 0x90C800C0;
+constexpr DWORD kToolWindow = 0x00000080;
+
+constexpr platform::DialogControl kOptionsControls[] = {
+    {-1, "STATIC", kChild | kVisible | kGroup | kStaticCentre, 7, 7, 117, 30,
+     "Warning! You may not use this plugin for stealing models, especially for commercial use."},
+    {-1, "BUTTON", kChild | kVisible | kGroupBox, 7, 49, 117, 78, "Import settings"},
+    {IDC_INCLUDE_LODS, "BUTTON", kChild | kVisible | kTabStop | kAutoCheckBox, 8, 70, 116, 10,
+     "Include lods"},
+    {IDC_LETS_GO, "BUTTON", kChild | kVisible | kTabStop | kPushButton, 7, 135, 117, 14,
+     "Lets GO !"},
+};
+
+constexpr platform::DialogTemplate kDialogs[] = {
+    {IDD_IMPORT_OPTIONS, kDialogStyle, kToolWindow, 0, 0, 131, 156, "Zarnok Models Importer",
+     "MS Sans Serif", 8, kOptionsControls},
+};
+
+constexpr platform::StringResource kStrings[] = {
+    {IDS_LIBDESCRIPTION, "Zarnok Mesh Import plugin by Pelmor"},
+    {IDS_CATEGORY, "import"},
+    {IDS_CLASS_NAME, "MeshImport"},
+};
+
+}  // namespace
+
+const platform::ModuleResources kImportResources = {kDialogs, kStrings};

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "platform/resources.h"
+
+// The importer library's dialog template and string table (US English).
+extern const platform::ModuleResources kImportResources;
