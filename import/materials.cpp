@@ -1,0 +1,45 @@
+#include "host/materials.h"
+#include "host/cstr.h"
+#include "host/import_interface.h"
+#include "host/scene_node.h"
+#include "import/scene_builder.h"
+#include "platform/paths.h"
+
+// Textures live at <content root>textures\<name>.<resolution>.dds; the largest present wins,
+// and the smallest is used whether or not it exists.
+std::string CSceneBuilder::ResolveTexturePath(const std::string& textureName) const {
+    if (contentRoot.empty())
+        return textureName;
+    const std::string base = contentRoot + "textures\\" + textureName;
+    for (const char* suffix : {".2048.dds", ".1024.dds"}) {
+        if (platform::PathExists(base + suffix))
+            return base + suffix;
+    }
+    return base + ".512.dds";
+}
+
+// Every node gets its own standard material whose diffuse and opacity slots hold the same
+// bitmap; nothing is shared between nodes.
+bool CSceneBuilder::MakeMaterial(const CModelMesh& mesh, ImpNode* importNode) {
+    BitmapTex* bitmap = NewDefaultBitmapTex();
+    const std::string path = ResolveTexturePath(mesh.TextureName());
+    const CStr mapName(path);
+    bitmap->SetMapName(mapName.data(), FALSE);
+    bitmap->SetAlphaAsMono(TRUE);
+    bitmap->SetName(mapName);
+
+    StdMat2* material = NewDefaultStdMat();
+    material->SetName(CStr(mesh.MaterialName()));
+    material->SetSubTexmap(ID_DI, bitmap);
+    material->SetSubTexmap(ID_OP, bitmap);
+    material->SetActiveTexmap(bitmap);
+    material->SetMtlFlag(MTL_TEX_DISPLAY_ENABLED, TRUE);
+
+    // A node that cannot take the material keeps none; the import goes on.
+    try {
+        if (INode* node = importNode->GetINode())
+            node->SetMtl(material);
+    } catch (...) {
+    }
+    return true;
+}
