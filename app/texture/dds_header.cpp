@@ -1,0 +1,242 @@
+#include "app/texture/dds_header.h"
+
+#include <squish.h>
+
+#include <bit>
+#include <cstdio>
+
+namespace zarnok::texture {
+
+namespace {
+
+// "DDS " followed by the 124-byte header; the DX10 header, when present, adds 20 more.
+constexpr std::uint32_t kMagicBytes = 4;
+constexpr std::uint32_t kHeaderBytes = 124;
+constexpr std::uint32_t kDx10HeaderBytes = 20;
+constexpr std::uint32_t kPixelFormatBytes = 32;
+
+// Field offsets inside the 124-byte header.
+constexpr std::uint32_t kSizeField = 0;
+constexpr std::uint32_t kFlagsField = 4;
+constexpr std::uint32_t kHeightField = 8;
+constexpr std::uint32_t kWidthField = 12;
+constexpr std::uint32_t kDepthField = 20;
+constexpr std::uint32_t kPixelFormatSizeField = 72;
+constexpr std::uint32_t kPixelFormatFlagsField = 76;
+constexpr std::uint32_t kFourCcField = 80;
+constexpr std::uint32_t kBitCountField = 84;
+constexpr std::uint32_t kRedMaskField = 88;
+constexpr std::uint32_t kGreenMaskField = 92;
+constexpr std::uint32_t kBlueMaskField = 96;
+constexpr std::uint32_t kAlphaMaskField = 100;
+constexpr std::uint32_t kCaps2Field = 108;
+
+constexpr std::uint32_t kFlagDepth = 0x800000;
+constexpr std::uint32_t kPixelAlphaPixels = 0x1;
+constexpr std::uint32_t kPixelAlphaOnly = 0x2;
+constexpr std::uint32_t kPixelFourCc = 0x4;
+constexpr std::uint32_t kPixelRgb = 0x40;
+constexpr std::uint32_t kPixelYuv = 0x200;
+constexpr std::uint32_t kPixelLuminance = 0x20000;
+constexpr std::uint32_t kCaps2CubeMap = 0x200;
+constexpr std::uint32_t kCaps2Volume = 0x200000;
+
+// DX10 header fields, counted from its start.
+constexpr std::uint32_t kDxgiFormatField = 0;
+constexpr std::uint32_t kDimensionField = 4;
+constexpr std::uint32_t kMiscFlagField = 8;
+constexpr std::uint32_t kDimensionTexture1D = 2;
+constexpr std::uint32_t kDimensionTexture2D = 3;
+constexpr std::uint32_t kDimensionTexture3D = 4;
+constexpr std::uint32_t kMiscTextureCube = 0x4;
+
+constexpr std::uint32_t FourCc(char a, char b, char c, char d) {
+    return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 |
+           std::uint32_t(std::uint8_t(c)) << 16 | std::uint32_t(std::uint8_t(d)) << 24;
+}
+
+std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return std::uint32_t(bytes[offset]) | std::uint32_t(bytes[offset + 1]) << 8 |
+           std::uint32_t(bytes[offset + 2]) << 16 | std::uint32_t(bytes[offset + 3]) << 24;
+}
+
+DdsHeaderResult Failure(std::string reason) {
+    return {std::nullopt, std::move(reason)};
+}
+
+template <class... Args>
+std::string Format(const char* format, Args... args) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, args...);
+    return text;
+}
+
+// Readable codes are shown as text ('ATI2'); D3D format numbers stored in the field are not.
+std::string DescribeFourCc(std::uint32_t code) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        const char c = char((code >> (8 * i)) & 0xFF);
+        if (c < 0x20 || c > 0x7E)
+            return Format("unsupported format: FourCC %u", code);
+        text += c;
+    }
+    return "unsupported format: FourCC '" + text + "'";
+}
+
+std::optional<DdsBlockFormat> BlockFormatFromFourCc(std::uint32_t code) {
+    switch (code) {
+        case FourCc('D', 'X', 'T', '1'):
+            return DdsBlockFormat{squish::kDxt1, 8, false};
+        case FourCc('D', 'X', 'T', '2'):
+            return DdsBlockFormat{squish::kDxt3, 16, true};
+        case FourCc('D', 'X', 'T', '3'):
+            return DdsBlockFormat{squish::kDxt3, 16, false};
+        case FourCc('D', 'X', 'T', '4'):
+            return DdsBlockFormat{squish::kDxt5, 16, true};
+        case FourCc('D', 'X', 'T', '5'):
+            return DdsBlockFormat{squish::kDxt5, 16, false};
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<std::variant<DdsBlockFormat, DdsMaskedFormat>> FormatFromDxgi(std::uint32_t dxgi) {
+    // sRGB variants hold the same bytes; only their interpretation on the GPU differs.
+    switch (dxgi) {
+        case 71:  // BC1_UNORM
+        case 72:  // BC1_UNORM_SRGB
+            return DdsBlockFormat{squish::kDxt1, 8, false};
+        case 74:  // BC2_UNORM
+        case 75:  // BC2_UNORM_SRGB
+            return DdsBlockFormat{squish::kDxt3, 16, false};
+        case 77:  // BC3_UNORM
+        case 78:  // BC3_UNORM_SRGB
+            return DdsBlockFormat{squish::kDxt5, 16, false};
+        case 28:  // R8G8B8A8_UNORM
+        case 29:  // R8G8B8A8_UNORM_SRGB
+            return DdsMaskedFormat{4, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};
+        case 87:  // B8G8R8A8_UNORM
+        case 91:  // B8G8R8A8_UNORM_SRGB
+            return DdsMaskedFormat{4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+        case 88:  // B8G8R8X8_UNORM
+        case 93:  // B8G8R8X8_UNORM_SRGB
+            return DdsMaskedFormat{4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+        default:
+            return std::nullopt;
+    }
+}
+
+// A mask must be one run of set bits inside the pixel, so that shifting it down gives the
+// channel's value.
+bool MaskUsable(std::uint32_t mask, std::uint32_t bitCount) {
+    if (mask == 0)
+        return true;
+    if (bitCount < 32 && (mask >> bitCount) != 0)
+        return false;
+    const std::uint32_t run = mask >> std::countr_zero(mask);
+    return (run & (run + 1)) == 0;
+}
+
+}  // namespace
+
+DdsHeaderResult ParseDdsHeader(std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t kMagic[kMagicBytes] = {'D', 'D', 'S', ' '};
+    if (bytes.empty())
+        return Failure("not a DDS file (empty)");
+    for (std::size_t i = 0; i < kMagicBytes && i < bytes.size(); ++i) {
+        if (bytes[i] != kMagic[i])
+            return Failure("not a DDS file");
+    }
+    if (bytes.size() < kMagicBytes + kHeaderBytes)
+        return Failure("truncated: header");
+
+    const auto header = bytes.subspan(kMagicBytes, kHeaderBytes);
+    const std::uint32_t headerSize = ReadU32(header, kSizeField);
+    const std::uint32_t pixelFormatSize = ReadU32(header, kPixelFormatSizeField);
+    if (headerSize != kHeaderBytes || pixelFormatSize != kPixelFormatBytes)
+        return Failure(Format("corrupt header: size fields %u and %u (expected 124 and 32)",
+                              headerSize, pixelFormatSize));
+
+    DdsLayout layout;
+    layout.height = ReadU32(header, kHeightField);
+    layout.width = ReadU32(header, kWidthField);
+    layout.dataOffset = kMagicBytes + kHeaderBytes;
+    const std::uint32_t flags = ReadU32(header, kFlagsField);
+    const std::uint32_t caps2 = ReadU32(header, kCaps2Field);
+    const std::uint32_t pixelFlags = ReadU32(header, kPixelFormatFlagsField);
+    const std::uint32_t fourCc = ReadU32(header, kFourCcField);
+
+    if (caps2 & kCaps2CubeMap)
+        return Failure("cube map not supported");
+    if ((caps2 & kCaps2Volume) || ((flags & kFlagDepth) && ReadU32(header, kDepthField) > 1))
+        return Failure("volume texture not supported");
+
+    if ((pixelFlags & kPixelFourCc) && fourCc == FourCc('D', 'X', '1', '0')) {
+        if (bytes.size() < kMagicBytes + kHeaderBytes + kDx10HeaderBytes)
+            return Failure("truncated: DX10 header");
+        const auto dx10 = bytes.subspan(kMagicBytes + kHeaderBytes, kDx10HeaderBytes);
+        layout.dataOffset += kDx10HeaderBytes;
+        const std::uint32_t dimension = ReadU32(dx10, kDimensionField);
+        if (dimension == kDimensionTexture3D)
+            return Failure("volume texture not supported");
+        if (dimension != kDimensionTexture1D && dimension != kDimensionTexture2D)
+            return Failure(Format("unsupported resource dimension %u", dimension));
+        if (ReadU32(dx10, kMiscFlagField) & kMiscTextureCube)
+            return Failure("cube map not supported");
+        // A texture array is decoded as its first element, which comes first in the file.
+        const std::uint32_t dxgi = ReadU32(dx10, kDxgiFormatField);
+        auto format = FormatFromDxgi(dxgi);
+        if (!format)
+            return Failure(Format("unsupported DXGI format %u", dxgi));
+        layout.format = *format;
+    } else if (pixelFlags & kPixelFourCc) {
+        auto format = BlockFormatFromFourCc(fourCc);
+        if (!format)
+            return Failure(DescribeFourCc(fourCc));
+        layout.format = *format;
+    } else if (pixelFlags & kPixelRgb) {
+        const std::uint32_t bitCount = ReadU32(header, kBitCountField);
+        if (bitCount != 16 && bitCount != 24 && bitCount != 32)
+            return Failure(Format("unsupported format: %u-bit RGB", bitCount));
+        DdsMaskedFormat masked{bitCount / 8, ReadU32(header, kRedMaskField),
+                               ReadU32(header, kGreenMaskField), ReadU32(header, kBlueMaskField),
+                               0};
+        // Without the alpha-pixels flag the alpha mask is padding (X8R8G8B8).
+        if (pixelFlags & kPixelAlphaPixels)
+            masked.alpha = ReadU32(header, kAlphaMaskField);
+        for (std::uint32_t mask : {masked.red, masked.green, masked.blue, masked.alpha}) {
+            if (!MaskUsable(mask, bitCount))
+                return Failure(
+                    Format("unsupported format: bit mask 0x%08X in %u-bit RGB", mask, bitCount));
+        }
+        if ((masked.red | masked.green | masked.blue) == 0)
+            return Failure("unsupported format: RGB without colour masks");
+        layout.format = masked;
+    } else if (pixelFlags & kPixelLuminance) {
+        return Failure("unsupported format: luminance");
+    } else if (pixelFlags & kPixelYuv) {
+        return Failure("unsupported format: YUV");
+    } else if (pixelFlags & kPixelAlphaOnly) {
+        return Failure("unsupported format: alpha only");
+    } else {
+        return Failure(Format("unsupported format: pixel format flags 0x%X", pixelFlags));
+    }
+
+    if (layout.width == 0 || layout.height == 0)
+        return Failure(Format("zero size (%u x %u)", layout.width, layout.height));
+    if (layout.width > kMaxDdsDimension || layout.height > kMaxDdsDimension)
+        return Failure(Format("image too large (%u x %u, limit %u x %u)", layout.width,
+                              layout.height, kMaxDdsDimension, kMaxDdsDimension));
+    return {layout, {}};
+}
+
+std::uint64_t DdsSurfaceBytes(const DdsLayout& layout) {
+    const std::uint64_t width = layout.width;
+    const std::uint64_t height = layout.height;
+    if (const auto* block = std::get_if<DdsBlockFormat>(&layout.format))
+        return ((width + 3) / 4) * ((height + 3) / 4) * block->blockBytes;
+    // Rows are packed: the pitch field is not trusted, and writers differ on what they put there.
+    return width * height * std::get<DdsMaskedFormat>(layout.format).bytesPerPixel;
+}
+
+}  // namespace zarnok::texture

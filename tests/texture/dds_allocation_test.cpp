@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/texture/allocation_probe.h"
+#include "tests/texture/dds_writer.h"
+#include "tests/texture/decode_helpers.h"
+
+namespace {
+
+using namespace texture_testing;
+
+TEST(DdsAllocation, HugeDeclaredSurfacesAreRefusedBeforeAllocating) {
+    struct Case {
+        DdsSpec spec;
+        const char* reason;
+    };
+    DdsSpec bc1;
+    bc1.width = bc1.height = 16384;
+    DdsSpec rgba;
+    rgba.width = rgba.height = 16384;
+    rgba.pixelFlags = kPixelRgb | kPixelAlphaPixels;
+    rgba.bitCount = 32;
+    rgba.masks[0] = 0xFF;
+    rgba.masks[3] = 0xFF000000;
+    DdsSpec beyond;
+    beyond.width = beyond.height = 0x80000000;
+    const Case cases[] = {
+        {bc1, "truncated: pixel data (needs 134217728 bytes, has 8)"},
+        {rgba, "truncated: pixel data (needs 1073741824 bytes, has 8)"},
+        {beyond, "image too large (2147483648 x 2147483648, limit 16384 x 16384)"},
+    };
+    for (const Case& c : cases) {
+        const auto file = WriteDds(c.spec, std::vector<std::uint8_t>(8, 0));
+        ResetLargestAllocation();
+        const auto result = DecodeExact(file);
+        const std::size_t largest = LargestAllocation();
+        EXPECT_EQ(result.failure, c.reason);
+        // The exact-size copy of the file is the largest thing allocated.
+        EXPECT_LE(largest, file.size());
+    }
+}
+
+TEST(DdsAllocation, DecodedImageIsTheOnlyLargeAllocation) {
+    DdsSpec spec;
+    spec.width = spec.height = 256;
+    const auto file = WriteDds(spec, std::vector<std::uint8_t>(64 * 64 * 8, 0));
+    ResetLargestAllocation();
+    const auto result = DecodeExact(file);
+    ASSERT_TRUE(result.Ok()) << result.failure;
+    EXPECT_EQ(LargestAllocation(), 256u * 256 * 4);
+}
+
+}  // namespace

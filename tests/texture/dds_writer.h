@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace texture_testing {
+
+constexpr std::uint32_t FourCc(const char* code) {
+    return std::uint32_t(std::uint8_t(code[0])) | std::uint32_t(std::uint8_t(code[1])) << 8 |
+           std::uint32_t(std::uint8_t(code[2])) << 16 | std::uint32_t(std::uint8_t(code[3])) << 24;
+}
+
+constexpr std::uint32_t kPixelAlphaPixels = 0x1;
+constexpr std::uint32_t kPixelAlphaOnly = 0x2;
+constexpr std::uint32_t kPixelFourCc = 0x4;
+constexpr std::uint32_t kPixelRgb = 0x40;
+constexpr std::uint32_t kPixelLuminance = 0x20000;
+constexpr std::uint32_t kFlagDepth = 0x800000;
+constexpr std::uint32_t kCaps2CubeMap = 0xFE00;  // the cube flag and all six faces
+constexpr std::uint32_t kCaps2Volume = 0x200000;
+
+struct Dx10Header {
+    std::uint32_t dxgiFormat = 71;
+    std::uint32_t dimension = 3;  // 2D
+    std::uint32_t miscFlag = 0;
+    std::uint32_t arraySize = 1;
+};
+
+// The fields of a DDS file that the decoder looks at; the rest are written as a typical
+// writer would (pitch, mip count) so that the decoder is seen to ignore them.
+struct DdsSpec {
+    std::uint32_t width = 4;
+    std::uint32_t height = 4;
+    std::uint32_t flags = 0x1007;  // caps, height, width, pixel format
+    std::uint32_t depth = 0;
+    std::uint32_t pixelFlags = kPixelFourCc;
+    std::uint32_t fourCc = FourCc("DXT1");
+    std::uint32_t bitCount = 0;
+    std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+    std::uint32_t caps2 = 0;
+    std::uint32_t headerSize = 124;
+    std::uint32_t pixelFormatSize = 32;
+    std::optional<Dx10Header> dx10 = std::nullopt;
+};
+
+inline void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+// A complete file: magic, header, DX10 header when asked for, then `pixels` as given.
+inline std::vector<std::uint8_t> WriteDds(const DdsSpec& spec,
+                                          const std::vector<std::uint8_t>& pixels) {
+    std::vector<std::uint8_t> out = {'D', 'D', 'S', ' '};
+    PutU32(out, spec.headerSize);
+    PutU32(out, spec.flags);
+    PutU32(out, spec.height);
+    PutU32(out, spec.width);
+    PutU32(out, 0xDEADBEEF);  // pitch or linear size: garbage on purpose
+    PutU32(out, spec.depth);
+    PutU32(out, 7);  // mip count
+    for (int i = 0; i < 11; ++i)
+        PutU32(out, 0);
+    PutU32(out, spec.pixelFormatSize);
+    PutU32(out, spec.dx10 ? kPixelFourCc : spec.pixelFlags);
+    PutU32(out, spec.dx10 ? FourCc("DX10") : spec.fourCc);
+    PutU32(out, spec.bitCount);
+    for (std::uint32_t mask : spec.masks)
+        PutU32(out, mask);
+    PutU32(out, 0x1000);  // caps: texture
+    PutU32(out, spec.caps2);
+    PutU32(out, 0);
+    PutU32(out, 0);
+    PutU32(out, 0);
+    if (spec.dx10) {
+        PutU32(out, spec.dx10->dxgiFormat);
+        PutU32(out, spec.dx10->dimension);
+        PutU32(out, spec.dx10->miscFlag);
+        PutU32(out, spec.dx10->arraySize);
+        PutU32(out, 0);
+    }
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    out.shrink_to_fit();
+    return out;
+}
+
+// A BC1 colour block: two RGB565 end points and sixteen 2-bit indices, pixel 0 in the low bits.
+inline std::vector<std::uint8_t> Bc1Block(std::uint16_t color0, std::uint16_t color1,
+                                          std::uint32_t indices) {
+    std::vector<std::uint8_t> block;
+    block.push_back(std::uint8_t(color0));
+    block.push_back(std::uint8_t(color0 >> 8));
+    block.push_back(std::uint8_t(color1));
+    block.push_back(std::uint8_t(color1 >> 8));
+    PutU32(block, indices);
+    return block;
+}
+
+// Every pixel of a block using the same 2-bit index.
+constexpr std::uint32_t AllIndices(std::uint32_t index) {
+    std::uint32_t word = 0;
+    for (int i = 0; i < 16; ++i)
+        word |= index << (2 * i);
+    return word;
+}
+
+}  // namespace texture_testing
