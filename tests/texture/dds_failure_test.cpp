@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -190,3 +191,46 @@ TEST(DdsFailures, EveryPrefixOfAValidFileIsTruncated) {
 }
 
 }  // namespace
+
+// Any single header byte changed to an extreme value gives either a refusal with a reason or an
+// image whose buffer matches its size; AddressSanitizer checks that nothing is read outside.
+TEST(DdsFailures, CorruptedHeaderBytesNeverReadOutside) {
+    DdsSpec dx10;
+    dx10.width = 6;
+    dx10.height = 5;
+    dx10.dx10 = Dx10Header{.dxgiFormat = 77};
+    DdsSpec rgb;
+    rgb.width = 3;
+    rgb.height = 3;
+    rgb.pixelFlags = kPixelRgb | kPixelAlphaPixels;
+    rgb.bitCount = 32;
+    rgb.masks[0] = 0xFF;
+    rgb.masks[3] = 0xFF000000;
+    const std::vector<std::vector<std::uint8_t>> files = {
+        Bc1File(7, 9), WriteDds(dx10, std::vector<std::uint8_t>(4 * 16, 0x3C)),
+        WriteDds(rgb, std::vector<std::uint8_t>(36, 0x3C))};
+    int decoded = 0, refused = 0;
+    for (const auto& file : files) {
+        const std::size_t headers = std::min<std::size_t>(file.size(), 148);
+        for (std::size_t at = 0; at < headers; ++at) {
+            for (const std::uint8_t value : {0x00, 0x01, 0x03, 0x7F, 0x80, 0xFF}) {
+                auto corrupt = file;
+                corrupt[at] = value;
+                const auto result = DecodeExact(corrupt);
+                if (!result.Ok()) {
+                    EXPECT_FALSE(result.failure.empty()) << at;
+                    ++refused;
+                    continue;
+                }
+                ++decoded;
+                const auto& image = *result.image;
+                EXPECT_GT(image.width, 0u);
+                EXPECT_GT(image.height, 0u);
+                EXPECT_EQ(image.rgba.size(), std::size_t(image.width) * image.height * 4) << at;
+            }
+        }
+    }
+    // Most bytes (reserved fields, pitch, mip count, pixel data) do not matter; some do.
+    EXPECT_GT(decoded, 0);
+    EXPECT_GT(refused, 0);
+}
