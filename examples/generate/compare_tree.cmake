@@ -1,0 +1,21 @@
+# Runs the generator into OUTPUT and fails unless it holds exactly the files of EXPECTED,
+# byte for byte.
+file(REMOVE_RECURSE ${OUTPUT})
+execute_process(COMMAND ${GENERATOR} ${OUTPUT} RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "generate_sample failed: ${result}")
+endif()
+file(GLOB_RECURSE written RELATIVE ${OUTPUT} ${OUTPUT}/*)
+file(GLOB_RECURSE expected RELATIVE ${EXPECTED} ${EXPECTED}/*)
+list(SORT written)
+list(SORT expected)
+if(NOT written STREQUAL expected)
+  message(FATAL_ERROR "file lists differ:\n  written: ${written}\n  expected: ${expected}")
+endif()
+foreach(name IN LISTS written)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT}/${name} ${EXPECTED}/${name}
+                  RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "${name} differs from the checked-in sample; rebuild the 'sample' target")
+  endif()
+endforeach()
