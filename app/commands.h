@@ -1,6 +1,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <functional>
 
 // Each subcommand registers its options on the program's parser and returns the exit status
 // of its run: 0 success, 1 a failed run, 2 a usage error.
@@ -12,5 +13,7 @@ struct Command {
 };
 
 Command AddInspectCommand(CLI::App& program);
+Command AddImportCommand(CLI::App& program);
+Command AddPluginsCommand(CLI::App& program);
 
 }  // namespace zarnok

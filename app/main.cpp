@@ -11,7 +11,9 @@ int main(int argc, char** argv) {
     program.require_subcommand(1);
 
     std::vector<zarnok::Command> commands;
+    commands.push_back(zarnok::AddImportCommand(program));
     commands.push_back(zarnok::AddInspectCommand(program));
+    commands.push_back(zarnok::AddPluginsCommand(program));
 
     try {
         program.parse(argc, argv);

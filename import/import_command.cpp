@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "host/import_interface.h"
-#include "host/plugin_frame.h"
+#include "host/center_window.h"
 #include "import/scene_builder.h"
 #include "platform/dialogs.h"
 #include "resources/resource_ids.h"

@@ -1,7 +1,7 @@
 #include "host/materials.h"
 #include "host/cstr.h"
 #include "host/import_interface.h"
-#include "host/scene_node.h"
+#include "host/node.h"
 #include "import/scene_builder.h"
 #include "platform/paths.h"
 

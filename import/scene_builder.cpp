@@ -5,7 +5,7 @@
 #include "format/references.h"
 #include "host/import_interface.h"
 #include "host/matrix3.h"
-#include "host/tri_object.h"
+#include "host/object.h"
 
 bool CSceneBuilder::Load(std::string_view path, bool includeLods, const CFileSource* source) {
     model = std::make_unique<CZarnokModel>();

@@ -1,0 +1,44 @@
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/commands.h"
+#include "app/plugin_library.h"
+
+namespace zarnok {
+namespace {
+
+int RunPlugins(const std::string& directory) {
+    const std::string dir = directory.empty() ? DefaultPluginDirectory() : directory;
+    std::vector<std::string> problems;
+    const auto libraries = LoadPlugins(dir, problems);
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "zarnok: %s\n", problem.c_str());
+    std::printf("plug-ins in %s: %zu\n", dir.c_str(), libraries.size());
+    for (const auto& library : libraries) {
+        std::printf("%s\n  %s\n", library->Path().c_str(), library->Description().c_str());
+        for (const ImporterClass& importer : library->Importers()) {
+            std::string extensions;
+            for (const std::string& e : importer.extensions) {
+                extensions += (extensions.empty() ? "" : ", ") + std::string(".") + e;
+            }
+            std::printf("  scene importer %s (%s): %s\n    \"%s\" / \"%s\"\n",
+                        importer.className.c_str(), importer.category.c_str(), extensions.c_str(),
+                        importer.longDescription.c_str(), importer.shortDescription.c_str());
+        }
+    }
+    return libraries.empty() ? 1 : 0;
+}
+
+}  // namespace
+
+Command AddPluginsCommand(CLI::App& program) {
+    auto directory = std::make_shared<std::string>();
+    CLI::App* app =
+        program.add_subcommand("plugins", "List the importer plug-ins the program finds.");
+    app->add_option("--plugin-dir", *directory,
+                    "where the plug-in libraries are (default: plugins beside the program)");
+    return {app, [directory] { return RunPlugins(*directory); }};
+}
+
+}  // namespace zarnok

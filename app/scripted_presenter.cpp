@@ -1,0 +1,36 @@
+#include "app/scripted_presenter.h"
+
+#include <algorithm>
+
+#include "app/dialog_controls.h"
+
+namespace zarnok {
+
+bool ScriptedPresenter::Run(platform::DialogWindow& dialog) {
+    const auto& controls = dialog.Template().controls;
+    for (const platform::DialogControl& control : controls) {
+        if (IsCheckBox(control) &&
+            std::find(tick_.begin(), tick_.end(), control.text) != tick_.end()) {
+            dialog.Click(control.id);
+        }
+    }
+    for (const platform::DialogControl& control : controls) {
+        if (dialog.Ended())
+            break;
+        if (IsPushButton(control))
+            dialog.Click(control.id);
+    }
+    // A dialog that no button ends is closed, as a user would close its window.
+    if (!dialog.Ended())
+        dialog.CloseCommand();
+    return true;
+}
+
+int ScriptedPresenter::ShowMessage(HWND, std::string_view text, std::string_view caption, UINT) {
+    std::fprintf(out_, "%.*s\n%.*s\n", static_cast<int>(caption.size()), caption.data(),
+                 static_cast<int>(text.size()), text.data());
+    std::fflush(out_);
+    return 1;
+}
+
+}  // namespace zarnok

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+// Centres a dialog on its parent window, as plug-ins do when their dialog opens.
+inline void CenterWindow(HWND dialog, HWND parent) { platform::CentreDialog(dialog, parent); }
