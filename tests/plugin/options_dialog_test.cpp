@@ -57,8 +57,9 @@ TEST(OptionsDialog, TemplateAsDesigned) {
         EXPECT_EQ(c.style & 0xF, e.typeBits) << i;
         EXPECT_EQ((c.style & 0x00010000u) != 0, e.tabStop) << i;  // tab stop
         EXPECT_EQ(c.style & 0x50000000u, 0x50000000u) << i;       // visible child
-        if (e.windowClass == "BUTTON")
-            EXPECT_NE(c.style & 0xF, 0x1u) << i;  // no default button
+        if (e.windowClass == "BUTTON") {
+            EXPECT_NE(c.style & 0xF, 0x1u) << i;
+        }  // no default button
     }
     EXPECT_NE(t.controls[0].style & 0x00020000u, 0u);  // the text starts a group
 }
