@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets in build-fuzz (clang), replays the seed corpus and the stored
+# regression inputs (tests/regress/), then fuzzes each target for a while. Any crash, sanitizer
+# report, leak, timeout or memory overrun fails the run.
+#
+#   fuzz/run.sh [ci]
+#
+# Settings (environment):
+#   ZARNOK_FUZZ_SECONDS  seconds of fuzzing per target (default 180; 0 only replays)
+#   ZARNOK_FUZZ_TARGETS  which targets (default "model import dds")
+#   ZARNOK_FUZZ_EMPTY    1: start from an empty corpus instead of the kept one; what it finds
+#                        is merged into the kept corpus afterwards
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+mode=${1:-ci}
+if [ "$mode" != ci ]; then
+    echo "usage: fuzz/run.sh [ci]" >&2
+    exit 2
+fi
+seconds=${ZARNOK_FUZZ_SECONDS:-180}
+targets=${ZARNOK_FUZZ_TARGETS:-"model import dds"}
+empty=${ZARNOK_FUZZ_EMPTY:-0}
+build=$root/build-fuzz
+limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -max_len=65536 -timeout=10)
+
+scripts/deps.sh clang libclang-rt-14-dev || exit 1
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARNOK_FUZZ=ON \
+    -DZARNOK_TESTS=OFF -DZARNOK_BENCH=OFF >/dev/null || exit 1
+cmake --build "$build" -j 2 --target fuzz_model fuzz_import fuzz_dds fuzz_seeds >/dev/null || {
+    echo "fuzz: FAIL (build)"
+    exit 1
+}
+
+# Seeds are written by code, so they follow the format's writer rather than stored bytes.
+rm -rf "$build/seeds"
+"$build/bin/fuzz_seeds" "$build/seeds/model" "$build/seeds/dds" || exit 1
+mkdir -p "$build/seeds/import"
+cp "$build/seeds/model/"* "$build/seeds/import/"
+
+# Regression inputs are stored as hex text: "# ..." lines are comments, whitespace is ignored.
+rm -rf "$build/regress"
+while read -r target name expected; do
+    case "$target" in '' | \#*) continue ;; esac
+    mkdir -p "$build/regress/$target"
+    printf '%b' "$(grep -v '^#' "tests/regress/$name.hex" | tr -d ' \t\n' | sed 's/../\\x&/g')" \
+        >"$build/regress/$target/$name"
+done <tests/regress/manifest.txt
+
+dict_for() { [ "$1" = dds ] && echo "$root/fuzz/dds.dict" || echo "$root/fuzz/model.dict"; }
+
+failures=0
+summary=()
+for target in $targets; do
+    binary=$build/bin/fuzz_$target
+    findings=$build/findings/$target
+    corpus=$build/corpus/$target
+    log=$build/logs/$target.log
+    mkdir -p "$findings" "$corpus" "$build/logs"
+    replay=("$build/seeds/$target/"*)
+    [ -d "$build/regress/$target" ] && replay+=("$build/regress/$target/"*)
+    if ! "$binary" "${limits[@]}" -artifact_prefix="$findings/" "${replay[@]}" >"$log.replay" 2>&1; then
+        echo "fuzz: $target: replay failed, see $log.replay"
+        failures=$((failures + 1))
+        summary+=("$target: replay FAILED")
+        continue
+    fi
+    if [ "$seconds" -eq 0 ]; then
+        summary+=("$target: replayed ${#replay[@]} inputs")
+        continue
+    fi
+
+    # The kept corpus stays minimal: seeds join it only where they add coverage.
+    "$binary" -merge=1 "${limits[@]}" "$corpus" "$build/seeds/$target" >/dev/null 2>&1
+    work=$corpus
+    if [ "$empty" = 1 ]; then
+        work=$(mktemp -d "$build/corpus/$target.empty.XXXX")
+    fi
+    "$binary" "${limits[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+        -dict="$(dict_for "$target")" -artifact_prefix="$findings/" "$work" >"$log" 2>&1
+    status=$?
+    if [ "$empty" = 1 ]; then
+        "$binary" -merge=1 "${limits[@]}" "$corpus" "$work" >/dev/null 2>&1
+        rm -rf "$work"
+    fi
+    minimal=$(mktemp -d "$build/corpus/$target.min.XXXX")
+    "$binary" -merge=1 "${limits[@]}" "$minimal" "$corpus" >/dev/null 2>&1 &&
+        rm -rf "$corpus" && mv "$minimal" "$corpus"
+
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+    found=$(find "$findings" -type f | wc -l)
+    line="$target: ${runs:-?} runs, ${speed:-?} exec/s, cov ${cov:-?}, corpus $(ls "$corpus" | wc -l), findings $found"
+    if [ "$status" -ne 0 ] || [ "$found" -ne 0 ]; then
+        failures=$((failures + 1))
+        line="$line (exit $status; see $log and $findings)"
+    fi
+    summary+=("$line")
+done
+
+printf 'fuzz:   %s\n' "${summary[@]}"
+if [ "$failures" -ne 0 ]; then
+    echo "fuzz: FAIL ($failures of $(wc -w <<<"$targets") targets)"
+    exit 1
+fi
+echo "fuzz: PASS ($(wc -w <<<"$targets") targets, ${seconds}s each)"
