@@ -8,6 +8,10 @@
 #include <string>
 
 #include "app/commands.h"
+#include "app/export/export_scene.h"
+#include "app/export/gltf_exporter.h"
+#include "app/export/obj_exporter.h"
+#include "app/export/texture_report.h"
 #include "app/output_file.h"
 #include "app/plugin_library.h"
 #include "app/scripted_presenter.h"
@@ -30,7 +34,15 @@ struct ImportOptions {
     bool yes = false;
     std::string sceneJson;
     std::string pluginDir;
+    std::string output;
+    std::string alpha = "auto";
+    bool strictTextures = false;
 };
+
+enum class OutputFormat { None, Glb, Gltf, Obj };
+
+// Past this many, missing or undecodable textures are counted rather than listed.
+constexpr std::size_t kMaxTextureLines = 10;
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -64,7 +76,44 @@ std::string LikelyCause(const std::string& hostPath) {
     return "no meshes in it (not a model file, or every mesh is empty or damaged)";
 }
 
+OutputFormat FormatOf(const std::string& output) {
+    if (output.empty())
+        return OutputFormat::None;
+    const std::string extension = Lower(std::filesystem::path(output).extension().string());
+    if (extension == ".glb")
+        return OutputFormat::Glb;
+    if (extension == ".gltf")
+        return OutputFormat::Gltf;
+    if (extension == ".obj")
+        return OutputFormat::Obj;
+    return OutputFormat::None;
+}
+
+// Writes the files in order (the main file last), each through a temporary file, and stops at
+// the first that fails.
+bool WriteExport(const std::vector<exporting::ExportFile>& files, const std::string& hostPath) {
+    for (const exporting::ExportFile& file : files) {
+        std::string error;
+        if (!WriteOutputFile(file.path, file.content, hostPath, error)) {
+            std::fprintf(stderr, "zarnok: %s: %s\n", file.path.c_str(), error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 int RunImportCommand(const ImportOptions& options) {
+    const OutputFormat format = FormatOf(options.output);
+    if (!options.output.empty() && format == OutputFormat::None) {
+        std::fprintf(stderr, "zarnok: %s: the output must end in .glb, .gltf or .obj\n",
+                     options.output.c_str());
+        return 2;
+    }
+    const auto alpha = exporting::ParseAlphaChoice(options.alpha);
+    if (!alpha) {
+        std::fprintf(stderr, "zarnok: --alpha takes blend, mask, opaque or auto\n");
+        return 2;
+    }
     const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     if (options.interactive && !terminal) {
         std::fprintf(stderr,
@@ -110,13 +159,35 @@ int RunImportCommand(const ImportOptions& options) {
                      LikelyCause(hostPath).c_str());
         return 1;
     }
+
+    exporting::ExportScene exported = exporting::CollectScene(scene, *alpha);
+    std::vector<exporting::ExportFile> files;
+    if (format != OutputFormat::None) {
+        exported.textures.EncodePngs();
+        files = format == OutputFormat::Obj
+                    ? exporting::ExportObj(exported, options.output)
+                    : exporting::ExportGltf(exported, options.output, format == OutputFormat::Glb);
+    }
+    for (const std::string& line : exporting::TextureProblemLines(exported, kMaxTextureLines))
+        std::fprintf(stderr, "zarnok: %s\n", line.c_str());
+
     if (!options.sceneJson.empty()) {
         std::string error;
-        if (!WriteOutputFile(options.sceneJson, SceneToJson(scene) + "\n", hostPath, error)) {
+        const std::string json = exporting::WithTextures(SceneToJson(scene), exported) + "\n";
+        if (!WriteOutputFile(options.sceneJson, json, hostPath, error)) {
             std::fprintf(stderr, "zarnok: %s: %s\n", options.sceneJson.c_str(), error.c_str());
             return 1;
         }
     }
+    const std::size_t missing = exporting::TextureProblemCount(exported);
+    if (options.strictTextures && missing > 0) {
+        std::fprintf(stderr,
+                     "zarnok: %zu texture%s missing or not decodable (--strict-textures)%s\n",
+                     missing, missing == 1 ? "" : "s", files.empty() ? "" : "; nothing exported");
+        return 1;
+    }
+    if (!files.empty() && !WriteExport(files, hostPath))
+        return 1;
     return 0;
 }
 
@@ -136,6 +207,15 @@ Command AddImportCommand(CLI::App& program) {
     app->add_option("--scene-json", options->sceneJson, "write the imported scene as JSON");
     app->add_option("--plugin-dir", options->pluginDir,
                     "where the plug-in libraries are (default: plugins beside the program)");
+    app->add_option("-o,--output", options->output,
+                    "export the scene: .glb (textures embedded), .gltf (.bin and PNGs beside it) "
+                    "or .obj (.mtl and PNGs beside it)");
+    app->add_option("--alpha", options->alpha,
+                    "alpha mode of textured materials: blend, mask (cutoff 0.5), opaque, or auto "
+                    "(mask when the texture has transparent texels, else opaque)")
+        ->capture_default_str();
+    app->add_flag("--strict-textures", options->strictTextures,
+                  "fail (exit 1, nothing exported) when a texture is missing or not decodable");
     return {app, [options] { return RunImportCommand(*options); }};
 }
 

@@ -1,0 +1,57 @@
+#include "app/export/export_scene.h"
+
+#include <algorithm>
+
+#include "app/export/mesh_corners.h"
+#include "host/materials.h"
+#include "host/node.h"
+#include "host/object.h"
+#include "host/scene.h"
+
+namespace zarnok::exporting {
+namespace {
+
+// The texture index of the bitmap in a material slot, or -1 for an empty slot, a map of
+// another kind or a bitmap without a file name.
+int SlotTexture(const Mtl& material, int slot, TextureSet& textures) {
+    const auto* bitmap = dynamic_cast<const BitmapTex*>(material.GetSubTexmap(slot));
+    if (bitmap == nullptr || bitmap->GetMapName()[0] == '\0')
+        return -1;
+    return textures.Add(bitmap->GetMapName());
+}
+
+}  // namespace
+
+ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha) {
+    ExportScene out;
+    std::vector<const Mtl*> seen;
+    for (const INode* node : scene.Nodes()) {
+        ExportNode exported;
+        exported.name = node->GetName();
+        if (const auto* object = dynamic_cast<const TriObject*>(node->GetObjectRef()))
+            exported.mesh = CollectCorners(object->GetMesh(), node->GetNodeTM(0));
+        if (const Mtl* material = node->GetMtl()) {
+            const auto known = std::find(seen.begin(), seen.end(), material);
+            if (known == seen.end()) {
+                ExportMaterial m;
+                m.name = material->GetName().data();
+                m.diffuse = SlotTexture(*material, ID_DI, out.textures);
+                m.opacity = SlotTexture(*material, ID_OP, out.textures);
+                // The opacity slot is read as the alpha of the base colour texture, which is
+                // where the importer's opacity map (the diffuse bitmap itself) puts it.
+                const int bound = m.BoundTexture(out.textures);
+                m.alphaMode = ChooseAlphaMode(alpha, m.opacity >= 0, bound >= 0,
+                                              bound >= 0 && out.textures.At(bound).hasTransparency);
+                out.materials.push_back(std::move(m));
+                seen.push_back(material);
+                exported.material = static_cast<int>(out.materials.size() - 1);
+            } else {
+                exported.material = static_cast<int>(known - seen.begin());
+            }
+        }
+        out.nodes.push_back(std::move(exported));
+    }
+    return out;
+}
+
+}  // namespace zarnok::exporting

@@ -1,0 +1,98 @@
+#include "app/export/mesh_corners.h"
+
+#include <meshoptimizer.h>
+
+#include <array>
+
+#include "app/export/export_axes.h"
+#include "host/matrix3.h"
+#include "host/mesh.h"
+
+namespace zarnok::exporting {
+namespace {
+
+// Normals follow the inverse transpose of the transform's 3x3 part; the cofactor rows are
+// that matrix up to the determinant, whose sign keeps the normals pointing out.
+struct NormalTransform {
+    Point3 rows[3];
+    float sign = 1;
+
+    explicit NormalTransform(const Matrix3& tm) {
+        const Point3 r0 = tm.GetRow(0), r1 = tm.GetRow(1), r2 = tm.GetRow(2);
+        rows[0] = CrossProd(r1, r2);
+        rows[1] = CrossProd(r2, r0);
+        rows[2] = CrossProd(r0, r1);
+        sign = DotProd(r0, rows[0]) < 0 ? -1.0f : 1.0f;
+    }
+    bool Mirrors() const { return sign < 0; }
+    Point3 Apply(const Point3& n) const {
+        return ((rows[0] * n.x + rows[1] * n.y + rows[2] * n.z) * sign).Normalize();
+    }
+};
+
+Point3 FaceNormal(const Point3& a, const Point3& b, const Point3& c) {
+    return CrossProd(b - a, c - a).Normalize();
+}
+
+}  // namespace
+
+ExportMesh CollectCorners(const Mesh& mesh, const Matrix3& tm) {
+    const NormalTransform normals(tm);
+    const int tvFaces = mesh.getNumTVFaces();
+    std::vector<ExportVertex> corners;
+    corners.reserve(static_cast<std::size_t>(mesh.numFaces > 0 ? mesh.numFaces : 0) * 3);
+    for (int f = 0; f < mesh.numFaces; ++f) {
+        const Face& face = mesh.faces[f];
+        if (face.v[0] >= static_cast<DWORD>(mesh.numVerts) ||
+            face.v[1] >= static_cast<DWORD>(mesh.numVerts) ||
+            face.v[2] >= static_cast<DWORD>(mesh.numVerts))
+            continue;
+        std::array<Point3, 3> positions;
+        for (int k = 0; k < 3; ++k)
+            positions[k] = tm.PointTransform(mesh.verts[face.v[k]]);
+        Point3 faceNormal = FaceNormal(positions[0], positions[1], positions[2]);
+        if (normals.Mirrors())
+            faceNormal = -faceNormal;
+        // A mirroring transform turns the faces inside out; reading the corners backwards
+        // turns them front again.
+        static constexpr int kForward[3] = {0, 1, 2};
+        static constexpr int kBackward[3] = {0, 2, 1};
+        const int* order = normals.Mirrors() ? kBackward : kForward;
+        for (int i = 0; i < 3; ++i) {
+            const int k = order[i];
+            ExportVertex corner;
+            ToYUp(positions[k], corner.position);
+            Point3 normal = mesh.normalsBuilt() ? mesh.getCornerNormal(f, k)
+                                                : mesh.getNormal(static_cast<int>(face.v[k]));
+            normal = normals.Apply(normal);
+            if (normal == Point3())
+                normal = faceNormal;
+            if (normal == Point3())
+                normal = {0, 0, 1};  // a face of no area has no direction; up is as good as any
+            ToYUp(normal, corner.normal);
+            if (f < tvFaces) {
+                const DWORD t = mesh.tvFace[f].t[k];
+                if (t < static_cast<DWORD>(mesh.numTVerts)) {
+                    corner.uv[0] = mesh.tVerts[t].x;
+                    corner.uv[1] = mesh.tVerts[t].y;
+                }
+            }
+            corners.push_back(corner);
+        }
+    }
+
+    ExportMesh out;
+    if (corners.empty())
+        return out;
+    std::vector<unsigned int> remap(corners.size());
+    const std::size_t unique =
+        meshopt_generateVertexRemap(remap.data(), nullptr, corners.size(), corners.data(),
+                                    corners.size(), sizeof(ExportVertex));
+    out.vertices.resize(unique);
+    meshopt_remapVertexBuffer(out.vertices.data(), corners.data(), corners.size(),
+                              sizeof(ExportVertex), remap.data());
+    out.indices.assign(remap.begin(), remap.end());
+    return out;
+}
+
+}  // namespace zarnok::exporting

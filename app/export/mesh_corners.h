@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/export/export_scene.h"
+
+class Matrix3;
+class Mesh;
+
+namespace zarnok::exporting {
+
+// The distinct (position, normal, texture coordinate) corners of the mesh's faces under the
+// node transform `tm`, in y-up axes, deduplicated bit for bit, with the faces as indices into
+// them. Normals are the built corner normals; a corner without one takes its face's normal.
+// Faces that name a vertex outside the mesh are left out.
+ExportMesh CollectCorners(const Mesh& mesh, const Matrix3& tm);
+
+}  // namespace zarnok::exporting

@@ -1,0 +1,103 @@
+#include "app/export/obj_exporter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
+namespace zarnok::exporting {
+namespace {
+
+void AppendFloat(std::string& out, float value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out += ' ';
+    out.append(buffer, result.ptr);
+}
+
+// Material names made safe for OBJ and, where two materials end up with the same name, told
+// apart by a suffix, since MTL looks materials up by name.
+std::vector<std::string> MaterialNames(const ExportScene& scene) {
+    std::vector<std::string> names;
+    for (const ExportMaterial& material : scene.materials) {
+        const std::string base = ObjName(material.name);
+        std::string name = base;
+        for (int n = 2; std::find(names.begin(), names.end(), name) != names.end(); ++n)
+            name = base + "_" + std::to_string(n);
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::string MaterialLibrary(const ExportScene& scene, const std::vector<std::string>& names,
+                            const std::vector<std::string>& pngNames) {
+    std::string mtl = "# zarnok\n";
+    for (std::size_t i = 0; i < scene.materials.size(); ++i) {
+        const ExportMaterial& material = scene.materials[i];
+        mtl += "\nnewmtl " + names[i] + "\n";
+        mtl += "Ka 0 0 0\nKd 1 1 1\nKs 0 0 0\nd 1\nillum 1\n";
+        const int bound = material.BoundTexture(scene.textures);
+        if (bound < 0 || pngNames[static_cast<std::size_t>(bound)].empty())
+            continue;
+        const std::string& png = pngNames[static_cast<std::size_t>(bound)];
+        mtl += "map_Kd " + png + "\n";
+        if (material.alphaMode != AlphaMode::Opaque)
+            mtl += "map_d " + png + "\n";
+    }
+    return mtl;
+}
+
+}  // namespace
+
+std::vector<ExportFile> ExportObj(const ExportScene& scene, const std::string& outputPath) {
+    const std::string stem = std::filesystem::path(outputPath).stem().string();
+    const std::vector<std::string> pngNames = PngFileNames(scene.textures, stem);
+    const std::vector<std::string> materialNames = MaterialNames(scene);
+    const std::string mtlName = SafeFileName(stem + ".mtl");
+
+    std::vector<ExportFile> files;
+    for (std::size_t i = 0; i < pngNames.size(); ++i) {
+        if (pngNames[i].empty())
+            continue;
+        const std::vector<std::uint8_t>& png = scene.textures.Files()[i].png;
+        files.push_back(
+            {BesideOutput(outputPath, pngNames[i]), std::string(png.begin(), png.end())});
+    }
+    files.push_back(
+        {BesideOutput(outputPath, mtlName), MaterialLibrary(scene, materialNames, pngNames)});
+
+    std::string obj = "# zarnok\nmtllib " + mtlName + "\n";
+    // OBJ indices are 1-based and count every v (vt, vn) line before them in the file.
+    std::size_t base = 1;
+    for (const ExportNode& node : scene.nodes) {
+        obj += "o " + ObjName(node.name) + "\n";
+        for (const ExportVertex& v : node.mesh.vertices) {
+            obj += 'v';
+            for (float c : v.position)
+                AppendFloat(obj, c);
+            obj += "\nvt";
+            // OBJ, like the host, has the origin of texture space at the bottom left.
+            AppendFloat(obj, v.uv[0]);
+            AppendFloat(obj, v.uv[1]);
+            obj += "\nvn";
+            for (float c : v.normal)
+                AppendFloat(obj, c);
+            obj += '\n';
+        }
+        if (node.material >= 0)
+            obj += "usemtl " + materialNames[static_cast<std::size_t>(node.material)] + "\n";
+        const std::vector<std::uint32_t>& indices = node.mesh.indices;
+        for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+            obj += 'f';
+            for (std::size_t k = 0; k < 3; ++k) {
+                const std::string index = std::to_string(base + indices[i + k]);
+                obj += ' ' + index + '/' + index + '/' + index;
+            }
+            obj += '\n';
+        }
+        base += node.mesh.vertices.size();
+    }
+    files.push_back({outputPath, std::move(obj)});
+    return files;
+}
+
+}  // namespace zarnok::exporting

@@ -1,0 +1,59 @@
+#include "app/export/output_names.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace zarnok::exporting {
+
+std::string SafeFileName(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        if (!safe)
+            c = '_';
+    }
+    return out;
+}
+
+std::string ObjName(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= ' ' || u == 127 || c == '#')
+            c = '_';
+    }
+    return out.empty() ? "_" : out;
+}
+
+std::vector<std::string> PngFileNames(const TextureSet& textures, std::string_view stem) {
+    std::vector<std::string> names;
+    for (const TextureFile& file : textures.Files()) {
+        if (file.png.empty()) {
+            names.emplace_back();
+            continue;
+        }
+        std::string base = std::filesystem::path(file.nativePath).filename().string();
+        const std::string dds = ".dds";
+        if (base.size() >= dds.size()) {
+            std::string tail = base.substr(base.size() - dds.size());
+            std::transform(tail.begin(), tail.end(), tail.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (tail == dds)
+                base.resize(base.size() - dds.size());
+        }
+        const std::string prefix = SafeFileName(std::string(stem) + "_" + base);
+        std::string name = prefix + ".png";
+        for (int n = 2; std::find(names.begin(), names.end(), name) != names.end(); ++n)
+            name = prefix + "_" + std::to_string(n) + ".png";
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::string BesideOutput(const std::string& outputPath, const std::string& fileName) {
+    const std::filesystem::path output(outputPath);
+    return (output.parent_path() / fileName).string();
+}
+
+}  // namespace zarnok::exporting

@@ -1,0 +1,107 @@
+#include "app/export/texture_report.h"
+
+#include "util/json_writer.h"
+
+namespace zarnok::exporting {
+
+std::vector<TextureRequest> TextureRequests(const ExportScene& scene) {
+    std::vector<TextureRequest> requests;
+    for (const ExportMaterial& material : scene.materials) {
+        if (material.diffuse >= 0)
+            requests.push_back({material.name, {"diffuse"}, material.diffuse});
+        if (material.opacity >= 0 && material.opacity == material.diffuse)
+            requests.back().slots.push_back("opacity");
+        else if (material.opacity >= 0)
+            requests.push_back({material.name, {"opacity"}, material.opacity});
+    }
+    return requests;
+}
+
+std::size_t TextureProblemCount(const ExportScene& scene) {
+    std::size_t count = 0;
+    for (const TextureFile& file : scene.textures.Files())
+        count += file.decoded ? 0 : 1;
+    return count;
+}
+
+std::vector<std::string> TextureProblemLines(const ExportScene& scene, std::size_t maxLines) {
+    const std::vector<TextureRequest> requests = TextureRequests(scene);
+    std::vector<std::string> lines;
+    const std::size_t problems = TextureProblemCount(scene);
+    for (std::size_t i = 0; i < scene.textures.Files().size(); ++i) {
+        const TextureFile& file = scene.textures.Files()[i];
+        if (file.decoded)
+            continue;
+        if (lines.size() == maxLines && problems > maxLines) {
+            lines.push_back(std::to_string(problems - maxLines) +
+                            " more textures missing or not decodable");
+            break;
+        }
+        std::string user;
+        std::size_t users = 0;
+        for (const TextureRequest& request : requests) {
+            if (request.texture != static_cast<int>(i))
+                continue;
+            if (users++ == 0)
+                user = request.material;
+        }
+        std::string line = "texture " + file.requested + " (material " + user;
+        if (users > 1)
+            line += " and " + std::to_string(users - 1) + " more";
+        line += "): " + file.reason;
+        if (!file.found)
+            line += ": " + file.nativePath;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+namespace {
+
+void WriteRequests(util::JsonWriter& json, const ExportScene& scene) {
+    json.BeginArray();
+    for (const TextureRequest& request : TextureRequests(scene)) {
+        const TextureFile& file = scene.textures.At(request.texture);
+        json.BeginObject();
+        json.Key("material").String(request.material);
+        json.Key("slots").BeginArray();
+        for (const std::string& slot : request.slots)
+            json.String(slot);
+        json.EndArray();
+        json.Key("requested").String(file.requested);
+        json.Key("file").String(file.nativePath);
+        json.Key("found").Bool(file.found);
+        json.Key("decoded").Bool(file.decoded);
+        json.Key("reason");
+        if (file.decoded)
+            json.Null();
+        else
+            json.String(file.reason);
+        if (file.decoded && file.image) {
+            json.Key("width").UInt(file.image->width);
+            json.Key("height").UInt(file.image->height);
+            json.Key("transparent").Bool(file.hasTransparency);
+        }
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+}  // namespace
+
+std::string TextureRequestsJson(const ExportScene& scene) {
+    util::JsonWriter json;
+    WriteRequests(json, scene);
+    return json.Take();
+}
+
+std::string WithTextures(const std::string& sceneJson, const ExportScene& scene) {
+    const std::size_t close = sceneJson.find_last_of('}');
+    if (close == std::string::npos)
+        return sceneJson;
+    const bool empty = sceneJson.find_last_not_of(" \n\t\r", close - 1) == sceneJson.find('{');
+    return sceneJson.substr(0, close) + (empty ? "" : ",") +
+           "\"textures\":" + TextureRequestsJson(scene) + sceneJson.substr(close);
+}
+
+}  // namespace zarnok::exporting

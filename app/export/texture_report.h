@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "app/export/export_scene.h"
+
+namespace zarnok::exporting {
+
+// One texture a material asked for: in which of its slots, and the file's entry in the scene's
+// texture set.
+struct TextureRequest {
+    std::string material;
+    std::vector<std::string> slots;  // "diffuse", "opacity"
+    int texture = -1;
+};
+
+// Every texture request, material by material in scene order; a bitmap file shared by the two
+// slots of a material is one request.
+std::vector<TextureRequest> TextureRequests(const ExportScene& scene);
+
+// Number of texture files that were missing or could not be decoded.
+std::size_t TextureProblemCount(const ExportScene& scene);
+
+// One line per texture file that is missing or could not be decoded, naming a material that
+// asked for it; past `maxLines` files, a last line counts the rest.
+std::vector<std::string> TextureProblemLines(const ExportScene& scene, std::size_t maxLines);
+
+// The requests as a JSON array: {"material", "slots", "requested", "file", "found", "decoded",
+// "reason" (null when decoded), and when decoded "width", "height", "transparent"}.
+std::string TextureRequestsJson(const ExportScene& scene);
+
+// A scene JSON object ({"nodes": [...]}) with a "textures" member added after its others.
+std::string WithTextures(const std::string& sceneJson, const ExportScene& scene);
+
+}  // namespace zarnok::exporting
