@@ -52,4 +52,91 @@ std::vector<std::uint8_t> MakeModelFile(std::uint32_t vertexCount, VertexLayout 
     return w.Take();
 }
 
+void GridPoint(std::uint32_t i, std::uint32_t j, float out[3]) {
+    const float x = static_cast<float>(i) * 0.01f;
+    const float z = static_cast<float>(j) * 0.01f;
+    out[0] = x;
+    out[1] = 0.05f * std::sin(x * 4.0f) * std::cos(z * 3.0f);
+    out[2] = z;
+}
+
+namespace {
+
+void GridVertex(testing_support::ChunkWriter& w, const GridSpec& grid, std::uint32_t i,
+                std::uint32_t j) {
+    float p[3];
+    GridPoint(i, j, p);
+    const float u = static_cast<float>(i) / static_cast<float>(grid.quadsX);
+    const float v = static_cast<float>(j) / static_cast<float>(grid.quadsY);
+    testing_support::WriteStaticVertex(w, {p[0], p[1], p[2], 0, 0x0080FF80u, 0, u, v});
+}
+
+void BeginRecord(testing_support::ChunkWriter& w, std::uint32_t vertices) {
+    w.Begin(0);
+    w.Begin(MESH_CHUNK_NAMES).Str("bench\\grid").Str("bench\\grid_mat").Str("").End();
+    w.Begin(MESH_CHUNK_STATIC_VERTS).U32(0).U32(vertices);
+}
+
+void WriteIndices(testing_support::ChunkWriter& w, const std::vector<std::uint16_t>& indices) {
+    w.End();  // the vertex chunk
+    w.Begin(MESH_CHUNK_INDICES).U32(static_cast<std::uint32_t>(indices.size()));
+    for (std::uint16_t i : indices)
+        w.U16(i);
+    w.End();
+    w.End();  // the record
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> MakeGridModel(const GridSpec& grid) {
+    testing_support::ChunkWriter w;
+    w.Begin(CHUNK_MESH_LIST);
+    if (!grid.sharedCorners) {
+        const std::uint32_t quadsPerRecord = 65535 / 6;
+        const std::uint32_t quads = grid.quadsX * grid.quadsY;
+        for (std::uint32_t first = 0; first < quads; first += quadsPerRecord) {
+            const std::uint32_t n = std::min(quadsPerRecord, quads - first);
+            BeginRecord(w, 6 * n);
+            std::vector<std::uint16_t> indices;
+            for (std::uint32_t q = first; q < first + n; ++q) {
+                const std::uint32_t i = q % grid.quadsX, j = q / grid.quadsX;
+                // Counter-clockwise seen from above (+y).
+                const std::uint32_t corners[6][2] = {{i, j},     {i, j + 1}, {i + 1, j},
+                                                     {i + 1, j}, {i, j + 1}, {i + 1, j + 1}};
+                for (const auto& c : corners) {
+                    indices.push_back(static_cast<std::uint16_t>(indices.size()));
+                    GridVertex(w, grid, c[0], c[1]);
+                }
+            }
+            WriteIndices(w, indices);
+        }
+    } else {
+        // Bands of whole quad rows; the row between two bands is written in both.
+        const std::uint32_t rowVertices = grid.quadsX + 1;
+        const std::uint32_t rowsPerRecord = 65535 / rowVertices - 1;
+        for (std::uint32_t first = 0; first < grid.quadsY; first += rowsPerRecord) {
+            const std::uint32_t rows = std::min(rowsPerRecord, grid.quadsY - first);
+            BeginRecord(w, (rows + 1) * rowVertices);
+            for (std::uint32_t j = first; j <= first + rows; ++j) {
+                for (std::uint32_t i = 0; i < rowVertices; ++i)
+                    GridVertex(w, grid, i, j);
+            }
+            std::vector<std::uint16_t> indices;
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                for (std::uint32_t i = 0; i < grid.quadsX; ++i) {
+                    const auto a = static_cast<std::uint16_t>(r * rowVertices + i);
+                    const auto b = static_cast<std::uint16_t>(a + rowVertices);
+                    for (std::uint16_t k : {a, b, std::uint16_t(a + 1), std::uint16_t(a + 1), b,
+                                            std::uint16_t(b + 1)}) {
+                        indices.push_back(k);
+                    }
+                }
+            }
+            WriteIndices(w, indices);
+        }
+    }
+    w.End();
+    return w.Take();
+}
+
 }  // namespace bench_support
