@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "tests/export/export_fixture.h"
+#include "tests/export/scene_fixture.h"
+
+namespace {
+
+using namespace export_testing;
+namespace fs = std::filesystem;
+
+const std::string kProgram = ZARNOK_PROGRAM;
+
+std::string Quote(const std::string& s) {
+    return "'" + s + "'";
+}
+
+RunResult Import(const std::string& model, const std::string& arguments) {
+    return Run(Quote(kProgram) + " import --yes " + Quote(model) + " " + arguments);
+}
+
+bool HaveCommand(const std::string& name) {
+    return Run("command -v " + name).status == 0;
+}
+
+// Vertex and face counts of a glTF as read back: every primitive's POSITION count and index
+// count / 3.
+std::pair<std::size_t, std::size_t> GltfCounts(const std::string& path) {
+    tinygltf::Model model;
+    std::string error;
+    EXPECT_TRUE(LoadGltf(path, model, error)) << error;
+    std::size_t vertices = 0, faces = 0;
+    for (const tinygltf::Mesh& mesh : model.meshes) {
+        for (const tinygltf::Primitive& p : mesh.primitives) {
+            vertices += model.accessors.at(p.attributes.at("POSITION")).count;
+            faces += model.accessors.at(p.indices).count / 3;
+        }
+    }
+    return {vertices, faces};
+}
+
+// The distinct corners and the faces of an OBJ as written: one v line per corner.
+std::pair<std::size_t, std::size_t> ObjCounts(const std::string& path) {
+    const std::string text = ReadFile(path);
+    std::size_t vertices = 0, faces = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        vertices += line.rfind("v ", 0) == 0;
+        faces += line.rfind("f ", 0) == 0;
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return {vertices, faces};
+}
+
+// What the assimp command-line tool reads back, identical vertices joined (an OBJ lists
+// corners per face until they are).
+std::pair<std::size_t, std::size_t> AssimpCounts(const std::string& path) {
+    const RunResult result = Run("assimp info " + Quote(path) + " -jiv");
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    std::smatch vertices, faces;
+    const std::regex vertexLine(R"(\nVertices:\s+(\d+))"), faceLine(R"(\nFaces:\s+(\d+))");
+    if (!std::regex_search(result.out, vertices, vertexLine) ||
+        !std::regex_search(result.out, faces, faceLine)) {
+        ADD_FAILURE() << "no counts in: " << result.out;
+        return {};
+    }
+    return {std::stoul(vertices[1]), std::stoul(faces[1])};
+}
+
+void ExpectValid(const std::vector<std::string>& files) {
+    if (!HaveCommand("node"))
+        GTEST_SKIP() << "node is not installed";
+    const std::string dir = ZARNOK_VALIDATOR_DIR;
+    ASSERT_TRUE(fs::exists(fs::path(dir) / "node_modules" / "gltf-validator"))
+        << "run: npm install --prefix tests/export/validator";
+    std::string command = "node " + Quote(dir + "/validate.js");
+    for (const std::string& file : files)
+        command += " " + Quote(file);
+    const RunResult result = Run(command);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    for (const std::string& file : files)
+        EXPECT_NE(result.out.find("{\"file\":\"" + file + "\",\"errors\":0,"), std::string::npos)
+            << result.out;
+}
+
+class ExportedFiles : public testing::Test {
+protected:
+    ContentTree out;  // only its base directory is used, for the outputs
+
+    std::string Output(const std::string& name) const { return (out.Base() / name).string(); }
+};
+
+TEST_F(ExportedFiles, SampleExportsInEveryFormatAndPassesTheValidator) {
+    for (const char* name : {"sample.glb", "sample.gltf", "sample.obj"}) {
+        const RunResult result = Import(ZARNOK_SAMPLE_MODEL, "-o " + Quote(Output(name)));
+        ASSERT_EQ(result.status, 0) << name << result.err;
+        EXPECT_EQ(result.err, "") << name;
+    }
+    for (const char* png :
+         {"sample_crate.1024.png", "sample_Barrel.512.png", "sample_figure.512.png"})
+        EXPECT_TRUE(fs::exists(Output(png))) << png;
+    EXPECT_TRUE(fs::exists(Output("sample.bin")));
+    EXPECT_TRUE(fs::exists(Output("sample.mtl")));
+
+    const auto glb = GltfCounts(Output("sample.glb"));
+    EXPECT_EQ(GltfCounts(Output("sample.gltf")), glb);
+    EXPECT_EQ(ObjCounts(Output("sample.obj")), glb);
+    EXPECT_GT(glb.second, 0u);
+    ExpectValid({Output("sample.glb"), Output("sample.gltf")});
+}
+
+TEST_F(ExportedFiles, AssimpReadsBackTheSameCounts) {
+    if (!HaveCommand("assimp"))
+        GTEST_SKIP() << "assimp (Debian assimp-utils) is not installed";
+    SceneFixture fixture;
+    for (const std::string& model : {std::string(ZARNOK_SAMPLE_MODEL), fixture.model}) {
+        ASSERT_EQ(Import(model, "-o " + Quote(Output("a.glb"))).status, 0);
+        ASSERT_EQ(Import(model, "-o " + Quote(Output("a.obj"))).status, 0);
+        const auto counts = GltfCounts(Output("a.glb"));
+        EXPECT_EQ(AssimpCounts(Output("a.glb")), counts) << model;
+        EXPECT_EQ(ObjCounts(Output("a.obj")), counts) << model;
+        EXPECT_EQ(AssimpCounts(Output("a.obj")), counts) << model;
+    }
+}
+
+TEST_F(ExportedFiles, FixtureExportPassesTheValidatorAndReportsItsTextures) {
+    SceneFixture fixture;
+    const RunResult glb = Import(
+        fixture.model, "-o " + Quote(Output("f.glb")) + " --scene-json " + Quote(Output("f.json")));
+    ASSERT_EQ(glb.status, 0) << glb.err;
+    EXPECT_NE(glb.err.find("zarnok: texture "), std::string::npos);
+    EXPECT_NE(glb.err.find("gone.512.dds (material props\\gone_mat): not found"), std::string::npos)
+        << glb.err;
+    EXPECT_NE(glb.err.find("broken.512.dds (material props\\broken_mat): cannot decode"),
+              std::string::npos)
+        << glb.err;
+    const std::string json = ReadFile(Output("f.json"));
+    EXPECT_EQ(json.rfind("{\"nodes\":[", 0), 0u);
+    EXPECT_NE(json.find("],\"textures\":[{\"material\":\"props\\\\box_mat\""), std::string::npos);
+    ASSERT_EQ(Import(fixture.model, "--alpha blend -o " + Quote(Output("f.gltf"))).status, 0);
+    ExpectValid({Output("f.glb"), Output("f.gltf")});
+}
+
+TEST_F(ExportedFiles, StrictTexturesFailsAndWritesNothing) {
+    SceneFixture fixture;
+    const RunResult result =
+        Import(fixture.model, "--strict-textures -o " + Quote(Output("s.glb")));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("2 textures missing or not decodable (--strict-textures)"),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(Output("s.glb")));
+    // Every texture present: strict is satisfied.
+    EXPECT_EQ(Import(ZARNOK_SAMPLE_MODEL, "--strict-textures -o " + Quote(Output("s.glb"))).status,
+              0);
+    EXPECT_TRUE(fs::exists(Output("s.glb")));
+}
+
+TEST_F(ExportedFiles, FailedExportLeavesTheEarlierFileUntouched) {
+    SceneFixture fixture;
+    WriteFile(Output("keep.gltf"), "earlier");
+    // A directory where the .bin should go: that write fails, and the .gltf after it is not
+    // attempted.
+    fs::create_directories(Output("keep.bin"));
+    const RunResult result = Import(fixture.model, "-o " + Quote(Output("keep.gltf")));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(Output("keep.bin") + ": "), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile(Output("keep.gltf")), "earlier");
+    for (const auto& entry : fs::directory_iterator(out.Base()))
+        EXPECT_NE(entry.path().filename().string().rfind(".keep", 0), 0u)
+            << "temporary file left behind: " << entry.path();
+}
+
+TEST_F(ExportedFiles, UsageErrors) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"-o " + Quote(Output("x.fbx")), "must end in .glb, .gltf or .obj"},
+        {"--alpha sometimes -o " + Quote(Output("x.glb")), "--alpha takes"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const RunResult result = Import(ZARNOK_SAMPLE_MODEL, arguments);
+        EXPECT_EQ(result.status, 2) << arguments;
+        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(Output("x.glb")));
+}
+
+}  // namespace
