@@ -4,4 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh build -DZARNOK_TESTS=OFF -DZARNOK_BENCH=OFF >/dev/null
-build/bin/zarnok import --yes examples/content/meshes/camp.model
+build/bin/zarnok import --yes examples/content/meshes/camp.model -o build/sample.glb
+echo "Wrote $(pwd)/build/sample.glb"

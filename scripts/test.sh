@@ -4,6 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
+# The glTF validator that the export tests run, from npm, installed once.
+if command -v npm >/dev/null && [ ! -d tests/export/validator/node_modules ]; then
+    npm install --prefix tests/export/validator --no-audit --no-fund >/dev/null
+fi
 
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$(nproc)")
