@@ -1,0 +1,133 @@
+// Normals from smoothing groups.
+//
+// Face normal: the unit normal of the triangle (v1 - v0) x (v2 - v0); zero for a face of no area.
+// Corner normal: at each vertex, the faces using it fall into clusters: two faces whose
+// smoothing-group words share a bit are in one cluster, and so is everything connected through
+// such shared bits (words 1, 3 and 2 at one vertex make one cluster, through the 3). A corner's
+// normal is the unit sum of the area-weighted face normals of its face's cluster at that vertex.
+// A face with word 0 smooths with nothing: its corners get its own face normal.
+// Vertex normal: the corner normal of the vertex's first corner (lowest face, then corner
+// number). It is exact when all faces at the vertex form one cluster; at a hard edge it is the
+// normal of one side. Vertices used by no face keep the normal they had.
+// Faces with a vertex index outside the vertex array are left out; their normals are zero.
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "host/mesh.h"
+#include "host/zeroed_block.h"
+#include "platform/owned_array.h"
+
+namespace {
+
+// Union-find over the 32 smoothing groups at one vertex.
+class GroupClusters {
+public:
+    void Reset(DWORD used) {
+        for (DWORD bits = used; bits != 0; bits &= bits - 1) {
+            const int b = std::countr_zero(bits);
+            parent_[b] = static_cast<std::uint8_t>(b);
+            sum_[b] = Point3();
+        }
+    }
+    void Join(DWORD word) {
+        const int first = Find(std::countr_zero(word));
+        for (DWORD bits = word & (word - 1); bits != 0; bits &= bits - 1)
+            parent_[Find(std::countr_zero(bits))] = static_cast<std::uint8_t>(first);
+    }
+    Point3& Sum(DWORD word) { return sum_[Find(std::countr_zero(word))]; }
+
+private:
+    int Find(int b) {
+        while (parent_[b] != b) {
+            parent_[b] = parent_[parent_[b]];
+            b = parent_[b];
+        }
+        return b;
+    }
+    std::uint8_t parent_[32] = {};
+    Point3 sum_[32];
+};
+
+}  // namespace
+
+void Mesh::buildNormals() {
+    const int vertCount = VertCount();
+    const int faceCount = FaceCount();
+    if (3 * static_cast<std::uint64_t>(faceCount) > std::numeric_limits<std::uint32_t>::max())
+        throw std::bad_alloc();
+
+    if (faceNormalCount_ != faceCount) {
+        faceNormals_ = host_detail::Reallocate(faceNormals_, 0, faceCount, false);
+        cornerNormals_ = host_detail::Reallocate(cornerNormals_, 0, 3 * faceCount, false);
+        faceNormalCount_ = faceCount;
+    }
+
+    // Area-weighted normals first (twice the area, in fact); they are made unit at the end.
+    const DWORD limit = static_cast<DWORD>(vertCount);
+    std::vector<std::uint32_t> first(static_cast<std::size_t>(vertCount) + 1, 0);
+    for (int f = 0; f < faceCount; ++f) {
+        const Face& face = faces[f];
+        Point3* corners = cornerNormals_ + 3 * static_cast<std::size_t>(f);
+        corners[0] = corners[1] = corners[2] = Point3();
+        if (face.v[0] >= limit || face.v[1] >= limit || face.v[2] >= limit) {
+            faceNormals_[f] = Point3();
+            continue;
+        }
+        const Point3& p0 = verts[face.v[0]];
+        faceNormals_[f] = CrossProd(verts[face.v[1]] - p0, verts[face.v[2]] - p0);
+        for (DWORD v : face.v)
+            ++first[v + 1];
+    }
+
+    // Corners grouped by vertex, each vertex's corners in face order.
+    for (int v = 0; v < vertCount; ++v)
+        first[v + 1] += first[v];
+    platform::OwnedArray<std::uint32_t> cornersAt(first[vertCount]);
+    {
+        std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+        for (int f = 0; f < faceCount; ++f) {
+            const Face& face = faces[f];
+            if (face.v[0] >= limit || face.v[1] >= limit || face.v[2] >= limit)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                cornersAt[next[face.v[k]]++] = static_cast<std::uint32_t>(3 * f + k);
+        }
+    }
+
+    GroupClusters clusters;
+    for (int v = 0; v < vertCount; ++v) {
+        const std::uint32_t begin = first[v];
+        const std::uint32_t end = first[v + 1];
+        if (begin == end)
+            continue;
+        DWORD used = 0;
+        for (std::uint32_t c = begin; c < end; ++c)
+            used |= faces[cornersAt[c] / 3].smGroup;
+        clusters.Reset(used);
+        for (std::uint32_t c = begin; c < end; ++c) {
+            const DWORD word = faces[cornersAt[c] / 3].smGroup;
+            if (word != 0)
+                clusters.Join(word);
+        }
+        for (std::uint32_t c = begin; c < end; ++c) {
+            const std::uint32_t f = cornersAt[c] / 3;
+            if (faces[f].smGroup != 0)
+                clusters.Sum(faces[f].smGroup) += faceNormals_[f];
+        }
+        for (std::uint32_t c = begin; c < end; ++c) {
+            const std::uint32_t f = cornersAt[c] / 3;
+            const DWORD word = faces[f].smGroup;
+            cornerNormals_[cornersAt[c]] =
+                (word != 0 ? clusters.Sum(word) : faceNormals_[f]).Normalize();
+        }
+        vertNormals_[v] = cornerNormals_[cornersAt[begin]];
+    }
+
+    for (int f = 0; f < faceCount; ++f)
+        faceNormals_[f] = faceNormals_[f].Normalize();
+    normalsBuilt_ = true;
+}

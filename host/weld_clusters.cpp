@@ -1,0 +1,274 @@
+// Finding weld representatives on a uniform grid.
+//
+// Representatives are listed in cubic cells of edge kCellScale * threshold. A vertex looks for
+// representatives in the cells that its box of half-edge `threshold` touches: one or two per
+// axis, as the box is narrower than a cell. Two representatives are never closer than the
+// threshold, so a cell lists a bounded number of them: the work per vertex is bounded and the
+// whole weld linear in the vertex count. Larger cells mean fewer cells to look at per vertex
+// and fewer cells in all; the price is longer lists only where representatives are packed
+// closely, which welded meshes are not.
+//
+// Coordinates so large that cell numbers would not fit in 2^30 are placed on that axis by their
+// exact value instead: at that magnitude neighbouring floats are farther apart than the
+// threshold, so a vertex within the threshold has the very same coordinate there.
+
+#include "host/weld_clusters.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "host/zeroed_block.h"
+
+namespace host_detail {
+namespace {
+
+constexpr double kCellScale = 8.0;
+constexpr double kGridLimit = 1073741824.0;  // 2^30 cells from the origin
+constexpr std::int64_t kExactAxis = std::int64_t{1} << 40;
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+std::int64_t FloorToInt(double q) {
+    const auto i = static_cast<std::int64_t>(q);  // |q| < 2^31 here, so the cast is defined
+    return i - (q < static_cast<double>(i));
+}
+
+[[gnu::always_inline]] inline std::uint32_t HashCell(std::int64_t x, std::int64_t y,
+                                                     std::int64_t z) {
+    std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full;
+    h ^= static_cast<std::uint64_t>(z) * 0x165667B19E3779F9ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::uint32_t>(h >> 32);
+}
+
+// Open-addressed map from a cell's hash to the newest representative in it. A slot holds only
+// the representative's number, which carries the cell's hash: an empty slot costs 4 bytes.
+// Cells whose hashes collide share one list, which costs a few distance tests and never a
+// wrong answer.
+class CellTable {
+public:
+    explicit CellTable(std::size_t expectedCells) {
+        std::size_t capacity = 1024;
+        while (capacity < 2 * expectedCells)
+            capacity *= 2;
+        Allocate(capacity);
+    }
+
+    template <class HashOf>
+    std::uint32_t Head(std::uint32_t hash, HashOf hashOf) const {
+        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const std::uint32_t slot = slots_[i];
+            if (slot == 0)
+                return kNone;
+            if (hashOf(slot - 1) == hash)
+                return slot - 1;
+        }
+    }
+
+    // Makes `entry` the head of the cell's list; returns the previous head or kNone.
+    template <class HashOf>
+    std::uint32_t Push(std::uint32_t hash, std::uint32_t entry, HashOf hashOf) {
+        if (2 * (used_ + 1) > mask_ + 1)
+            Grow(hashOf);
+        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            std::uint32_t& slot = slots_[i];
+            if (slot == 0) {
+                slot = entry + 1;
+                ++used_;
+                return kNone;
+            }
+            if (hashOf(slot - 1) == hash) {
+                const std::uint32_t previous = slot - 1;
+                slot = entry + 1;
+                return previous;
+            }
+        }
+    }
+
+private:
+    struct Free {
+        void operator()(std::uint32_t* slots) const noexcept { FreeBlock(slots); }
+    };
+
+    void Allocate(std::size_t capacity) {
+        slots_.reset(static_cast<std::uint32_t*>(AllocateZeroed(capacity, sizeof(std::uint32_t))));
+        mask_ = capacity - 1;
+    }
+    template <class HashOf>
+    void Grow(HashOf hashOf) {
+        std::unique_ptr<std::uint32_t[], Free> old = std::move(slots_);
+        const std::size_t oldCapacity = mask_ + 1;
+        Allocate(2 * oldCapacity);
+        for (std::size_t i = 0; i < oldCapacity; ++i) {
+            if (old[i] == 0)
+                continue;
+            std::size_t j = hashOf(old[i] - 1) & mask_;
+            while (slots_[j] != 0)
+                j = (j + 1) & mask_;
+            slots_[j] = old[i];
+        }
+    }
+
+    std::unique_ptr<std::uint32_t[], Free> slots_;
+    std::size_t mask_ = 0;
+    std::size_t used_ = 0;
+};
+
+// A representative, with its position copied so that the search reads a small array filled in
+// vertex order rather than the whole vertex array.
+struct Representative {
+    Point3 position;
+    std::uint32_t vertex;
+    std::uint32_t next;  // the previous representative listed in the same cell, or kNone
+    std::uint32_t cell;  // hash of its cell
+};
+
+// A position met lately and the vertex its copies merge into (kNone: unused entry).
+struct RecentPosition {
+    Point3 position;
+    std::uint32_t vertex = kNone;
+};
+
+constexpr std::size_t kRecentPositions = 4096;
+
+std::size_t RecentSlot(const Point3& p) {
+    const std::uint64_t bits = std::uint64_t{std::bit_cast<std::uint32_t>(p.x)} * 0x9E3779B1u ^
+                               std::uint64_t{std::bit_cast<std::uint32_t>(p.y)} * 0x85EBCA77u ^
+                               std::uint64_t{std::bit_cast<std::uint32_t>(p.z)} * 0xC2B2AE3Du;
+    return static_cast<std::size_t>((bits ^ bits >> 17) * 0x9E3779B97F4A7C15ull >> 52);
+}
+
+bool IsFinite(const Point3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+double Distance2(const Point3& a, const Point3& b) {
+    const double dx = double{a.x} - b.x;
+    const double dy = double{a.y} - b.y;
+    const double dz = double{a.z} - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// An infinite threshold is met by every pair of finite points.
+std::size_t WeldAll(const Point3* verts, std::size_t count, const BitArray& sel,
+                    std::uint32_t* rep) {
+    std::size_t merged = 0;
+    std::uint32_t first = kNone;
+    for (std::size_t i = 0; i < count; ++i) {
+        rep[i] = static_cast<std::uint32_t>(i);
+        if (!sel[static_cast<int>(i)] || !IsFinite(verts[i]))
+            continue;
+        if (first == kNone) {
+            first = static_cast<std::uint32_t>(i);
+        } else {
+            rep[i] = first;
+            ++merged;
+        }
+    }
+    return merged;
+}
+
+}  // namespace
+
+std::size_t FindWeldRepresentatives(const Point3* verts, std::size_t count, const BitArray& sel,
+                                    float threshold, std::uint32_t* rep) {
+    if (std::isinf(threshold) && threshold > 0)
+        return WeldAll(verts, count, sel, rep);
+    if (!(threshold > 0)) {
+        for (std::size_t i = 0; i < count; ++i)
+            rep[i] = static_cast<std::uint32_t>(i);
+        return 0;
+    }
+
+    const double limit2 = double{threshold} * threshold;
+    const double toCell = 1.0 / (kCellScale * threshold);
+    // The search box is a little wider than the threshold, so rounding in the distance test can
+    // never accept a representative outside the cells searched.
+    const double reach = 1.0 / kCellScale * (1.0 + 1.0 / (1 << 20));
+
+    CellTable table(count / 4);
+    std::vector<Representative> reps;
+    reps.reserve(count / 4 + 16);
+    const auto cellOf = [&reps](std::uint32_t r) { return reps[r].cell; };
+    std::vector<RecentPosition> recentPositions(kRecentPositions);
+    std::size_t merged = 0;
+
+    for (std::size_t i = 0; i < count; ++i) {
+        rep[i] = static_cast<std::uint32_t>(i);
+        const Point3& p = verts[i];
+        if (!sel[static_cast<int>(i)] || !IsFinite(p))
+            continue;
+
+        // Copies of a vertex tend to follow each other closely: a small cache of recent
+        // positions finds most of them without touching the cell table.
+        RecentPosition& recent = recentPositions[RecentSlot(p)];
+        if (recent.position == p && recent.vertex != kNone) {
+            rep[i] = recent.vertex;
+            ++merged;
+            continue;
+        }
+
+        double q[3];
+        std::int64_t own[3];
+        bool exact[3];
+        for (int a = 0; a < 3; ++a) {
+            q[a] = p[a] * toCell;
+            exact[a] = !(std::abs(q[a]) < kGridLimit);
+            own[a] = exact[a] ? kExactAxis + std::bit_cast<std::uint32_t>(p[a]) : FloorToInt(q[a]);
+        }
+
+        // The lowest-indexed representative within the threshold. An identical one ends the
+        // search: it would itself have joined any earlier representative within reach.
+        const std::uint32_t ownCell = HashCell(own[0], own[1], own[2]);
+        std::uint32_t best = kNone;
+        bool identical = false;
+        for (std::uint32_t r = table.Head(ownCell, cellOf); r != kNone; r = reps[r].next) {
+            if (reps[r].position == p) {
+                best = reps[r].vertex;
+                identical = true;
+                break;
+            }
+            if (reps[r].vertex < best && Distance2(reps[r].position, p) < limit2)
+                best = reps[r].vertex;
+        }
+        if (!identical) {
+            std::int64_t lo[3];
+            std::int64_t hi[3];
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = exact[a] ? own[a] : FloorToInt(q[a] - reach);
+                hi[a] = exact[a] ? own[a] : FloorToInt(q[a] + reach);
+            }
+            for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
+                for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
+                    for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
+                        if (x == own[0] && y == own[1] && z == own[2])
+                            continue;
+                        for (std::uint32_t r = table.Head(HashCell(x, y, z), cellOf); r != kNone;
+                             r = reps[r].next) {
+                            if (reps[r].vertex < best && Distance2(reps[r].position, p) < limit2)
+                                best = reps[r].vertex;
+                        }
+                    }
+                }
+            }
+        }
+        recent = {p, best != kNone ? best : static_cast<std::uint32_t>(i)};
+
+        if (best != kNone) {
+            rep[i] = best;
+            ++merged;
+        } else {
+            const auto ordinal = static_cast<std::uint32_t>(reps.size());
+            reps.push_back({p, static_cast<std::uint32_t>(i), kNone, ownCell});
+            reps.back().next = table.Push(ownCell, ordinal, cellOf);
+        }
+    }
+    return merged;
+}
+
+}  // namespace host_detail
