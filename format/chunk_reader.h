@@ -27,6 +27,9 @@ public:
     // Reads from bytes the caller keeps alive for as long as this reader and its views.
     bool OpenBytes(std::span<const std::uint8_t> bytes);
     platform::OpenError LastOpenError() const { return openError; }
+    // Whether the mapped file changed while it was read (never for bytes or views); what was
+    // read from it then cannot be trusted.
+    bool SourceChanged() const { return mapping != nullptr && mapping->Changed(); }
 
     // Advances to the next chunk and returns its id, or kNoChunk at the end. When `view` is
     // given it is refilled to cover the new chunk's payload.

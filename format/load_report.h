@@ -14,6 +14,7 @@ enum class CFileOutcome {
     Cycle,         // already being read further up the reference chain
     TooDeep,       // the reference chain is longer than kMaxReferenceDepth
     TooManyFiles,  // the load already read kMaxFilesPerLoad files
+    Changed,       // truncated or rewritten while being read; what it contributed is dropped
 };
 
 const char* Describe(CFileOutcome outcome);

@@ -27,6 +27,8 @@ const char* Describe(CFileOutcome outcome) {
             return "skipped: references nested too deep";
         case CFileOutcome::TooManyFiles:
             return "skipped: too many files in one load";
+        case CFileOutcome::Changed:
+            return "changed while being read";
     }
     return "unknown";
 }
@@ -43,20 +45,39 @@ bool CZarnokModel::Load(std::string_view path, bool lods) {
     const std::string file(path);
     CChunkReader reader;
     openError = source->Open(file, reader);
-    Record({file, 0,
-            openError == platform::OpenError::None ? CFileOutcome::Read : CFileOutcome::NotOpened,
-            openError});
+    const std::size_t record = Record(
+        {file, 0,
+         openError == platform::OpenError::None ? CFileOutcome::Read : CFileOutcome::NotOpened,
+         openError});
     if (openError != platform::OpenError::None)
         return false;
 
     basePath = ContentRoot(file);
+    if (!ReadOpenedFile(reader, file, record))
+        openError = platform::OpenError::Changed;
+    return !meshes.empty();
+}
+
+// A file that changed under its reader contributes nothing: the meshes completed since it was
+// opened, those of the files it referenced included, are dropped, and the substitution table
+// is put back as it was.
+bool CZarnokModel::ReadOpenedFile(CChunkReader& reader, const std::string& path,
+                                  std::size_t record) {
+    const std::size_t meshesBefore = meshes.size();
+    auto substitutionsBefore = substitutions;
     ++filesRead;
-    readingChain.push_back(file);
+    readingChain.push_back(path);
     CChunkReader view;
     while (reader.NextChunk(&view) != kNoChunk)
         HandleChunk(view);
     readingChain.pop_back();
-    return !meshes.empty();
+    if (!reader.SourceChanged())
+        return true;
+    meshes.resize(meshesBefore);
+    substitutions = std::move(substitutionsBefore);
+    if (record < report.files.size())
+        report.files[record].outcome = CFileOutcome::Changed;
+    return false;
 }
 
 void CZarnokModel::HandleChunk(CChunkReader& view) {
@@ -210,13 +231,7 @@ void CZarnokModel::LoadMeshFile(const std::string& path) {
         Record({path, depth, CFileOutcome::NotOpened, error});
         return;
     }
-    Record({path, depth, CFileOutcome::Read});
-    ++filesRead;
-    readingChain.push_back(path);
-    CChunkReader view;
-    while (reader.NextChunk(&view) != kNoChunk)
-        HandleChunk(view);
-    readingChain.pop_back();
+    ReadOpenedFile(reader, path, Record({path, depth, CFileOutcome::Read}));
 }
 
 void CZarnokModel::ReadSubstitutions(CChunkReader& view) {
@@ -240,12 +255,13 @@ std::string CZarnokModel::Substitute(const std::string& name) const {
     return found != substitutions.end() ? found->second : name;
 }
 
-void CZarnokModel::Record(CFileRecord record) {
+std::size_t CZarnokModel::Record(CFileRecord record) {
     if (report.files.size() + report.discarded.size() >= kMaxReportEntries) {
         ++report.unrecorded;
-        return;
+        return report.files.size();
     }
     report.files.push_back(std::move(record));
+    return report.files.size() - 1;
 }
 
 void CZarnokModel::Discard(std::uint64_t offset, std::string reason) {

@@ -49,7 +49,10 @@ private:
     bool ReadMeshChunk(CChunkReader& view, const char** problem);
     void ReadReferences(CChunkReader& view);
     void ReadSubstitutions(CChunkReader& view);
-    void Record(CFileRecord record);
+    bool ReadOpenedFile(CChunkReader& reader, const std::string& path, std::size_t record);
+    // Adds a file to the report; returns its index, or Report().files.size() when the report
+    // is full.
+    std::size_t Record(CFileRecord record);
     void Discard(std::uint64_t offset, std::string reason);
 
     bool includeLods = false;

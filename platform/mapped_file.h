@@ -17,12 +17,17 @@ enum class OpenError {
     NotRegularFile,
     Empty,
     MapFailed,
+    Changed,  // the file was truncated or rewritten while it was being read
 };
 
 ZARNOK_API const char* Describe(OpenError error);
 
 // A read-only view of a whole file. Paths are in the host's convention ('\' separators);
 // see NativePath for how they reach the file system.
+//
+// A file that shrinks while it is mapped would make reads past its new end fault (SIGBUS).
+// Mapped ranges are therefore guarded: such a fault maps zero pages over the rest of the view,
+// the read goes on with zeros, and Changed() reports it, so the caller drops what it read.
 class ZARNOK_API MappedFile {
 public:
     MappedFile() = default;
@@ -32,6 +37,9 @@ public:
 
     OpenError Open(std::string_view hostPath);
     std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
+    // Whether the file was cut short under the view, or no longer has the size and
+    // modification time it had when it was mapped. Ask after reading.
+    bool Changed() const;
 
 private:
     void Close();
@@ -39,6 +47,9 @@ private:
     int fd_ = -1;
     const std::uint8_t* data_ = nullptr;
     std::uint32_t size_ = 0;
+    int guard_ = -1;  // slot of this view in the fault guard's table
+    std::int64_t mappedFileSize_ = 0;
+    std::int64_t mappedModified_ = 0;  // nanoseconds
 };
 
 }  // namespace platform
