@@ -159,6 +159,14 @@ int RunImportCommand(const ImportOptions& options) {
                      LikelyCause(hostPath).c_str());
         return 1;
     }
+    // Success with an empty scene: the options dialog was closed, and the import did nothing.
+    if (scene.Nodes().empty()) {
+        std::fprintf(stderr,
+                     "zarnok: %s: nothing imported (the options dialog was closed); "
+                     "no files written\n",
+                     options.file.c_str());
+        return 0;
+    }
 
     exporting::ExportScene exported = exporting::CollectScene(scene, *alpha);
     std::vector<exporting::ExportFile> files;
