@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "tests/export/export_fixture.h"
 #include "tests/export/scene_fixture.h"
@@ -60,14 +59,15 @@ std::pair<std::size_t, std::size_t> ObjCounts(const std::string& path) {
 std::pair<std::size_t, std::size_t> AssimpCounts(const std::string& path) {
     const RunResult result = Run("assimp info " + Quote(path) + " -jiv");
     EXPECT_EQ(result.status, 0) << result.out << result.err;
-    std::smatch vertices, faces;
-    const std::regex vertexLine(R"(\nVertices:\s+(\d+))"), faceLine(R"(\nFaces:\s+(\d+))");
-    if (!std::regex_search(result.out, vertices, vertexLine) ||
-        !std::regex_search(result.out, faces, faceLine)) {
-        ADD_FAILURE() << "no counts in: " << result.out;
-        return {};
-    }
-    return {std::stoul(vertices[1]), std::stoul(faces[1])};
+    const auto count = [&](const std::string& label) -> std::size_t {
+        const std::size_t at = result.out.find("\n" + label + ":");
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "no " << label << " in: " << result.out;
+            return 0;
+        }
+        return std::stoul(result.out.substr(at + label.size() + 2));
+    };
+    return {count("Vertices"), count("Faces")};
 }
 
 void ExpectValid(const std::vector<std::string>& files) {
