@@ -8,7 +8,7 @@
 // and fewer cells in all; the price is longer lists only where representatives are packed
 // closely, which welded meshes are not.
 //
-// Coordinates so large that cell numbers would not fit in 2^30 are placed on that axis by their
+// Coordinates so large that cell numbers would pass 2^26 are placed on that axis by their
 // exact value instead: at that magnitude neighbouring floats are farther apart than the
 // threshold, so a vertex within the threshold has the very same coordinate there.
 
@@ -27,12 +27,13 @@ namespace host_detail {
 namespace {
 
 constexpr double kCellScale = 8.0;
-constexpr double kGridLimit = 1073741824.0;  // 2^30 cells from the origin
+// Beyond 2^26 cells the rounding of cell numbers could outgrow the search box's margin.
+constexpr double kGridLimit = 67108864.0;
 constexpr std::int64_t kExactAxis = std::int64_t{1} << 40;
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 std::int64_t FloorToInt(double q) {
-    const auto i = static_cast<std::int64_t>(q);  // |q| < 2^31 here, so the cast is defined
+    const auto i = static_cast<std::int64_t>(q);  // |q| < 2^27 here, so the cast is defined
     return i - (q < static_cast<double>(i));
 }
 
