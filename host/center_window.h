@@ -3,4 +3,6 @@
 #include "platform/dialogs.h"
 
 // Centres a dialog on its parent window, as plug-ins do when their dialog opens.
-inline void CenterWindow(HWND dialog, HWND parent) { platform::CentreDialog(dialog, parent); }
+inline void CenterWindow(HWND dialog, HWND parent) {
+    platform::CentreDialog(dialog, parent);
+}
