@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace bench_support {
@@ -24,5 +25,14 @@ struct GridSpec {
 void GridPoint(std::uint32_t i, std::uint32_t j, float out[3]);
 
 std::vector<std::uint8_t> MakeGridModel(const GridSpec& grid);
+
+// The geometry of MakeGridModel without shared corners, for other importers: positions and
+// texture coordinates (the same u and v as the model file) of every triangle's own three
+// corners, in the same order, y up.
+//
+// Binary glTF: one mesh of non-indexed triangles with POSITION and TEXCOORD_0.
+std::vector<std::uint8_t> MakeGridGlb(const GridSpec& grid);
+// OBJ: a "v" and a "vt" line per corner and an "f" line per triangle.
+std::string MakeGridObj(const GridSpec& grid);
 
 }  // namespace bench_support
