@@ -195,13 +195,7 @@ std::vector<ExportFile> ExportGltf(const ExportScene& scene, const std::string& 
     std::vector<ExportFile> files;
     std::vector<unsigned char> bin;
     if (!binary) {
-        for (std::size_t i = 0; i < pngNames.size(); ++i) {
-            if (pngNames[i].empty())
-                continue;
-            const std::vector<std::uint8_t>& png = scene.textures.Files()[i].png;
-            files.push_back(
-                {BesideOutput(outputPath, pngNames[i]), std::string(png.begin(), png.end())});
-        }
+        files = PngSideFiles(scene.textures, pngNames, outputPath);
         // Written out as a data URI otherwise: the buffer goes to its own file.
         if (!model.buffers.empty())
             bin.swap(model.buffers[0].data);

@@ -54,14 +54,7 @@ std::vector<ExportFile> ExportObj(const ExportScene& scene, const std::string& o
     const std::vector<std::string> materialNames = MaterialNames(scene);
     const std::string mtlName = SafeFileName(stem + ".mtl");
 
-    std::vector<ExportFile> files;
-    for (std::size_t i = 0; i < pngNames.size(); ++i) {
-        if (pngNames[i].empty())
-            continue;
-        const std::vector<std::uint8_t>& png = scene.textures.Files()[i].png;
-        files.push_back(
-            {BesideOutput(outputPath, pngNames[i]), std::string(png.begin(), png.end())});
-    }
+    std::vector<ExportFile> files = PngSideFiles(scene.textures, pngNames, outputPath);
     files.push_back(
         {BesideOutput(outputPath, mtlName), MaterialLibrary(scene, materialNames, pngNames)});
 

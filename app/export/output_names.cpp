@@ -56,4 +56,18 @@ std::string BesideOutput(const std::string& outputPath, const std::string& fileN
     return (output.parent_path() / fileName).string();
 }
 
+std::vector<ExportFile> PngSideFiles(const TextureSet& textures,
+                                     const std::vector<std::string>& pngNames,
+                                     const std::string& outputPath) {
+    std::vector<ExportFile> files;
+    for (std::size_t i = 0; i < pngNames.size(); ++i) {
+        if (pngNames[i].empty())
+            continue;
+        const std::vector<std::uint8_t>& png = textures.Files()[i].png;
+        files.push_back(
+            {BesideOutput(outputPath, pngNames[i]), std::string(png.begin(), png.end())});
+    }
+    return files;
+}
+
 }  // namespace zarnok::exporting

@@ -30,4 +30,9 @@ std::vector<std::string> PngFileNames(const TextureSet& textures, std::string_vi
 // `fileName` in the directory of `outputPath`.
 std::string BesideOutput(const std::string& outputPath, const std::string& fileName);
 
+// The PNG files named by `pngNames` (from PngFileNames), beside `outputPath`.
+std::vector<ExportFile> PngSideFiles(const TextureSet& textures,
+                                     const std::vector<std::string>& pngNames,
+                                     const std::string& outputPath);
+
 }  // namespace zarnok::exporting
