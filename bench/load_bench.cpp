@@ -49,7 +49,7 @@ void BM_Load(benchmark::State& state, VertexLayout layout) {
         CZarnokModel model;
         if (!model.Load(path, false))
             state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(model.MeshAt(0).vertices.data());
+        benchmark::DoNotOptimize(model.MeshAt(0).vertices.size());
     }
     Report(state, vertices, std::filesystem::file_size(ModelFile(vertices, layout)));
 }

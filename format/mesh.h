@@ -6,7 +6,7 @@
 #include "format/vertex.h"
 #include "platform/owned_array.h"
 
-// One mesh record of a model: decoded vertices, a 16-bit triangle list and three names.
+// One mesh record of a model: its vertices, a 16-bit triangle list and three names.
 struct CModelMesh {
     std::uint8_t header[64] = {};  // carried verbatim, never interpreted
     std::uint32_t vertexCount = 0;

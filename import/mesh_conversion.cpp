@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <vector>
 
 #include "host/bit_array.h"
 #include "host/mesh.h"
@@ -26,19 +27,34 @@ bool CSceneBuilder::BuildMesh(const CModelMesh& mesh, Mesh& hostMesh, int object
     hostMesh.setNumVerts(vertexCount, FALSE, TRUE);
     hostMesh.setNumFaces(faceCount, FALSE, TRUE);
 
-    const CModelVertex* vertices = mesh.vertices.data();
+    // Vertices are written once each, and only those a kept triangle uses: the others stay
+    // zero, as the host allocated them.
+    std::vector<bool> used(static_cast<std::size_t>(vertexCount), false);
+    for (std::uint32_t t = 0; t < triangles; ++t) {
+        if (mesh.invalidTriangles != 0 && !mesh.TriangleValid(t))
+            continue;
+        const std::uint16_t* tri = mesh.indices.data() + 3 * static_cast<std::size_t>(t);
+        used[tri[0]] = used[tri[1]] = used[tri[2]] = true;
+    }
+    const CVertexArray& vertices = mesh.vertices;
+    for (int k = 0; k < vertexCount; ++k) {
+        if (!used[static_cast<std::size_t>(k)])
+            continue;
+        float p[3], n[3], uv[2];
+        vertices.Position(static_cast<std::size_t>(k), p);
+        vertices.Normal(static_cast<std::size_t>(k), n);
+        vertices.Uv(static_cast<std::size_t>(k), uv);
+        hostMesh.verts[k] = Point3(p[0], p[2], p[1]);
+        hostMesh.tVerts[k] = UVVert(uv[0], 1.0f - uv[1], 0.0f);
+        hostMesh.setNormal(k, Point3(n[0], n[2], n[1]).Normalize());
+    }
+
     int face = 0;
     for (std::uint32_t t = 0; t < triangles; ++t) {
         if (mesh.invalidTriangles != 0 && !mesh.TriangleValid(t))
             continue;
         const std::uint16_t* tri = mesh.indices.data() + 3 * static_cast<std::size_t>(t);
         const int corners[3] = {tri[2], tri[1], tri[0]};
-        for (int k : corners) {
-            const CModelVertex& v = vertices[k];
-            hostMesh.verts[k] = Point3(v.position[0], v.position[2], v.position[1]);
-            hostMesh.tVerts[k] = UVVert(v.uv[0], 1.0f - v.uv[1], 0.0f);
-            hostMesh.setNormal(k, Point3(v.normal[0], v.normal[2], v.normal[1]).Normalize());
-        }
         hostMesh.tvFace[face].setTVerts(corners[0], corners[1], corners[2]);
         Face& f = hostMesh.faces[face];
         f.setVerts(corners[0], corners[1], corners[2]);
