@@ -2,25 +2,21 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
-// Array storage of the mesh. Blocks come from calloc: a large block is fresh memory from the
-// system that is already zero, so zeroing costs nothing until the plug-in writes the elements.
+#include "platform/owned_array.h"
+
+// Array storage of the mesh: the platform's large blocks, whose fresh memory is already zero and
+// backed by huge pages, so a mesh of many vertices costs few page faults.
 namespace host_detail {
 
 inline void* AllocateZeroed(std::size_t count, std::size_t size) {
-    if (count == 0)
-        return nullptr;
-    void* block = std::calloc(count, size);  // calloc checks count * size for overflow
-    if (block == nullptr)
-        throw std::bad_alloc();
-    return block;
+    return platform::AllocateLargeZeroed(count, size);  // checks count * size for overflow
 }
 
 inline void FreeBlock(void* block) noexcept {
-    std::free(block);
+    platform::FreeLarge(block);
 }
 
 // A new zeroed array of newCount elements; with keep, the first min(oldCount, newCount)

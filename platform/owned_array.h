@@ -15,6 +15,9 @@ namespace platform {
 // Storage for large arrays. Big blocks are aligned and asked to be backed by huge pages, since
 // the first write to freshly mapped 4 KiB pages costs far more than the decoding that fills them.
 ZARNOK_API void* AllocateLarge(std::size_t bytes);
+// count * size bytes of zeros (nullptr for none); bad_alloc when the product overflows.
+ZARNOK_API void* AllocateLargeZeroed(std::size_t count, std::size_t size);
+// Frees a block of either; nullptr is ignored.
 ZARNOK_API void FreeLarge(void* block) noexcept;
 
 // A fixed-size array of trivial elements allocated once at its final size. Elements are left

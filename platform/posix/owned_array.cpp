@@ -1,33 +1,190 @@
+// Large arrays come from regions backed by transparent huge pages. A first write to a fresh
+// 4 KiB page costs a fault each; a region hands out many arrays from the same 2 MiB pages, so
+// arrays smaller than a huge page (the common case: one per mesh record) share them, and a
+// region that empties is kept for the next arrays.
+//
+// Inside a region, blocks are carved first-fit from a list of free ranges that is kept
+// coalesced. Memory past a region's high-water mark has never been handed out, so it is still
+// the kernel's zero fill: a zeroed block only needs clearing below that mark.
+
 #include "platform/owned_array.h"
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace platform {
 namespace {
+
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kRegionSize = std::size_t{64} << 20;
+constexpr std::size_t kBlockAlign = 64;
+// Below this, malloc serves the block: its heap has the small sizes covered.
+constexpr std::size_t kSmallBlock = std::size_t{64} << 10;
+
+class Region {
+public:
+    explicit Region(std::size_t size) : size_(size) {
+        void* base = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED)
+            throw std::bad_alloc();
+        mapping_ = static_cast<std::uint8_t*>(base);
+        // Huge pages need 2 MiB alignment; the mapping has one huge page to spare for it.
+        const auto address = reinterpret_cast<std::uintptr_t>(base);
+        base_ = mapping_ + ((kHugePage - address % kHugePage) % kHugePage);
+        madvise(base_, size_, MADV_HUGEPAGE);
+        free_[0] = size_;
+    }
+    ~Region() { munmap(mapping_, size_ + kHugePage); }
+    Region(const Region&) = delete;
+    Region& operator=(const Region&) = delete;
+
+    bool Owns(const void* block) const {
+        const auto* p = static_cast<const std::uint8_t*>(block);
+        return p >= base_ && p < base_ + size_;
+    }
+
+    // A block of `bytes` (a multiple of kBlockAlign), or nullptr when no free range holds it.
+    void* Allocate(std::size_t bytes, bool zeroed) {
+        for (auto it = free_.begin(); it != free_.end(); ++it) {
+            if (it->second < bytes)
+                continue;
+            const std::size_t offset = it->first;
+            const std::size_t rest = it->second - bytes;
+            free_.erase(it);
+            if (rest != 0)
+                free_[offset + bytes] = rest;
+            used_[offset] = bytes;
+            if (zeroed && offset < highWater_)
+                std::memset(base_ + offset, 0, std::min(bytes, highWater_ - offset));
+            highWater_ = std::max(highWater_, offset + bytes);
+            return base_ + offset;
+        }
+        return nullptr;
+    }
+
+    void Free(void* block) {
+        const auto offset = static_cast<std::size_t>(static_cast<std::uint8_t*>(block) - base_);
+        const auto found = used_.find(offset);
+        if (found == used_.end())
+            return;
+        std::size_t start = offset;
+        std::size_t bytes = found->second;
+        used_.erase(found);
+        auto next = free_.lower_bound(start);
+        if (next != free_.end() && next->first == start + bytes) {
+            bytes += next->second;
+            next = free_.erase(next);
+        }
+        if (next != free_.begin()) {
+            const auto previous = std::prev(next);
+            if (previous->first + previous->second == start) {
+                start = previous->first;
+                bytes += previous->second;
+                free_.erase(previous);
+            }
+        }
+        free_[start] = bytes;
+    }
+
+private:
+    std::uint8_t* mapping_ = nullptr;
+    std::uint8_t* base_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t highWater_ = 0;
+    std::map<std::size_t, std::size_t> free_;  // offset -> bytes, no two adjacent
+    std::map<std::size_t, std::size_t> used_;  // offset -> bytes
+};
+
+class Regions {
+public:
+    void* Allocate(std::size_t bytes, bool zeroed) {
+        const std::size_t rounded = (bytes + kBlockAlign - 1) / kBlockAlign * kBlockAlign;
+        std::lock_guard lock(mutex_);
+        for (const auto& region : regions_) {
+            if (void* block = region->Allocate(rounded, zeroed))
+                return block;
+        }
+        regions_.push_back(std::make_unique<Region>(kRegionSize));
+        return regions_.back()->Allocate(rounded, zeroed);
+    }
+
+    // False when the block is not from a region.
+    bool Free(void* block) {
+        std::lock_guard lock(mutex_);
+        for (const auto& region : regions_) {
+            if (region->Owns(block)) {
+                region->Free(block);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Region>> regions_;
+};
+
+// Never destroyed: blocks may be freed by static destructors that run after any of ours.
+Regions& SharedRegions() {
+    static Regions* regions = new Regions;
+    return *regions;
 }
 
-void* AllocateLarge(std::size_t bytes) {
-    if (bytes < kHugePage) {
-        void* block = std::malloc(bytes);
-        if (block == nullptr)
-            throw std::bad_alloc();
-        return block;
-    }
+// A block too large to share a region gets a mapping of its own, huge pages over its whole
+// 2 MiB spans only: a huge page over the tail would be cleared in full for a few bytes.
+void* AllocateOwn(std::size_t bytes) {
     const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     if (rounded < bytes)
         throw std::bad_alloc();
     void* block = std::aligned_alloc(kHugePage, rounded);
     if (block == nullptr)
         throw std::bad_alloc();
-    madvise(block, rounded, MADV_HUGEPAGE);
+    madvise(block, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
     return block;
 }
 
+void* Allocate(std::size_t bytes, bool zeroed) {
+    if (bytes < kSmallBlock) {
+        void* block = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
+        if (block == nullptr)
+            throw std::bad_alloc();
+        return block;
+    }
+    if (bytes <= kRegionSize / 4)
+        return SharedRegions().Allocate(bytes, zeroed);
+    // Fresh from the system, and so already zero.
+    return AllocateOwn(bytes);
+}
+
+}  // namespace
+
+void* AllocateLarge(std::size_t bytes) {
+    return Allocate(bytes, false);
+}
+
+void* AllocateLargeZeroed(std::size_t count, std::size_t size) {
+    if (size != 0 && count > std::numeric_limits<std::size_t>::max() / size)
+        throw std::bad_alloc();
+    return count * size == 0 ? nullptr : Allocate(count * size, true);
+}
+
 void FreeLarge(void* block) noexcept {
-    std::free(block);
+    if (block == nullptr)
+        return;
+    if (!SharedRegions().Free(block))
+        std::free(block);
 }
 
 }  // namespace platform
