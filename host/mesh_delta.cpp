@@ -1,6 +1,7 @@
 #include "host/mesh_delta.h"
 
 #include "host/weld_clusters.h"
+#include "host/zeroed_block.h"
 
 MeshDelta::MeshDelta(const Mesh& mesh) : vertCount_(mesh.VertCount()), keptCount_(vertCount_) {}
 
@@ -45,6 +46,11 @@ void MeshDelta::Apply(Mesh& mesh) {
                 v = remap_[v];
         }
     }
+    // The arrays shrink to the vertices kept, so that a mesh welded down to a fraction of its
+    // vertices does not keep the rest allocated.
+    mesh.verts = host_detail::Reallocate(mesh.verts, keptCount_, keptCount_, true);
+    mesh.vertNormals_ = host_detail::Reallocate(mesh.vertNormals_, keptCount_, keptCount_, true);
+    mesh.vertAlloc_ = keptCount_;
     mesh.numVerts = keptCount_;
     mesh.DropFaceNormals();
     vertCount_ = keptCount_;  // applied once; the mesh now has the new count
