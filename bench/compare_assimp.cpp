@@ -7,12 +7,17 @@
 //      clean-up, normals, materials, scene collection; stdout and stderr to temporary files
 //   B  assimp ReadFile(grid.glb) with JoinIdenticalVertices | Triangulate | GenSmoothNormals
 //   C  the same of grid.obj
-//   W  one process importing grid.model several times through the import library (warm repeats)
+//   W  one process importing grid.model several times through the import library, each time
+//      followed by the scene collection the program does after the plug-in (warm repeats)
+//
+// A child's ru_maxrss starts from the peak of the process image it replaced at exec, so the
+// parent stays small: the files are written by a child of their own.
 //
 // With --callgrind each of A, B and C runs once under valgrind instead, for instruction counts.
 
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <sys/resource.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -26,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "app/export/export_scene.h"
 #include "bench/child_process.h"
 #include "bench/synthetic_model.h"
 #include "host/import_interface.h"
@@ -76,6 +82,10 @@ int WarmChild(const std::string& file, int repeats) {
                 return 1;
             builder.BuildScene(&importInterface);
             importInterface.RedrawViews();
+            const auto exported =
+                zarnok::exporting::CollectScene(scene, zarnok::exporting::AlphaChoice::Auto);
+            if (exported.nodes.size() != scene.Nodes().size())
+                return 1;
             vertices = faces = meshes = 0;
             for (INode* node : scene.Nodes()) {
                 const auto* object = dynamic_cast<const TriObject*>(node->GetObjectRef());
@@ -115,18 +125,22 @@ void WriteFile(const std::string& path, const void* data, std::size_t size) {
         throw std::runtime_error("cannot write " + path);
 }
 
-Files WriteGrid(const GridSpec& grid, const std::string& dir) {
-    fs::create_directories(dir);
+Files GridFiles(const GridSpec& grid, const std::string& dir) {
     const std::string stem =
         dir + "/grid_" + std::to_string(grid.quadsX) + "x" + std::to_string(grid.quadsY);
-    Files files{stem + ".model", stem + ".glb", stem + ".obj"};
+    return {stem + ".model", stem + ".glb", stem + ".obj"};
+}
+
+int WriteGrid(const GridSpec& grid, const std::string& dir) {
+    fs::create_directories(dir);
+    const Files files = GridFiles(grid, dir);
     const auto model = bench_support::MakeGridModel(grid);
     WriteFile(files.model, model.data(), model.size());
     const auto glb = bench_support::MakeGridGlb(grid);
     WriteFile(files.glb, glb.data(), glb.size());
     const auto obj = bench_support::MakeGridObj(grid);
     WriteFile(files.obj, obj.data(), obj.size());
-    return files;
+    return 0;
 }
 
 double Median(std::vector<double> values) {
@@ -180,9 +194,20 @@ const char* Verdict(bool met) {
     return met ? "met" : "MISSED";
 }
 
+std::vector<std::string> GridArguments(const Options& options) {
+    return {"--quads-x", std::to_string(options.quadsX),
+            "--quads-y", std::to_string(options.quadsY),
+            "--dir",     options.dir};
+}
+
 int Compare(const Options& options, const std::string& self) {
     const GridSpec grid{options.quadsX, options.quadsY, false};
-    const Files files = WriteGrid(grid, options.dir);
+    const Files files = GridFiles(grid, options.dir);
+    std::vector<std::string> writer{self, "--write-files"};
+    const auto gridArguments = GridArguments(options);
+    writer.insert(writer.end(), gridArguments.begin(), gridArguments.end());
+    if (const ChildRun run = bench_support::RunChild(writer); run.exitCode != 0)
+        throw std::runtime_error("cannot write the grid files: " + run.errors);
     const std::uint64_t triangles = 2ull * grid.quadsX * grid.quadsY;
     std::printf("Grid of %u x %u quads: %llu triangles, %llu corners (duplicated per triangle)\n",
                 grid.quadsX, grid.quadsY, static_cast<unsigned long long>(triangles),
@@ -260,6 +285,10 @@ int Compare(const Options& options, const std::string& self) {
     std::printf("  A/C  %6.2f   %s\n", ma / mc, Verdict(ma / mc <= 0.3));
 
     const double first = Median(warmFirst), repeat = Median(warmRepeat);
+    rusage own{};
+    getrusage(RUSAGE_SELF, &own);
+    std::printf("  (this program's own peak, %.1f MiB, is a floor under every child's figure)\n",
+                static_cast<double>(own.ru_maxrss) / 1024.0);
     std::printf("Fresh process against a warm repeat (goal: at most 2x)\n");
     std::printf("  fresh process (A, whole)       %9.1f ms\n", a);
     std::printf("  first import inside a process  %9.1f ms\n", first);
@@ -275,6 +304,7 @@ int main(int argc, char** argv) {
                  "compare_assimp"};
     Options options;
     std::string assimpChild, warmChild;
+    bool writeFiles = false;
     app.add_option("--quads-x", options.quadsX, "grid quads along x")->capture_default_str();
     app.add_option("--quads-y", options.quadsY, "grid quads along z")->capture_default_str();
     app.add_option("--rounds", options.rounds, "rounds of A B C W")->capture_default_str();
@@ -286,6 +316,7 @@ int main(int argc, char** argv) {
                  "count instructions of one run of A, B and C under valgrind instead of timing");
     app.add_option("--assimp-child", assimpChild)->group("");
     app.add_option("--warm-child", warmChild)->group("");
+    app.add_flag("--write-files", writeFiles)->group("");
     CLI11_PARSE(app, argc, argv);
     options.rounds = std::max(options.rounds, 1);
     options.repeats = std::max(options.repeats, 2);
@@ -295,11 +326,13 @@ int main(int argc, char** argv) {
             return AssimpChild(assimpChild);
         if (!warmChild.empty())
             return WarmChild(warmChild, options.repeats);
+        if (options.dir.empty())
+            options.dir = (fs::temp_directory_path() / "zarnok_compare").string();
+        if (writeFiles)
+            return WriteGrid({options.quadsX, options.quadsY, false}, options.dir);
         const std::string self = fs::canonical("/proc/self/exe").string();
         if (options.zarnok.empty())
             options.zarnok = (fs::path(self).parent_path() / "zarnok").string();
-        if (options.dir.empty())
-            options.dir = (fs::temp_directory_path() / "zarnok_compare").string();
         return Compare(options, self);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "compare_assimp: %s\n", e.what());
