@@ -30,6 +30,12 @@ constexpr std::size_t kRegionSize = std::size_t{64} << 20;
 constexpr std::size_t kBlockAlign = 64;
 // Below this, malloc serves the block: its heap has the small sizes covered.
 constexpr std::size_t kSmallBlock = std::size_t{64} << 10;
+// Under AddressSanitizer every block comes from malloc, so that reads past an array are caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 class Region {
 public:
@@ -156,7 +162,7 @@ void* AllocateOwn(std::size_t bytes) {
 }
 
 void* Allocate(std::size_t bytes, bool zeroed) {
-    if (bytes < kSmallBlock) {
+    if (bytes < kSmallBlock || kSanitized) {
         void* block = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
         if (block == nullptr)
             throw std::bad_alloc();
