@@ -112,11 +112,48 @@ private:
     std::map<std::size_t, std::size_t> used_;  // offset -> bytes
 };
 
+// A block too large to share a region gets a mapping of its own: fresh from the system, and so
+// already zero (malloc could hand back reused memory here). Huge pages cover its whole 2 MiB
+// spans only: a huge page over the tail would be cleared in full for a few bytes.
+class OwnMapping {
+public:
+    explicit OwnMapping(std::size_t bytes) {
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        if (rounded < bytes || rounded > std::numeric_limits<std::size_t>::max() - kHugePage)
+            throw std::bad_alloc();
+        length_ = rounded + kHugePage;
+        void* base =
+            mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED)
+            throw std::bad_alloc();
+        mapping_ = static_cast<std::uint8_t*>(base);
+        const auto address = reinterpret_cast<std::uintptr_t>(base);
+        block_ = mapping_ + ((kHugePage - address % kHugePage) % kHugePage);
+        madvise(block_, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+    }
+    ~OwnMapping() { munmap(mapping_, length_); }
+    OwnMapping(const OwnMapping&) = delete;
+    OwnMapping& operator=(const OwnMapping&) = delete;
+
+    void* Block() const { return block_; }
+
+private:
+    std::uint8_t* mapping_ = nullptr;
+    std::uint8_t* block_ = nullptr;
+    std::size_t length_ = 0;
+};
+
 class Regions {
 public:
     void* Allocate(std::size_t bytes, bool zeroed) {
         const std::size_t rounded = (bytes + kBlockAlign - 1) / kBlockAlign * kBlockAlign;
         std::lock_guard lock(mutex_);
+        if (rounded > kRegionSize / 4) {
+            auto own = std::make_unique<OwnMapping>(bytes);
+            void* block = own->Block();
+            own_.emplace(block, std::move(own));
+            return block;
+        }
         for (const auto& region : regions_) {
             if (void* block = region->Allocate(rounded, zeroed))
                 return block;
@@ -125,9 +162,11 @@ public:
         return regions_.back()->Allocate(rounded, zeroed);
     }
 
-    // False when the block is not from a region.
+    // False when the block is not one of ours.
     bool Free(void* block) {
         std::lock_guard lock(mutex_);
+        if (own_.erase(block) != 0)
+            return true;
         for (const auto& region : regions_) {
             if (region->Owns(block)) {
                 region->Free(block);
@@ -140,25 +179,13 @@ public:
 private:
     std::mutex mutex_;
     std::vector<std::unique_ptr<Region>> regions_;
+    std::map<void*, std::unique_ptr<OwnMapping>> own_;
 };
 
 // Never destroyed: blocks may be freed by static destructors that run after any of ours.
 Regions& SharedRegions() {
     static Regions* regions = new Regions;
     return *regions;
-}
-
-// A block too large to share a region gets a mapping of its own, huge pages over its whole
-// 2 MiB spans only: a huge page over the tail would be cleared in full for a few bytes.
-void* AllocateOwn(std::size_t bytes) {
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    if (rounded < bytes)
-        throw std::bad_alloc();
-    void* block = std::aligned_alloc(kHugePage, rounded);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    madvise(block, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
-    return block;
 }
 
 void* Allocate(std::size_t bytes, bool zeroed) {
@@ -168,10 +195,7 @@ void* Allocate(std::size_t bytes, bool zeroed) {
             throw std::bad_alloc();
         return block;
     }
-    if (bytes <= kRegionSize / 4)
-        return SharedRegions().Allocate(bytes, zeroed);
-    // Fresh from the system, and so already zero.
-    return AllocateOwn(bytes);
+    return SharedRegions().Allocate(bytes, zeroed);
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+#include "platform/owned_array.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Sizes that take each path: malloc, a shared region, and a mapping of its own.
+constexpr std::size_t kSizes[] = {1000, 200 << 10, 3 << 20, 20 << 20, 40 << 20};
+
+bool AllZero(const void* block, std::size_t bytes) {
+    const auto* p = static_cast<const std::uint8_t*>(block);
+    return std::all_of(p, p + bytes, [](std::uint8_t b) { return b == 0; });
+}
+
+TEST(LargeArrays, ZeroedBlocksAreZeroAfterTheMemoryWasUsed) {
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t bytes : kSizes) {
+            void* dirty = platform::AllocateLarge(bytes);
+            std::memset(dirty, 0xAB, bytes);
+            platform::FreeLarge(dirty);
+            void* zeroed = platform::AllocateLargeZeroed(bytes, 1);
+            EXPECT_TRUE(AllZero(zeroed, bytes)) << bytes;
+            std::memset(zeroed, 0xCD, bytes);
+            platform::FreeLarge(zeroed);
+        }
+    }
+}
+
+TEST(LargeArrays, BlocksNeverOverlapAndFreedSpaceIsReused) {
+    std::mt19937 random(7);
+    std::vector<std::pair<std::uint8_t*, std::size_t>> live;
+    for (int step = 0; step < 400; ++step) {
+        if (!live.empty() && random() % 3 == 0) {
+            const std::size_t i = random() % live.size();
+            const auto [block, bytes] = live[i];
+            const auto mark =
+                static_cast<std::uint8_t>(reinterpret_cast<std::uintptr_t>(block) >> 6);
+            ASSERT_TRUE(
+                std::all_of(block, block + bytes, [mark](std::uint8_t b) { return b == mark; }));
+            platform::FreeLarge(block);
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        const std::size_t bytes = (64 << 10) + random() % (4 << 20);
+        auto* block = static_cast<std::uint8_t*>(platform::AllocateLarge(bytes));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 64, 0u);
+        std::memset(block, static_cast<std::uint8_t>(reinterpret_cast<std::uintptr_t>(block) >> 6),
+                    bytes);
+        live.emplace_back(block, bytes);
+    }
+    for (const auto& [block, bytes] : live) {
+        const auto mark = static_cast<std::uint8_t>(reinterpret_cast<std::uintptr_t>(block) >> 6);
+        EXPECT_TRUE(
+            std::all_of(block, block + bytes, [mark](std::uint8_t b) { return b == mark; }));
+        platform::FreeLarge(block);
+    }
+}
+
+TEST(LargeArrays, SizesThatDoNotFitAreRefused) {
+    EXPECT_THROW(platform::AllocateLargeZeroed(SIZE_MAX / 2, 4), std::bad_alloc);
+    EXPECT_THROW(platform::OwnedArray<double>(SIZE_MAX / 4), std::bad_alloc);
+    EXPECT_EQ(platform::AllocateLargeZeroed(0, 8), nullptr);
+    platform::FreeLarge(nullptr);
+}
+
+}  // namespace
