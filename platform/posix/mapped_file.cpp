@@ -181,7 +181,7 @@ OpenError MappedFile::Open(std::string_view hostPath) {
         if (size == 0) {
             error = OpenError::Empty;
         } else {
-            void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
+            void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
             if (view == MAP_FAILED) {
                 error = OpenError::MapFailed;
             } else {
