@@ -43,11 +43,16 @@ rm -rf "$build/regress"
 while read -r target name expected; do
     case "$target" in '' | \#*) continue ;; esac
     mkdir -p "$build/regress/$target"
-    printf '%b' "$(grep -v '^#' "tests/regress/$name.hex" | tr -d ' \t\n' | sed 's/../\\x&/g')" \
+    printf '%b' "$(grep -v '^#' "$root/tests/regress/$name.hex" | tr -d ' \t\n' | sed 's/../\\x&/g')" \
         >"$build/regress/$target/$name"
-done <tests/regress/manifest.txt
+done <"$root/tests/regress/manifest.txt"
 
 dict_for() { [ "$1" = dds ] && echo "$root/fuzz/dds.dict" || echo "$root/fuzz/model.dict"; }
+
+# The import looks textures up on the file system, relative to the working directory: an empty
+# one keeps that cheap and the outcome independent of where the script runs.
+mkdir -p "$build/work"
+cd "$build/work" || exit 1
 
 failures=0
 summary=()
