@@ -28,8 +28,7 @@ std::vector<std::uint8_t> EncodeDds(const Image& image, BlockFormat format) {
                                                          squish::kWeightColourByAlpha;
     const int blocksSize = squish::GetStorageRequirements(image.width, image.height, flags);
 
-    std::vector<std::uint8_t> out;
-    out.insert(out.end(), {'D', 'D', 'S', ' '});
+    std::vector<std::uint8_t> out = {'D', 'D', 'S', ' '};
     PutU32(out, kHeaderSize);
     PutU32(out, kFlags);
     PutU32(out, static_cast<std::uint32_t>(image.height));
