@@ -168,7 +168,8 @@ int RunImportCommand(const ImportOptions& options) {
         return 0;
     }
 
-    exporting::ExportScene exported = exporting::CollectScene(scene, *alpha);
+    exporting::ExportScene exported =
+        exporting::CollectScene(scene, *alpha, format != OutputFormat::None);
     std::vector<exporting::ExportFile> files;
     if (format != OutputFormat::None) {
         exported.textures.EncodePngs();

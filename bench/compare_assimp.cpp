@@ -82,8 +82,9 @@ int WarmChild(const std::string& file, int repeats) {
                 return 1;
             builder.BuildScene(&importInterface);
             importInterface.RedrawViews();
+            // The texture report the program makes after an import without an output file.
             const auto exported =
-                zarnok::exporting::CollectScene(scene, zarnok::exporting::AlphaChoice::Auto);
+                zarnok::exporting::CollectScene(scene, zarnok::exporting::AlphaChoice::Auto, false);
             if (exported.nodes.size() != scene.Nodes().size())
                 return 1;
             vertices = faces = meshes = 0;

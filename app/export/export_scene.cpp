@@ -22,13 +22,14 @@ int SlotTexture(const Mtl& material, int slot, TextureSet& textures) {
 
 }  // namespace
 
-ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha) {
+ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool withMeshes) {
     ExportScene out;
     std::vector<const Mtl*> seen;
     for (const INode* node : scene.Nodes()) {
         ExportNode exported;
         exported.name = node->GetName();
-        if (const auto* object = dynamic_cast<const TriObject*>(node->GetObjectRef()))
+        const auto* object = dynamic_cast<const TriObject*>(node->GetObjectRef());
+        if (withMeshes && object != nullptr)
             exported.mesh = CollectCorners(object->GetMesh(), node->GetNodeTM(0));
         if (const Mtl* material = node->GetMtl()) {
             const auto known = std::find(seen.begin(), seen.end(), material);

@@ -52,6 +52,8 @@ struct ExportScene {
     TextureSet textures;
 };
 
-ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha);
+// `withMeshes` false leaves every node's mesh empty: the materials and textures alone serve the
+// texture report, without the cost of collecting corners that nothing will write.
+ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool withMeshes = true);
 
 }  // namespace zarnok::exporting
