@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs all tests: a normal build, then one under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Builds everything and runs all tests: a normal build, one under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a bounded run of the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -15,3 +15,6 @@ scripts/build.sh build
 scripts/build.sh build-asan -DZARNOK_SANITIZE=ON -DZARNOK_BENCH=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure -j "$(nproc)")
+
+# The fuzz targets: replay the seeds and stored findings, then a bounded run of each.
+fuzz/run.sh ci
