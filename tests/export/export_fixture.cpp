@@ -44,17 +44,17 @@ std::vector<std::uint8_t> ModelFile(const std::vector<FixtureMesh>& meshes) {
 
 std::vector<std::uint8_t> Rgba32Dds(std::uint32_t width, std::uint32_t height,
                                     const std::vector<std::uint8_t>& rgba) {
-    texture_testing::DdsSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.pixelFlags = texture_testing::kPixelRgb | texture_testing::kPixelAlphaPixels;
-    spec.fourCc = 0;
-    spec.bitCount = 32;
-    spec.masks[0] = 0x000000FF;
-    spec.masks[1] = 0x0000FF00;
-    spec.masks[2] = 0x00FF0000;
-    spec.masks[3] = 0xFF000000;
-    return texture_testing::WriteDds(spec, rgba);
+    texture_testing::DdsLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.pixelFlags = texture_testing::kPixelRgb | texture_testing::kPixelAlphaPixels;
+    layout.fourCc = 0;
+    layout.bitCount = 32;
+    layout.masks[0] = 0x000000FF;
+    layout.masks[1] = 0x0000FF00;
+    layout.masks[2] = 0x00FF0000;
+    layout.masks[3] = 0xFF000000;
+    return texture_testing::WriteDds(layout, rgba);
 }
 
 ContentTree::ContentTree() {

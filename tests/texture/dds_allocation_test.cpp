@@ -12,18 +12,18 @@ using namespace texture_testing;
 
 TEST(DdsAllocation, HugeDeclaredSurfacesAreRefusedBeforeAllocating) {
     struct Case {
-        DdsSpec spec;
+        DdsLayout layout;
         const char* reason;
     };
-    DdsSpec bc1;
+    DdsLayout bc1;
     bc1.width = bc1.height = 16384;
-    DdsSpec rgba;
+    DdsLayout rgba;
     rgba.width = rgba.height = 16384;
     rgba.pixelFlags = kPixelRgb | kPixelAlphaPixels;
     rgba.bitCount = 32;
     rgba.masks[0] = 0xFF;
     rgba.masks[3] = 0xFF000000;
-    DdsSpec beyond;
+    DdsLayout beyond;
     beyond.width = beyond.height = 0x80000000;
     const Case cases[] = {
         {bc1, "truncated: pixel data (needs 134217728 bytes, has 8)"},
@@ -31,7 +31,7 @@ TEST(DdsAllocation, HugeDeclaredSurfacesAreRefusedBeforeAllocating) {
         {beyond, "image too large (2147483648 x 2147483648, limit 16384 x 16384)"},
     };
     for (const Case& c : cases) {
-        const auto file = WriteDds(c.spec, std::vector<std::uint8_t>(8, 0));
+        const auto file = WriteDds(c.layout, std::vector<std::uint8_t>(8, 0));
         ResetLargestAllocation();
         const auto result = DecodeExact(file);
         const std::size_t largest = LargestAllocation();
@@ -42,9 +42,9 @@ TEST(DdsAllocation, HugeDeclaredSurfacesAreRefusedBeforeAllocating) {
 }
 
 TEST(DdsAllocation, DecodedImageIsTheOnlyLargeAllocation) {
-    DdsSpec spec;
-    spec.width = spec.height = 256;
-    const auto file = WriteDds(spec, std::vector<std::uint8_t>(64 * 64 * 8, 0));
+    DdsLayout layout;
+    layout.width = layout.height = 256;
+    const auto file = WriteDds(layout, std::vector<std::uint8_t>(64 * 64 * 8, 0));
     ResetLargestAllocation();
     const auto result = DecodeExact(file);
     ASSERT_TRUE(result.Ok()) << result.failure;

@@ -74,10 +74,10 @@ TEST(DdsBc1, BlocksTileTheImageIncludingPartialEdges) {
             const auto block = Bc1Block(colours[b], 0, 0);
             blocks.insert(blocks.end(), block.begin(), block.end());
         }
-        DdsSpec spec;
-        spec.width = size.width;
-        spec.height = size.height;
-        const auto result = DecodeExact(WriteDds(spec, blocks));
+        DdsLayout layout;
+        layout.width = size.width;
+        layout.height = size.height;
+        const auto result = DecodeExact(WriteDds(layout, blocks));
         ASSERT_TRUE(result.Ok()) << size.width << "x" << size.height << ": " << result.failure;
         ASSERT_EQ(result.image->width, size.width);
         ASSERT_EQ(result.image->height, size.height);
@@ -168,9 +168,9 @@ TEST(DdsPremultiplied, ColourIsDividedByAlpha) {
         {"DXT5", Bc3Block(85, 85, zeros, 0x4000, 0x4000, 0)},
     };
     for (const auto& c : cases) {
-        DdsSpec spec;
-        spec.fourCc = FourCc(c.code);
-        const auto result = DecodeExact(WriteDds(spec, c.block));
+        DdsLayout layout;
+        layout.fourCc = FourCc(c.code);
+        const auto result = DecodeExact(WriteDds(layout, c.block));
         ASSERT_TRUE(result.Ok()) << c.code << ": " << result.failure;
         const bool premultiplied = c.code[3] == '2' || c.code[3] == '4';
         EXPECT_EQ(PixelAt(*result.image, 3, 3),
@@ -210,11 +210,11 @@ TEST(DdsBlockFormats, SquishCompressedImagesDecodeToTheirSource) {
         std::vector<std::uint8_t> blocks(
             std::size_t(squish::GetStorageRequirements(kWidth, kHeight, f.flags)));
         squish::CompressImage(input.data(), kWidth, kHeight, blocks.data(), f.flags);
-        DdsSpec spec;
-        spec.width = kWidth;
-        spec.height = kHeight;
-        spec.fourCc = FourCc(f.code);
-        const auto result = DecodeExact(WriteDds(spec, blocks));
+        DdsLayout layout;
+        layout.width = kWidth;
+        layout.height = kHeight;
+        layout.fourCc = FourCc(f.code);
+        const auto result = DecodeExact(WriteDds(layout, blocks));
         ASSERT_TRUE(result.Ok()) << f.code << ": " << result.failure;
         EXPECT_EQ(result.image->rgba, input) << f.code;
     }

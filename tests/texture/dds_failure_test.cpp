@@ -16,11 +16,11 @@ std::vector<std::uint8_t> Prefix(const std::vector<std::uint8_t>& file, std::siz
 }
 
 std::vector<std::uint8_t> Bc1File(std::uint32_t width, std::uint32_t height) {
-    DdsSpec spec;
-    spec.width = width;
-    spec.height = height;
+    DdsLayout layout;
+    layout.width = width;
+    layout.height = height;
     const std::size_t blocks = std::size_t((width + 3) / 4) * ((height + 3) / 4);
-    return WriteDds(spec, std::vector<std::uint8_t>(blocks * 8, 0));
+    return WriteDds(layout, std::vector<std::uint8_t>(blocks * 8, 0));
 }
 
 struct FailureCase {
@@ -29,10 +29,10 @@ struct FailureCase {
     std::string reason;
 };
 
-DdsSpec With(void (*edit)(DdsSpec&)) {
-    DdsSpec spec;
-    edit(spec);
-    return spec;
+DdsLayout With(void (*edit)(DdsLayout&)) {
+    DdsLayout layout;
+    edit(layout);
+    return layout;
 }
 
 std::vector<FailureCase> FailureCases() {
@@ -49,7 +49,7 @@ std::vector<FailureCase> FailureCases() {
         {"header cut short", Prefix(valid, 100), "truncated: header"},
         {"header one byte short", Prefix(valid, 127), "truncated: header"},
         {"DX10 header cut short",
-         Prefix(WriteDds(With([](DdsSpec& s) { s.dx10 = Dx10Header{}; }), oneBlock), 140),
+         Prefix(WriteDds(With([](DdsLayout& s) { s.dx10 = Dx10Header{}; }), oneBlock), 140),
          "truncated: DX10 header"},
         {"pixel data one byte short", Prefix(valid, valid.size() - 1),
          "truncated: pixel data (needs 32 bytes, has 31)"},
@@ -57,7 +57,7 @@ std::vector<FailureCase> FailureCases() {
         {"partial blocks still need whole blocks", Prefix(Bc1File(5, 5), 128 + 31),
          "truncated: pixel data (needs 32 bytes, has 31)"},
         {"32-bit rows are packed",
-         WriteDds(With([](DdsSpec& s) {
+         WriteDds(With([](DdsLayout& s) {
                       s.pixelFlags = kPixelRgb;
                       s.bitCount = 32;
                       s.width = 3;
@@ -67,54 +67,54 @@ std::vector<FailureCase> FailureCases() {
                   std::vector<std::uint8_t>(35, 0)),
          "truncated: pixel data (needs 36 bytes, has 35)"},
         {"DX10 pixel data counted after both headers",
-         WriteDds(With([](DdsSpec& s) { s.dx10 = Dx10Header{.dxgiFormat = 77}; }), oneBlock),
+         WriteDds(With([](DdsLayout& s) { s.dx10 = Dx10Header{.dxgiFormat = 77}; }), oneBlock),
          "truncated: pixel data (needs 16 bytes, has 8)"},
-        {"header size field", WriteDds(With([](DdsSpec& s) { s.headerSize = 0; }), oneBlock),
+        {"header size field", WriteDds(With([](DdsLayout& s) { s.headerSize = 0; }), oneBlock),
          "corrupt header: size fields 0 and 32 (expected 124 and 32)"},
         {"pixel format size field",
-         WriteDds(With([](DdsSpec& s) { s.pixelFormatSize = 24; }), oneBlock),
+         WriteDds(With([](DdsLayout& s) { s.pixelFormatSize = 24; }), oneBlock),
          "corrupt header: size fields 124 and 24 (expected 124 and 32)"},
-        {"zero width", WriteDds(With([](DdsSpec& s) { s.width = 0; }), oneBlock),
+        {"zero width", WriteDds(With([](DdsLayout& s) { s.width = 0; }), oneBlock),
          "zero size (0 x 4)"},
-        {"zero height", WriteDds(With([](DdsSpec& s) { s.height = 0; }), oneBlock),
+        {"zero height", WriteDds(With([](DdsLayout& s) { s.height = 0; }), oneBlock),
          "zero size (4 x 0)"},
-        {"too wide", WriteDds(With([](DdsSpec& s) { s.width = 16385; }), oneBlock),
+        {"too wide", WriteDds(With([](DdsLayout& s) { s.width = 16385; }), oneBlock),
          "image too large (16385 x 4, limit 16384 x 16384)"},
-        {"too high", WriteDds(With([](DdsSpec& s) { s.height = 0xFFFFFFFF; }), oneBlock),
+        {"too high", WriteDds(With([](DdsLayout& s) { s.height = 0xFFFFFFFF; }), oneBlock),
          "image too large (4 x 4294967295, limit 16384 x 16384)"},
-        {"cube map", WriteDds(With([](DdsSpec& s) { s.caps2 = kCaps2CubeMap; }), oneBlock),
+        {"cube map", WriteDds(With([](DdsLayout& s) { s.caps2 = kCaps2CubeMap; }), oneBlock),
          "cube map not supported"},
         {"DX10 cube map",
-         WriteDds(With([](DdsSpec& s) { s.dx10 = Dx10Header{.miscFlag = 0x4, .arraySize = 1}; }),
+         WriteDds(With([](DdsLayout& s) { s.dx10 = Dx10Header{.miscFlag = 0x4, .arraySize = 1}; }),
                   oneBlock),
          "cube map not supported"},
-        {"volume", WriteDds(With([](DdsSpec& s) { s.caps2 = kCaps2Volume; }), oneBlock),
+        {"volume", WriteDds(With([](DdsLayout& s) { s.caps2 = kCaps2Volume; }), oneBlock),
          "volume texture not supported"},
         {"depth without the volume cap",
-         WriteDds(With([](DdsSpec& s) {
+         WriteDds(With([](DdsLayout& s) {
                       s.flags |= kFlagDepth;
                       s.depth = 4;
                   }),
                   oneBlock),
          "volume texture not supported"},
         {"DX10 3D texture",
-         WriteDds(With([](DdsSpec& s) { s.dx10 = Dx10Header{.dimension = 4}; }), oneBlock),
+         WriteDds(With([](DdsLayout& s) { s.dx10 = Dx10Header{.dimension = 4}; }), oneBlock),
          "volume texture not supported"},
         {"DX10 buffer",
-         WriteDds(With([](DdsSpec& s) { s.dx10 = Dx10Header{.dimension = 1}; }), oneBlock),
+         WriteDds(With([](DdsLayout& s) { s.dx10 = Dx10Header{.dimension = 1}; }), oneBlock),
          "unsupported resource dimension 1"},
-        {"BC5 by FourCC", WriteDds(With([](DdsSpec& s) { s.fourCc = FourCc("ATI2"); }), oneBlock),
+        {"BC5 by FourCC", WriteDds(With([](DdsLayout& s) { s.fourCc = FourCc("ATI2"); }), oneBlock),
          "unsupported format: FourCC 'ATI2'"},
         {"D3D format number as FourCC",
-         WriteDds(With([](DdsSpec& s) { s.fourCc = 113; }), oneBlock),
+         WriteDds(With([](DdsLayout& s) { s.fourCc = 113; }), oneBlock),
          "unsupported format: FourCC 113"},
-        {"BC7", WriteDds(With([](DdsSpec& s) { s.dx10 = Dx10Header{.dxgiFormat = 98}; }), oneBlock),
+        {"BC7", WriteDds(With([](DdsLayout& s) { s.dx10 = Dx10Header{.dxgiFormat = 98}; }), oneBlock),
          "unsupported DXGI format 98"},
         {"float RGBA",
-         WriteDds(With([](DdsSpec& s) { s.dx10 = Dx10Header{.dxgiFormat = 2}; }), oneBlock),
+         WriteDds(With([](DdsLayout& s) { s.dx10 = Dx10Header{.dxgiFormat = 2}; }), oneBlock),
          "unsupported DXGI format 2"},
         {"8-bit RGB",
-         WriteDds(With([](DdsSpec& s) {
+         WriteDds(With([](DdsLayout& s) {
                       s.pixelFlags = kPixelRgb;
                       s.bitCount = 8;
                       s.masks[0] = 0xE0;
@@ -122,7 +122,7 @@ std::vector<FailureCase> FailureCases() {
                   oneBlock),
          "unsupported format: 8-bit RGB"},
         {"split mask",
-         WriteDds(With([](DdsSpec& s) {
+         WriteDds(With([](DdsLayout& s) {
                       s.pixelFlags = kPixelRgb;
                       s.bitCount = 32;
                       s.masks[0] = 0x00FF00FF;
@@ -130,7 +130,7 @@ std::vector<FailureCase> FailureCases() {
                   oneBlock),
          "unsupported format: bit mask 0x00FF00FF in 32-bit RGB"},
         {"mask wider than the pixel",
-         WriteDds(With([](DdsSpec& s) {
+         WriteDds(With([](DdsLayout& s) {
                       s.pixelFlags = kPixelRgb;
                       s.bitCount = 16;
                       s.masks[0] = 0x1F000;
@@ -138,17 +138,17 @@ std::vector<FailureCase> FailureCases() {
                   oneBlock),
          "unsupported format: bit mask 0x0001F000 in 16-bit RGB"},
         {"no colour masks",
-         WriteDds(With([](DdsSpec& s) {
+         WriteDds(With([](DdsLayout& s) {
                       s.pixelFlags = kPixelRgb;
                       s.bitCount = 32;
                   }),
                   oneBlock),
          "unsupported format: RGB without colour masks"},
-        {"luminance", WriteDds(With([](DdsSpec& s) { s.pixelFlags = kPixelLuminance; }), oneBlock),
+        {"luminance", WriteDds(With([](DdsLayout& s) { s.pixelFlags = kPixelLuminance; }), oneBlock),
          "unsupported format: luminance"},
-        {"alpha only", WriteDds(With([](DdsSpec& s) { s.pixelFlags = kPixelAlphaOnly; }), oneBlock),
+        {"alpha only", WriteDds(With([](DdsLayout& s) { s.pixelFlags = kPixelAlphaOnly; }), oneBlock),
          "unsupported format: alpha only"},
-        {"no format flags", WriteDds(With([](DdsSpec& s) { s.pixelFlags = 0; }), oneBlock),
+        {"no format flags", WriteDds(With([](DdsLayout& s) { s.pixelFlags = 0; }), oneBlock),
          "unsupported format: pixel format flags 0x0"},
     };
 }
@@ -165,12 +165,12 @@ TEST(DdsFailures, EachIsRefusedWithItsReason) {
 // from a buffer of exactly its size.
 TEST(DdsFailures, EveryPrefixOfAValidFileIsTruncated) {
     std::vector<std::vector<std::uint8_t>> files = {Bc1File(5, 6)};
-    DdsSpec dx10;
+    DdsLayout dx10;
     dx10.width = 2;
     dx10.height = 3;
     dx10.dx10 = Dx10Header{.dxgiFormat = 28};
     files.push_back(WriteDds(dx10, std::vector<std::uint8_t>(24, 0x40)));
-    DdsSpec rgb;
+    DdsLayout rgb;
     rgb.width = 3;
     rgb.height = 2;
     rgb.pixelFlags = kPixelRgb;
@@ -195,11 +195,11 @@ TEST(DdsFailures, EveryPrefixOfAValidFileIsTruncated) {
 // Any single header byte changed to an extreme value gives either a refusal with a reason or an
 // image whose buffer matches its size; AddressSanitizer checks that nothing is read outside.
 TEST(DdsFailures, CorruptedHeaderBytesNeverReadOutside) {
-    DdsSpec dx10;
+    DdsLayout dx10;
     dx10.width = 6;
     dx10.height = 5;
     dx10.dx10 = Dx10Header{.dxgiFormat = 77};
-    DdsSpec rgb;
+    DdsLayout rgb;
     rgb.width = 3;
     rgb.height = 3;
     rgb.pixelFlags = kPixelRgb | kPixelAlphaPixels;

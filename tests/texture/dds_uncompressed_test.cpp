@@ -84,14 +84,14 @@ TEST(DdsUncompressed, CommonLayoutsByTheirMasks) {
          "BGRx"},
     };
     for (const MaskCase& c : cases) {
-        DdsSpec spec;
-        spec.width = kWidth;
-        spec.height = kHeight;
-        spec.pixelFlags = kPixelRgb | (c.alphaFlag ? kPixelAlphaPixels : 0);
-        spec.fourCc = 0;
-        spec.bitCount = c.bitCount;
-        std::copy(std::begin(c.masks), std::end(c.masks), spec.masks);
-        ExpectPixels(DecodeExact(WriteDds(spec, PackBytes(c.byteOrder))), !c.alphaFlag, c.name);
+        DdsLayout layout;
+        layout.width = kWidth;
+        layout.height = kHeight;
+        layout.pixelFlags = kPixelRgb | (c.alphaFlag ? kPixelAlphaPixels : 0);
+        layout.fourCc = 0;
+        layout.bitCount = c.bitCount;
+        std::copy(std::begin(c.masks), std::end(c.masks), layout.masks);
+        ExpectPixels(DecodeExact(WriteDds(layout, PackBytes(c.byteOrder))), !c.alphaFlag, c.name);
     }
 }
 
@@ -120,15 +120,15 @@ TEST(DdsUncompressed, SixteenBitChannelsWidenToEightBits) {
          {255, 0, 136, 68}},
     };
     for (const Case& c : cases) {
-        DdsSpec spec;
-        spec.width = 1;
-        spec.height = 1;
-        spec.pixelFlags = c.flags;
-        spec.fourCc = 0;
-        spec.bitCount = 16;
-        std::copy(std::begin(c.masks), std::end(c.masks), spec.masks);
+        DdsLayout layout;
+        layout.width = 1;
+        layout.height = 1;
+        layout.pixelFlags = c.flags;
+        layout.fourCc = 0;
+        layout.bitCount = 16;
+        std::copy(std::begin(c.masks), std::end(c.masks), layout.masks);
         const auto result =
-            DecodeExact(WriteDds(spec, {std::uint8_t(c.pixel), std::uint8_t(c.pixel >> 8)}));
+            DecodeExact(WriteDds(layout, {std::uint8_t(c.pixel), std::uint8_t(c.pixel >> 8)}));
         ASSERT_TRUE(result.Ok()) << c.name << ": " << result.failure;
         EXPECT_EQ(PixelAt(*result.image, 0, 0), c.expected) << c.name;
     }
@@ -145,11 +145,11 @@ TEST(DdsDx10, UncompressedFormats) {
         {88, "BGRx", true},  {93, "BGRx", true},   // B8G8R8X8_UNORM, _SRGB
     };
     for (const auto& c : cases) {
-        DdsSpec spec;
-        spec.width = kWidth;
-        spec.height = kHeight;
-        spec.dx10 = Dx10Header{.dxgiFormat = c.dxgi};
-        ExpectPixels(DecodeExact(WriteDds(spec, PackBytes(c.byteOrder))), c.opaque,
+        DdsLayout layout;
+        layout.width = kWidth;
+        layout.height = kHeight;
+        layout.dx10 = Dx10Header{.dxgiFormat = c.dxgi};
+        ExpectPixels(DecodeExact(WriteDds(layout, PackBytes(c.byteOrder))), c.opaque,
                      "DXGI " + std::to_string(c.dxgi));
     }
 }
@@ -171,11 +171,11 @@ TEST(DdsDx10, BlockFormats) {
         {75, bc2, {255, 0, 0, 0x88}}, {77, bc3, {255, 0, 0, 0x88}}, {78, bc3, {255, 0, 0, 0x88}},
     };
     for (const auto& c : cases) {
-        DdsSpec spec;
-        spec.width = 3;
-        spec.height = 2;
-        spec.dx10 = Dx10Header{.dxgiFormat = c.dxgi};
-        const auto result = DecodeExact(WriteDds(spec, c.block));
+        DdsLayout layout;
+        layout.width = 3;
+        layout.height = 2;
+        layout.dx10 = Dx10Header{.dxgiFormat = c.dxgi};
+        const auto result = DecodeExact(WriteDds(layout, c.block));
         ASSERT_TRUE(result.Ok()) << "DXGI " << c.dxgi << ": " << result.failure;
         ASSERT_EQ(result.image->rgba.size(), 3u * 2 * 4);
         for (std::uint32_t i = 0; i < 6; ++i)
@@ -189,10 +189,10 @@ TEST(DdsSurfaces, OnlyTheFirstMipLevelOrArrayElement) {
     const auto next = Bc1Block(0x001F, 0, 0);                   // 2x2 level or element: blue
     blocks.insert(blocks.end(), next.begin(), next.end());
     for (const bool dx10 : {false, true}) {
-        DdsSpec spec;
+        DdsLayout layout;
         if (dx10)
-            spec.dx10 = Dx10Header{.dxgiFormat = 71, .arraySize = 2};
-        const auto result = DecodeExact(WriteDds(spec, blocks));
+            layout.dx10 = Dx10Header{.dxgiFormat = 71, .arraySize = 2};
+        const auto result = DecodeExact(WriteDds(layout, blocks));
         ASSERT_TRUE(result.Ok()) << result.failure;
         EXPECT_EQ(result.image->width, 4u);
         for (std::uint32_t i = 0; i < 16; ++i)

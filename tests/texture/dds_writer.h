@@ -29,7 +29,7 @@ struct Dx10Header {
 
 // The fields of a DDS file that the decoder looks at; the rest are written as a typical
 // writer would (pitch, mip count) so that the decoder is seen to ignore them.
-struct DdsSpec {
+struct DdsLayout {
     std::uint32_t width = 4;
     std::uint32_t height = 4;
     std::uint32_t flags = 0x1007;  // caps, height, width, pixel format
@@ -50,34 +50,34 @@ inline void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 // A complete file: magic, header, DX10 header when asked for, then `pixels` as given.
-inline std::vector<std::uint8_t> WriteDds(const DdsSpec& spec,
+inline std::vector<std::uint8_t> WriteDds(const DdsLayout& layout,
                                           const std::vector<std::uint8_t>& pixels) {
     std::vector<std::uint8_t> out = {'D', 'D', 'S', ' '};
-    PutU32(out, spec.headerSize);
-    PutU32(out, spec.flags);
-    PutU32(out, spec.height);
-    PutU32(out, spec.width);
+    PutU32(out, layout.headerSize);
+    PutU32(out, layout.flags);
+    PutU32(out, layout.height);
+    PutU32(out, layout.width);
     PutU32(out, 0xDEADBEEF);  // pitch or linear size: garbage on purpose
-    PutU32(out, spec.depth);
+    PutU32(out, layout.depth);
     PutU32(out, 7);  // mip count
     for (int i = 0; i < 11; ++i)
         PutU32(out, 0);
-    PutU32(out, spec.pixelFormatSize);
-    PutU32(out, spec.dx10 ? kPixelFourCc : spec.pixelFlags);
-    PutU32(out, spec.dx10 ? FourCc("DX10") : spec.fourCc);
-    PutU32(out, spec.bitCount);
-    for (std::uint32_t mask : spec.masks)
+    PutU32(out, layout.pixelFormatSize);
+    PutU32(out, layout.dx10 ? kPixelFourCc : layout.pixelFlags);
+    PutU32(out, layout.dx10 ? FourCc("DX10") : layout.fourCc);
+    PutU32(out, layout.bitCount);
+    for (std::uint32_t mask : layout.masks)
         PutU32(out, mask);
     PutU32(out, 0x1000);  // caps: texture
-    PutU32(out, spec.caps2);
+    PutU32(out, layout.caps2);
     PutU32(out, 0);
     PutU32(out, 0);
     PutU32(out, 0);
-    if (spec.dx10) {
-        PutU32(out, spec.dx10->dxgiFormat);
-        PutU32(out, spec.dx10->dimension);
-        PutU32(out, spec.dx10->miscFlag);
-        PutU32(out, spec.dx10->arraySize);
+    if (layout.dx10) {
+        PutU32(out, layout.dx10->dxgiFormat);
+        PutU32(out, layout.dx10->dimension);
+        PutU32(out, layout.dx10->miscFlag);
+        PutU32(out, layout.dx10->arraySize);
         PutU32(out, 0);
     }
     out.insert(out.end(), pixels.begin(), pixels.end());

@@ -71,13 +71,13 @@ TEST(PngWriter, DecodedDdsSurvivesAsPng) {
     std::uint32_t indices = 0;
     for (int i = 0; i < 16; ++i)
         indices |= std::uint32_t(i % 4) << (2 * i);
-    DdsSpec spec;
-    spec.width = 6;
-    spec.height = 3;
+    DdsLayout layout;
+    layout.width = 6;
+    layout.height = 3;
     auto blocks = Bc1Block(0x0000, 0x8000, indices);
     const auto second = Bc1Block(0xF800, 0x001F, indices);
     blocks.insert(blocks.end(), second.begin(), second.end());
-    const auto decoded = DecodeExact(WriteDds(spec, blocks));
+    const auto decoded = DecodeExact(WriteDds(layout, blocks));
     ASSERT_TRUE(decoded.Ok()) << decoded.failure;
     EXPECT_EQ(PixelAt(*decoded.image, 3, 0), (Rgba{0, 0, 0, 0}));
     const Image back = ReadPng(EncodePng(*decoded.image));
