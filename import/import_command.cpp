@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "host/import_interface.h"
 #include "host/center_window.h"
+#include "host/import_interface.h"
 #include "import/scene_builder.h"
 #include "platform/dialogs.h"
 #include "resources/resource_ids.h"

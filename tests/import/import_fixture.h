@@ -18,8 +18,8 @@ using testing_support::StaticVertex;
 
 // One mesh chunk: names, static vertices and an index list.
 inline void AddMesh(ChunkWriter& w, const std::vector<StaticVertex>& vertices,
-                 const std::vector<std::uint16_t>& indices, const std::string& texture = "tex",
-                 const std::string& material = "mat") {
+                    const std::vector<std::uint16_t>& indices, const std::string& texture = "tex",
+                    const std::string& material = "mat") {
     w.Begin(0);
     w.Begin(MESH_CHUNK_NAMES).Str(texture).Str(material).Str("aux").End();
     w.Begin(MESH_CHUNK_STATIC_VERTS).U32(0).U32(static_cast<std::uint32_t>(vertices.size()));

@@ -23,10 +23,10 @@ struct Converted {
 TEST(MeshConversion, ExchangesYAndZReversesWindingAndFlipsV) {
     Converted c(Model([](ChunkWriter& w) {
         AddMesh(w,
-             {{1, 2, 3, 0, 0, 0, 0.25f, 0.75f},
-              {4, 5, 6, 0, 0, 0, 0.5f, 0.0f},
-              {7, 8, 9, 0, 0, 0, 1.0f, 1.0f}},
-             {0, 1, 2});
+                {{1, 2, 3, 0, 0, 0, 0.25f, 0.75f},
+                 {4, 5, 6, 0, 0, 0, 0.5f, 0.0f},
+                 {7, 8, 9, 0, 0, 0, 1.0f, 1.0f}},
+                {0, 1, 2});
     }));
     const ::Mesh& m = c.mesh;
     ASSERT_EQ(m.numFaces, 1);
@@ -91,7 +91,7 @@ TEST(MeshConversion, WeldMergesCloseVerticesOnly) {
         const float d = k.offset;
         Converted c(Model([d](ChunkWriter& w) {
             AddMesh(w, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1 + d, 0, 0}, {1, 0, 1}, {0, 0, 1 + d}},
-                 {0, 1, 2, 3, 4, 5});
+                    {0, 1, 2, 3, 4, 5});
         }));
         EXPECT_EQ(c.mesh.numVerts, k.vertices) << d;
         EXPECT_EQ(c.mesh.numFaces, 2) << d;

@@ -71,7 +71,8 @@ TEST(SceneBuilder, AMissingMeshObjectSkipsOnlyItsRecord) {
 TEST(SceneBuilder, CountsForTheSummary) {
     ImportRun run;
     ASSERT_TRUE(run.Import(Model([](ChunkWriter& w) {
-        AddMesh(w, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}}, {0, 1, 2, 2, 1, 3, 0, 0, 0, 1, 1, 1});
+        AddMesh(w, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}},
+                {0, 1, 2, 2, 1, 3, 0, 0, 0, 1, 1, 1});
         AddMesh(w, Triangle(), {0, 1, 2, 2, 1, 0});
         AddMesh(w, Triangle(), {});  // discarded at load
     })));
