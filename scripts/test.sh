@@ -9,10 +9,10 @@ if command -v npm >/dev/null && [ ! -d tests/export/validator/node_modules ]; th
     npm install --prefix tests/export/validator --no-audit --no-fund >/dev/null
 fi
 
-scripts/build.sh build
+scripts/build.sh build -DZARNOK_TESTS=ON -DZARNOK_BENCH=ON
 (cd build && ctest --output-on-failure -j "$(nproc)")
 
-scripts/build.sh build-asan -DZARNOK_SANITIZE=ON -DZARNOK_BENCH=OFF
+scripts/build.sh build-asan -DZARNOK_SANITIZE=ON -DZARNOK_TESTS=ON -DZARNOK_BENCH=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure -j "$(nproc)")
 
