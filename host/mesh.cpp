@@ -36,6 +36,7 @@ Mesh& Mesh::operator=(Mesh&& other) noexcept {
         cornerNormals_ = std::exchange(other.cornerNormals_, nullptr);
         faceNormalCount_ = std::exchange(other.faceNormalCount_, 0);
         normalsBuilt_ = std::exchange(other.normalsBuilt_, false);
+        cornersFollowVertices_ = std::exchange(other.cornersFollowVertices_, false);
         bounds_ = std::exchange(other.bounds_, Box3());
     }
     return *this;
@@ -54,6 +55,7 @@ void Mesh::Release() noexcept {
     tVerts = nullptr;
     tvFace = nullptr;
     vertNormals_ = faceNormals_ = cornerNormals_ = nullptr;
+    cornersFollowVertices_ = false;
 }
 
 int Mesh::VertCount() const {
@@ -68,6 +70,7 @@ BOOL Mesh::setNumVerts(int n, BOOL keep, BOOL /*synchronous*/) {
     if (n < 0)
         return FALSE;
     if (!(keep && n == VertCount())) {
+        MaterializeCornerNormals();
         const int old = VertCount();
         verts = Reallocate(verts, old, n, keep);
         vertNormals_ = Reallocate(vertNormals_, old, n, keep);
@@ -110,8 +113,10 @@ BOOL Mesh::setNumTVFaces(int n, BOOL keep, int /*oldCt*/) {
 }
 
 void Mesh::setNormal(int i, const Point3& normal) {
-    if (i >= 0 && i < VertCount())
+    if (i >= 0 && i < VertCount()) {
+        MaterializeCornerNormals();
         vertNormals_[i] = normal;
+    }
 }
 
 Point3 Mesh::getNormal(int i) const {
@@ -171,7 +176,28 @@ Point3 Mesh::getFaceNormal(int f) const {
 Point3 Mesh::getCornerNormal(int f, int corner) const {
     if (!normalsBuilt_ || f < 0 || f >= faceNormalCount_ || corner < 0 || corner > 2)
         return Point3();
+    if (cornersFollowVertices_) {
+        // Faces left out of the normals (an index past the vertices) have zero normals.
+        const DWORD limit = static_cast<DWORD>(VertCount());
+        const Face& face = faces[f];
+        if (f >= FaceCount() || face.v[0] >= limit || face.v[1] >= limit || face.v[2] >= limit)
+            return Point3();
+        return vertNormals_[face.v[corner]];
+    }
     return cornerNormals_[3 * static_cast<std::size_t>(f) + static_cast<std::size_t>(corner)];
+}
+
+void Mesh::MaterializeCornerNormals() {
+    if (!cornersFollowVertices_)
+        return;
+    Point3* corners = host_detail::Reallocate<Point3>(nullptr, 0, 3 * faceNormalCount_, false);
+    for (int f = 0; f < faceNormalCount_; ++f) {
+        for (int k = 0; k < 3; ++k)
+            corners[3 * static_cast<std::size_t>(f) + static_cast<std::size_t>(k)] =
+                getCornerNormal(f, k);
+    }
+    cornerNormals_ = corners;
+    cornersFollowVertices_ = false;
 }
 
 void Mesh::buildBoundingBox() {

@@ -81,6 +81,9 @@ private:
     template <class Keep>
     BOOL RemoveFaces(Keep keep);
     void DropFaceNormals();
+    // Writes out the corner normals that cornersFollowVertices_ left implicit, before the vertex
+    // normals they follow change.
+    void MaterializeCornerNormals();
     void Release() noexcept;
 
     int vertAlloc_ = 0;
@@ -89,8 +92,11 @@ private:
     int numTVFaces_ = 0;
     Point3* vertNormals_ = nullptr;    // vertAlloc_ entries
     Point3* faceNormals_ = nullptr;    // faceNormalCount_ entries
-    Point3* cornerNormals_ = nullptr;  // 3 * faceNormalCount_ entries
+    Point3* cornerNormals_ = nullptr;  // 3 * faceNormalCount_ entries, or none (see below)
     int faceNormalCount_ = 0;
     bool normalsBuilt_ = false;
+    // Every corner's normal is its vertex's normal (one smoothing cluster at each vertex, the
+    // usual case): the corner array is not kept and corners read the vertex normals.
+    bool cornersFollowVertices_ = false;
     Box3 bounds_;
 };

@@ -60,10 +60,11 @@ void Mesh::buildNormals() {
     if (3 * static_cast<std::uint64_t>(faceCount) > std::numeric_limits<std::uint32_t>::max())
         throw std::bad_alloc();
 
-    if (faceNormalCount_ != faceCount) {
+    if (faceNormalCount_ != faceCount || cornersFollowVertices_) {
         faceNormals_ = host_detail::Reallocate(faceNormals_, 0, faceCount, false);
         cornerNormals_ = host_detail::Reallocate(cornerNormals_, 0, 3 * faceCount, false);
         faceNormalCount_ = faceCount;
+        cornersFollowVertices_ = false;
     }
 
     // Area-weighted normals first (twice the area, in fact); they are made unit at the end.
@@ -129,5 +130,24 @@ void Mesh::buildNormals() {
 
     for (int f = 0; f < faceCount; ++f)
         faceNormals_[f] = faceNormals_[f].Normalize();
+
+    // Where every corner has its vertex's normal, the corner array is dropped: for a large
+    // mesh of one smoothing group it is the biggest array the normals need.
+    bool follow = true;
+    for (int f = 0; f < faceCount && follow; ++f) {
+        const Face& face = faces[f];
+        if (face.v[0] >= limit || face.v[1] >= limit || face.v[2] >= limit)
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            const Point3& corner = cornerNormals_[3 * static_cast<std::size_t>(f) + k];
+            const Point3& vertex = vertNormals_[face.v[k]];
+            follow = follow && corner == vertex;
+        }
+    }
+    if (follow) {
+        host_detail::FreeBlock(cornerNormals_);
+        cornerNormals_ = nullptr;
+        cornersFollowVertices_ = true;
+    }
     normalsBuilt_ = true;
 }

@@ -50,6 +50,25 @@ TEST(BuildNormals, SharedGroupSmoothsTheCommonVertices) {
     ExpectNear(mesh.getCornerNormal(0, 1), kUp);
 }
 
+// Corners of a smooth mesh read their vertex's normal; they must keep the built value when the
+// vertex normals change afterwards, as stored corners would, and follow a rebuild.
+TEST(BuildNormals, CornerNormalsSurviveLaterVertexNormalChanges) {
+    Mesh mesh = Fold(1, 1);
+    mesh.buildNormals();
+    const Point3 between(kHalf, 0, kHalf);
+    mesh.setNormal(0, Point3(0, -1, 0));
+    ExpectNear(mesh.getCornerNormal(0, 0), between);
+    ExpectNear(mesh.getCornerNormal(1, 0), between);
+    ExpectNear(mesh.getNormal(0), Point3(0, -1, 0));
+    mesh.setNumVerts(3, TRUE);  // vertex 3 goes; face 1 now names a missing vertex
+    ExpectNear(mesh.getCornerNormal(1, 2), kSide);
+    mesh.buildNormals();
+    ExpectNear(mesh.getCornerNormal(0, 0), kUp);
+    ExpectNear(mesh.getCornerNormal(1, 0), Point3());  // left out of the normals
+    Mesh moved = std::move(mesh);
+    ExpectNear(moved.getCornerNormal(0, 2), kUp);
+}
+
 TEST(BuildNormals, DisjointGroupsKeepAHardEdge) {
     for (const auto& [g0, g1] : {std::pair<DWORD, DWORD>{1, 2}, {0, 0}, {1, 0}}) {
         SCOPED_TRACE(testing::Message() << "groups " << g0 << ", " << g1);
