@@ -12,8 +12,8 @@ enum class CFileOutcome {
     SkippedLod,    // a level-of-detail file, left out as asked
     NotOpened,     // missing or unreadable; see openError
     Cycle,         // already being read further up the reference chain
-    TooDeep,       // the reference chain is longer than kMaxReferenceDepth
-    TooManyFiles,  // the load already read kMaxFilesPerLoad files
+    TooDeep,       // the reference chain is longer than the depth limit
+    TooManyFiles,  // the load already read as many files as it may
     Changed,       // truncated or rewritten while being read; what it contributed is dropped
 };
 
@@ -44,3 +44,10 @@ struct CLoadReport {
 inline constexpr int kMaxReferenceDepth = 32;
 inline constexpr std::size_t kMaxFilesPerLoad = 1024;
 inline constexpr std::size_t kMaxReportEntries = 4096;
+
+// The bounds one load applies; fuzzing lowers them so that each input stays cheap while the
+// same refusals are still reached.
+struct CLoadLimits {
+    int maxReferenceDepth = kMaxReferenceDepth;
+    std::size_t maxFilesPerLoad = kMaxFilesPerLoad;
+};

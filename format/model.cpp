@@ -215,9 +215,9 @@ void CZarnokModel::LoadMeshFile(const std::string& path) {
     CFileOutcome refusal = CFileOutcome::Read;
     if (std::find(readingChain.begin(), readingChain.end(), path) != readingChain.end()) {
         refusal = CFileOutcome::Cycle;
-    } else if (depth > kMaxReferenceDepth) {
+    } else if (depth > limits.maxReferenceDepth) {
         refusal = CFileOutcome::TooDeep;
-    } else if (filesRead >= kMaxFilesPerLoad) {
+    } else if (filesRead >= limits.maxFilesPerLoad) {
         refusal = CFileOutcome::TooManyFiles;
     }
     if (refusal != CFileOutcome::Read) {

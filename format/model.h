@@ -23,6 +23,7 @@ public:
 
     // Files are read through `source` (the file system unless set); it must outlive Load.
     void SetFileSource(const CFileSource* source);
+    void SetLoadLimits(const CLoadLimits& newLimits) { limits = newLimits; }
 
     // Reads `path` and what it references. True when at least one mesh was retained.
     bool Load(std::string_view path, bool includeLods);
@@ -62,6 +63,7 @@ private:
     std::map<std::string, std::string, std::less<>> substitutions;
 
     const CFileSource* source;
+    CLoadLimits limits;
     CLoadReport report;
     platform::OpenError openError = platform::OpenError::None;
     std::vector<std::string> readingChain;  // files being read, outermost first

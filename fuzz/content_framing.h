@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "format/file_source.h"
+#include "format/load_report.h"
 
 namespace zarnok::fuzz {
 
@@ -18,6 +19,10 @@ inline constexpr std::uint8_t kFileSeparator[4] = {'@', 'Z', 'F', '@'};
 inline constexpr std::size_t kMaxMeshFiles = 8;
 inline constexpr const char* kContentRoot = "D:\\g\\content\\";
 inline constexpr const char* kModelPath = "D:\\g\\content\\meshes\\m.model";
+
+// A chain of distinct files is at most kMaxMeshFiles + 1 long, so the depth bound is lowered
+// to be reached at all; the file bound is lowered so a fan-out of references stays cheap.
+inline constexpr CLoadLimits kFuzzLoadLimits{4, 32};
 
 std::string MeshFilePath(std::size_t index);
 

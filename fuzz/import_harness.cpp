@@ -16,7 +16,7 @@ std::string RunImportInput(std::span<const std::uint8_t> input) {
         ActiveSceneScope active(scene);
         HostImportInterface importInterface(scene);
         CSceneBuilder builder;
-        loaded = builder.Load(kModelPath, tree.includeLods, &tree.files);
+        loaded = builder.Load(kModelPath, tree.includeLods, &tree.files, kFuzzLoadLimits);
         if (loaded && !builder.BuildScene(&importInterface))
             Violated("BuildScene succeeds once a model has loaded");
         meshes = builder.ObjectCount();

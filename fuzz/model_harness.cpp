@@ -26,6 +26,7 @@ std::string RunModelInput(std::span<const std::uint8_t> input) {
     const ContentTree tree = MakeContentTree(input);
     CZarnokModel model;
     model.SetFileSource(&tree.files);
+    model.SetLoadLimits(kFuzzLoadLimits);
     const bool loaded = model.Load(kModelPath, tree.includeLods);
 
     if (loaded != (model.MeshCount() > 0))
@@ -36,11 +37,11 @@ std::string RunModelInput(std::span<const std::uint8_t> input) {
     for (const CFileRecord& file : model.Report().files) {
         if (file.outcome == CFileOutcome::Read)
             ++read;
-        if (file.depth > kMaxReferenceDepth + 1)
+        if (file.depth > kFuzzLoadLimits.maxReferenceDepth + 1)
             Violated("references nest no deeper than the limit");
     }
-    if (read > kMaxFilesPerLoad)
-        Violated("one load reads at most kMaxFilesPerLoad files");
+    if (read > kFuzzLoadLimits.maxFilesPerLoad)
+        Violated("one load reads at most as many files as its limit");
     const bool opened = model.OpenError() == platform::OpenError::None;
     if (opened && model.BasePath() != kContentRoot)
         Violated("the content root is that of the model's path");

@@ -7,9 +7,11 @@
 #include "host/matrix3.h"
 #include "host/object.h"
 
-bool CSceneBuilder::Load(std::string_view path, bool includeLods, const CFileSource* source) {
+bool CSceneBuilder::Load(std::string_view path, bool includeLods, const CFileSource* source,
+                         const CLoadLimits& limits) {
     model = std::make_unique<CZarnokModel>();
     model->SetFileSource(source);
+    model->SetLoadLimits(limits);
     if (!model->Load(path, includeLods))
         return false;
     contentRoot = ContentRoot(path);

@@ -19,7 +19,8 @@ public:
     CSceneBuilder() = default;
 
     // Files are read through `source` (the file system when null); it must outlive the builder.
-    bool Load(std::string_view path, bool includeLods, const CFileSource* source = nullptr);
+    bool Load(std::string_view path, bool includeLods, const CFileSource* source = nullptr,
+              const CLoadLimits& limits = {});
     bool BuildScene(ImpInterface* importInterface);
 
     int ObjectCount() const;
