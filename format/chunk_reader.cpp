@@ -11,12 +11,13 @@ static_assert(std::endian::native == std::endian::little, "model files are read 
 CChunkReader::~CChunkReader() = default;
 
 bool CChunkReader::Open(std::string_view path) {
-    auto file = std::make_unique<platform::MappedFile>();
-    openError = file->Open(path);
+    auto mapped = std::make_unique<platform::MappedFile>();
+    openError = mapped->Open(path);
     if (openError != platform::OpenError::None)
         return false;
-    const auto bytes = file->Bytes();
-    mapping = std::move(file);
+    const auto bytes = mapped->Bytes();
+    mapping = std::move(mapped);
+    file = mapping.get();
     ownsMapping = true;
     data = bytes.data();
     size = static_cast<std::uint32_t>(bytes.size());
@@ -54,6 +55,7 @@ std::uint32_t CChunkReader::NextChunk(CChunkReader* view) {
 
     if (view != nullptr) {
         view->ownsMapping = false;
+        view->file = file;
         view->size = chunkSize;
         view->data = data + chunkOffset;
         view->position = 0;
@@ -66,6 +68,11 @@ std::uint32_t CChunkReader::NextChunk(CChunkReader* view) {
         view->fileOffset = fileOffset + chunkOffset;
     }
     return chunkId;
+}
+
+void CChunkReader::ReleaseThroughChunk() {
+    if (file != nullptr && chunkOpen)
+        file->ReleaseBefore(data + chunkOffset + chunkSize);
 }
 
 std::span<const std::uint8_t> CChunkReader::Take(std::uint64_t count) {

@@ -35,6 +35,9 @@ public:
     // given it is refilled to cover the new chunk's payload.
     std::uint32_t NextChunk(CChunkReader* view);
     std::uint32_t ChunkId() const { return chunkId; }
+    // Nothing of the file before the end of the current chunk will be read again, so a mapped
+    // file may let those pages go. Views of bytes in memory ignore it.
+    void ReleaseThroughChunk();
 
     std::uint32_t ReadU32();
     std::uint8_t ReadU8();
@@ -62,6 +65,7 @@ public:
 private:
     bool ownsMapping = false;
     std::unique_ptr<platform::MappedFile> mapping;
+    platform::MappedFile* file = nullptr;  // the mapping this range lies in; views share it
     std::uint32_t size = 0;
     const std::uint8_t* data = nullptr;
     std::uint32_t position = 0;

@@ -98,8 +98,10 @@ void CZarnokModel::HandleChunk(CChunkReader& view) {
 
 void CZarnokModel::ReadMeshList(CChunkReader& view) {
     CChunkReader meshView;
-    while (view.NextChunk(&meshView) != kNoChunk)
+    while (view.NextChunk(&meshView) != kNoChunk) {
         ReadMesh(meshView);
+        view.ReleaseThroughChunk();  // the record holds what it needs of the mesh's bytes
+    }
 }
 
 void CZarnokModel::ReadMesh(CChunkReader& meshView) {

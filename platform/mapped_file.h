@@ -40,6 +40,10 @@ public:
     // Whether the file was cut short under the view, or no longer has the size and
     // modification time it had when it was mapped. Ask after reading.
     bool Changed() const;
+    // The bytes before `end` will not be read again: the whole pages before it leave the
+    // process's memory (the system keeps them cached), so a large file read once does not
+    // stay resident beside what was made of it.
+    void ReleaseBefore(const std::uint8_t* end);
 
 private:
     void Close();
@@ -47,7 +51,8 @@ private:
     int fd_ = -1;
     const std::uint8_t* data_ = nullptr;
     std::uint32_t size_ = 0;
-    int guard_ = -1;  // slot of this view in the fault guard's table
+    std::uint32_t released_ = 0;  // bytes from the start already released
+    int guard_ = -1;              // slot of this view in the fault guard's table
     std::int64_t mappedFileSize_ = 0;
     std::int64_t mappedModified_ = 0;  // nanoseconds
 };

@@ -144,6 +144,20 @@ bool MappedFile::Changed() const {
            Nanoseconds(info.st_mtim) != mappedModified_;
 }
 
+void MappedFile::ReleaseBefore(const std::uint8_t* end) {
+    // Released in steps of at least this much, so a file of many small chunks makes few calls.
+    constexpr std::uint32_t kStep = 1u << 20;
+    if (data_ == nullptr || end <= data_ + released_ || end > data_ + size_)
+        return;
+    const auto offset = static_cast<std::uint32_t>(end - data_);
+    const auto pageEnd = static_cast<std::uint32_t>(offset / gPageSize * gPageSize);
+    if (pageEnd < released_ + kStep)
+        return;
+    // The view is private and read-only: dropped pages are read again from the file if touched.
+    madvise(const_cast<std::uint8_t*>(data_) + released_, pageEnd - released_, MADV_DONTNEED);
+    released_ = pageEnd;
+}
+
 void MappedFile::Close() {
     if (data_ != nullptr)
         munmap(const_cast<std::uint8_t*>(data_), size_);
@@ -154,6 +168,7 @@ void MappedFile::Close() {
         close(fd_);
     data_ = nullptr;
     size_ = 0;
+    released_ = 0;
     fd_ = -1;
 }
 

@@ -470,4 +470,54 @@ TEST(Model, LoadFromDiskMapsHostPathsCaseInsensitively) {
     fs::remove_all(dir);
 }
 
+// A file of several MiB lets the pages already read go during the load; what the records and
+// the chunks after the mesh list hold must be what the bytes in memory give.
+TEST(Model, LargeFileFromDiskReadsLikeItsBytesInMemory) {
+    namespace fs = std::filesystem;
+    constexpr int kMeshes = 40;
+    constexpr int kVertices = 4000;  // 128 KB a mesh, 5 MB in all
+    ChunkWriter w;
+    w.Begin(CHUNK_MESH_LIST);
+    for (int m = 0; m < kMeshes; ++m) {
+        w.Begin(0);
+        Names(w, "t", ("mesh" + std::to_string(m)).c_str(), "aux");
+        StaticVerts(w, kVertices, static_cast<float>(m * kVertices));
+        Indices(w, {0, 1, kVertices - 1});
+        w.End();
+    }
+    w.End();
+    w.Begin(CHUNK_NAME_SUBST).Str("mesh0=renamed").End();
+    w.Begin(CHUNK_MESH_LIST);
+    Triangle(w, "t", "mesh0");
+    w.End();
+    const std::vector<std::uint8_t> bytes = w.Take();
+
+    const fs::path dir = fs::temp_directory_path() / ("zarnok_large_" + std::to_string(getpid()));
+    fs::create_directories(dir / "content" / "meshes");
+    const fs::path file = dir / "content" / "meshes" / "large.model";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    CZarnokModel fromDisk;
+    ASSERT_TRUE(fromDisk.Load(platform::HostPath(file.string()), false));
+    fs::remove_all(dir);
+
+    Fixture inMemory;
+    ASSERT_TRUE(inMemory.Load(bytes));
+    ASSERT_EQ(fromDisk.MeshCount(), kMeshes + 1);
+    ASSERT_EQ(inMemory.model.MeshCount(), kMeshes + 1);
+    for (int m = 0; m < fromDisk.MeshCount(); ++m) {
+        const CModelMesh& a = fromDisk.MeshAt(m);
+        const CModelMesh& b = inMemory.model.MeshAt(m);
+        ASSERT_EQ(a.vertexCount, b.vertexCount) << m;
+        EXPECT_EQ(a.names[1], b.names[1]) << m;
+        EXPECT_EQ(a.vertices[a.vertexCount - 1].position[0],
+                  b.vertices[b.vertexCount - 1].position[0])
+            << m;
+        for (std::uint32_t v = 0; m < kMeshes && v < a.vertexCount; v += 97)
+            ASSERT_EQ(a.vertices[v].position[0], static_cast<float>(m * kVertices + v)) << m;
+    }
+    EXPECT_EQ(fromDisk.MeshAt(kMeshes).names[1], "renamed");
+}
+
 }  // namespace
