@@ -32,7 +32,6 @@ Mesh& Mesh::operator=(Mesh&& other) noexcept {
         tvertAlloc_ = std::exchange(other.tvertAlloc_, 0);
         numTVFaces_ = std::exchange(other.numTVFaces_, 0);
         vertNormals_ = std::exchange(other.vertNormals_, nullptr);
-        faceNormals_ = std::exchange(other.faceNormals_, nullptr);
         cornerNormals_ = std::exchange(other.cornerNormals_, nullptr);
         faceNormalCount_ = std::exchange(other.faceNormalCount_, 0);
         normalsBuilt_ = std::exchange(other.normalsBuilt_, false);
@@ -48,13 +47,12 @@ void Mesh::Release() noexcept {
     FreeBlock(tVerts);
     FreeBlock(tvFace);
     FreeBlock(vertNormals_);
-    FreeBlock(faceNormals_);
     FreeBlock(cornerNormals_);
     verts = nullptr;
     faces = nullptr;
     tVerts = nullptr;
     tvFace = nullptr;
-    vertNormals_ = faceNormals_ = cornerNormals_ = nullptr;
+    vertNormals_ = cornerNormals_ = nullptr;
     cornersFollowVertices_ = false;
 }
 
@@ -169,8 +167,19 @@ void Mesh::DropFaceNormals() {
     normalsBuilt_ = false;
 }
 
+Point3 Mesh::FaceAreaNormal(int f) const {
+    const DWORD limit = static_cast<DWORD>(VertCount());
+    const Face& face = faces[f];
+    if (face.v[0] >= limit || face.v[1] >= limit || face.v[2] >= limit)
+        return Point3();
+    const Point3& p0 = verts[face.v[0]];
+    return CrossProd(verts[face.v[1]] - p0, verts[face.v[2]] - p0);
+}
+
 Point3 Mesh::getFaceNormal(int f) const {
-    return normalsBuilt_ && f >= 0 && f < faceNormalCount_ ? faceNormals_[f] : Point3();
+    if (!normalsBuilt_ || f < 0 || f >= faceNormalCount_ || f >= FaceCount())
+        return Point3();
+    return FaceAreaNormal(f).Normalize();
 }
 
 Point3 Mesh::getCornerNormal(int f, int corner) const {

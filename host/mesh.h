@@ -57,6 +57,7 @@ public:
     // groups. See mesh_normals.cpp for the rules.
     void buildNormals();
     // Unit normal of face f, or zero before buildNormals, for a face of no area, or f out of range.
+    // Worked out when asked: a mesh of a million faces does not keep 12 MB of them.
     Point3 getFaceNormal(int f) const;
     // Normal of corner `corner` (0..2) of face f after buildNormals; zero otherwise.
     Point3 getCornerNormal(int f, int corner) const;
@@ -81,6 +82,8 @@ private:
     template <class Keep>
     BOOL RemoveFaces(Keep keep);
     void DropFaceNormals();
+    // (v1 - v0) x (v2 - v0), twice the area; zero for a face with an index past the vertices.
+    Point3 FaceAreaNormal(int f) const;
     // Writes out the corner normals that cornersFollowVertices_ left implicit, before the vertex
     // normals they follow change.
     void MaterializeCornerNormals();
@@ -91,9 +94,8 @@ private:
     int tvertAlloc_ = 0;
     int numTVFaces_ = 0;
     Point3* vertNormals_ = nullptr;    // vertAlloc_ entries
-    Point3* faceNormals_ = nullptr;    // faceNormalCount_ entries
     Point3* cornerNormals_ = nullptr;  // 3 * faceNormalCount_ entries, or none (see below)
-    int faceNormalCount_ = 0;
+    int faceNormalCount_ = 0;          // faces when the normals were built
     bool normalsBuilt_ = false;
     // Every corner's normal is its vertex's normal (one smoothing cluster at each vertex, the
     // usual case): the corner array is not kept and corners read the vertex normals.

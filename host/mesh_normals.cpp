@@ -61,25 +61,22 @@ void Mesh::buildNormals() {
         throw std::bad_alloc();
 
     if (faceNormalCount_ != faceCount || cornersFollowVertices_) {
-        faceNormals_ = host_detail::Reallocate(faceNormals_, 0, faceCount, false);
         cornerNormals_ = host_detail::Reallocate(cornerNormals_, 0, 3 * faceCount, false);
         faceNormalCount_ = faceCount;
         cornersFollowVertices_ = false;
     }
 
-    // Area-weighted normals first (twice the area, in fact); they are made unit at the end.
+    // Area-weighted face normals (twice the area, in fact), needed only while building.
+    platform::OwnedArray<Point3> faceNormals(static_cast<std::size_t>(faceCount));
     const DWORD limit = static_cast<DWORD>(vertCount);
     std::vector<std::uint32_t> first(static_cast<std::size_t>(vertCount) + 1, 0);
     for (int f = 0; f < faceCount; ++f) {
         const Face& face = faces[f];
         Point3* corners = cornerNormals_ + 3 * static_cast<std::size_t>(f);
         corners[0] = corners[1] = corners[2] = Point3();
-        if (face.v[0] >= limit || face.v[1] >= limit || face.v[2] >= limit) {
-            faceNormals_[f] = Point3();
+        faceNormals[f] = FaceAreaNormal(f);
+        if (face.v[0] >= limit || face.v[1] >= limit || face.v[2] >= limit)
             continue;
-        }
-        const Point3& p0 = verts[face.v[0]];
-        faceNormals_[f] = CrossProd(verts[face.v[1]] - p0, verts[face.v[2]] - p0);
         for (DWORD v : face.v)
             ++first[v + 1];
     }
@@ -117,19 +114,16 @@ void Mesh::buildNormals() {
         for (std::uint32_t c = begin; c < end; ++c) {
             const std::uint32_t f = cornersAt[c] / 3;
             if (faces[f].smGroup != 0)
-                clusters.Sum(faces[f].smGroup) += faceNormals_[f];
+                clusters.Sum(faces[f].smGroup) += faceNormals[f];
         }
         for (std::uint32_t c = begin; c < end; ++c) {
             const std::uint32_t f = cornersAt[c] / 3;
             const DWORD word = faces[f].smGroup;
             cornerNormals_[cornersAt[c]] =
-                (word != 0 ? clusters.Sum(word) : faceNormals_[f]).Normalize();
+                (word != 0 ? clusters.Sum(word) : faceNormals[f]).Normalize();
         }
         vertNormals_[v] = cornerNormals_[cornersAt[begin]];
     }
-
-    for (int f = 0; f < faceCount; ++f)
-        faceNormals_[f] = faceNormals_[f].Normalize();
 
     // Where every corner has its vertex's normal, the corner array is dropped: for a large
     // mesh of one smoothing group it is the biggest array the normals need.
