@@ -23,26 +23,6 @@ namespace {
 using testing_support::ChunkWriter;
 namespace fs = std::filesystem;
 
-class ShrinkingFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zarnok-shrink-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
-
-    std::string dir_;
-};
-
 void Truncate(const std::string& path, off_t size) {
     ASSERT_EQ(truncate(path.c_str(), size), 0) << path;
 }
@@ -63,6 +43,40 @@ std::vector<std::uint8_t> BigMeshFile(std::uint32_t vertices, const char* substi
     w.End().End();
     return w.Take();
 }
+
+class ShrinkingFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zarnok-shrink-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    // content/meshes/m.model: a mesh, a reference to part.mesh, then a mesh named "mat"; and
+    // part.mesh, which renames "mat" in its first page and has a mesh reaching far past it.
+    // Returns the host paths of the two.
+    std::pair<std::string, std::string> WriteModelReferencingPart() {
+        fs::create_directories(fs::path(dir_) / "content" / "meshes");
+        ChunkWriter model;
+        model.Bytes(BigMeshFile(3, nullptr));
+        model.Begin(CHUNK_MESH_REFS).U32(1).Str("part").End();
+        model.Bytes(BigMeshFile(3, nullptr));
+        return {platform::HostPath(Write("content/meshes/m.model", model.Take())),
+                platform::HostPath(
+                    Write("content/meshes/part.mesh", BigMeshFile(1000, "mat=renamed")))};
+    }
+
+    std::string dir_;
+};
 
 TEST_F(ShrinkingFile, ReadsPastTheNewEndGiveZerosAndAreReported) {
     const std::string path = Write("a.mesh", std::vector<std::uint8_t>(3 * 4096 + 100, 0xAB));
@@ -142,17 +156,7 @@ TEST_F(ShrinkingFile, TheLoadOfAFileCutShortFailsCleanly) {
 }
 
 TEST_F(ShrinkingFile, AReferencedFileCutShortContributesNothing) {
-    // content/meshes/m.model: a mesh, a reference to part.mesh, then a mesh named "mat".
-    const fs::path meshes = fs::path(dir_) / "content" / "meshes";
-    fs::create_directories(meshes);
-    ChunkWriter model;
-    model.Bytes(BigMeshFile(3, nullptr));
-    model.Begin(CHUNK_MESH_REFS).U32(1).Str("part").End();
-    model.Bytes(BigMeshFile(3, nullptr));
-    const std::string modelPath = platform::HostPath(Write("content/meshes/m.model", model.Take()));
-    // part.mesh renames "mat" in its first page and has a mesh reaching far past it.
-    const std::string partPath =
-        platform::HostPath(Write("content/meshes/part.mesh", BigMeshFile(1000, "mat=renamed")));
+    const auto [modelPath, partPath] = WriteModelReferencingPart();
 
     TruncatingSource source(partPath, 100);
     CZarnokModel loaded;
@@ -172,14 +176,7 @@ TEST_F(ShrinkingFile, AReferencedFileCutShortContributesNothing) {
 
 TEST_F(ShrinkingFile, AnUntouchedReferencedFileKeepsItsMeshesAndRenames) {
     // The same tree without the truncation: the counterpart of the test above.
-    const fs::path meshes = fs::path(dir_) / "content" / "meshes";
-    fs::create_directories(meshes);
-    ChunkWriter model;
-    model.Bytes(BigMeshFile(3, nullptr));
-    model.Begin(CHUNK_MESH_REFS).U32(1).Str("part").End();
-    model.Bytes(BigMeshFile(3, nullptr));
-    const std::string modelPath = platform::HostPath(Write("content/meshes/m.model", model.Take()));
-    Write("content/meshes/part.mesh", BigMeshFile(1000, "mat=renamed"));
+    const std::string modelPath = WriteModelReferencingPart().first;
 
     CZarnokModel loaded;
     ASSERT_TRUE(loaded.Load(modelPath, false));
