@@ -16,6 +16,16 @@ struct ProgramResult {
     std::string err;
 };
 
+// In a forked child: replaces the process with the program args[0], or exits with 127.
+[[noreturn]] inline void ExecProgram(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 // Runs a program with arguments, no standard input, and collects its output.
 inline ProgramResult RunProgram(const std::vector<std::string>& args) {
     int outPipe[2], errPipe[2];
@@ -30,12 +40,7 @@ inline ProgramResult RunProgram(const std::vector<std::string>& args) {
         dup2(errPipe[1], 2);
         close(outPipe[0]);
         close(errPipe[0]);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        ExecProgram(args);
     }
     close(outPipe[1]);
     close(errPipe[1]);
