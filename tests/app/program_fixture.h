@@ -10,6 +10,7 @@
 
 #include "format/chunk_ids.h"
 #include "tests/support/chunk_writer.h"
+#include "tests/support/files.h"
 #include "tests/support/run_program.h"
 
 namespace program_test {
@@ -31,9 +32,7 @@ struct TempContent {
     std::string Write(const std::string& relative, const std::vector<std::uint8_t>& bytes) const {
         const fs::path path = root / relative;
         fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        testing_support::WriteFile(path, bytes);
         return path.string();
     }
 };

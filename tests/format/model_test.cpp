@@ -9,6 +9,7 @@
 #include "format/chunk_ids.h"
 #include "platform/paths.h"
 #include "tests/support/chunk_writer.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -444,15 +445,11 @@ TEST(Model, LoadFromDiskMapsHostPathsCaseInsensitively) {
         fs::temp_directory_path() / ("zarnok_model_test_" + std::to_string(getpid()));
     fs::create_directories(dir / "Content" / "Meshes");
     fs::create_directories(dir / "content");  // "\content\" must match as written for the root
-    auto write = [](const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    };
     fs::create_directories(dir / "content" / "MESHES");
-    write(dir / "content" / "MESHES" / "Body.MESH", MeshList([](ChunkWriter& w) { Triangle(w); }));
-    write(dir / "content" / "MESHES" / "m.model", References({"body,"}));
-    write(dir / "content" / "MESHES" / "empty.model", {});
+    testing_support::WriteFile(dir / "content" / "MESHES" / "Body.MESH",
+                               MeshList([](ChunkWriter& w) { Triangle(w); }));
+    testing_support::WriteFile(dir / "content" / "MESHES" / "m.model", References({"body,"}));
+    testing_support::WriteFile(dir / "content" / "MESHES" / "empty.model", {});
 
     const std::string model = platform::HostPath((dir / "content" / "MESHES" / "m.model").string());
     CZarnokModel loaded;
@@ -495,9 +492,7 @@ TEST(Model, LargeFileFromDiskReadsLikeItsBytesInMemory) {
     const fs::path dir = fs::temp_directory_path() / ("zarnok_large_" + std::to_string(getpid()));
     fs::create_directories(dir / "content" / "meshes");
     const fs::path file = dir / "content" / "meshes" / "large.model";
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    testing_support::WriteFile(file, bytes);
     CZarnokModel fromDisk;
     ASSERT_TRUE(fromDisk.Load(platform::HostPath(file.string()), false));
     fs::remove_all(dir);

@@ -14,6 +14,7 @@
 #include "tests/plugin/plugin_test_support.h"
 #include "tests/plugin/test_presenter.h"
 #include "tests/support/chunk_writer.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -53,9 +54,7 @@ protected:
         ChunkWriter w;
         body(w);
         const fs::path path = root / "meshes" / name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(w.Data().data()),
-                   static_cast<std::streamsize>(w.Size()));
+        testing_support::WriteFile(path, w.Data());
         return platform::HostPath(path.string());
     }
     std::string WriteModel(const std::string& name, std::initializer_list<int> indexCounts) {

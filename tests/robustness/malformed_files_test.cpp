@@ -16,6 +16,7 @@
 #include "format/chunk_ids.h"
 #include "tests/robustness/program_runner.h"
 #include "tests/support/chunk_writer.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -123,9 +124,7 @@ protected:
 
     std::string Write(const std::string& name, const Bytes& bytes) {
         const std::string path = meshes_ + "/" + name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
+        testing_support::WriteFile(path, bytes);
         return path;
     }
 

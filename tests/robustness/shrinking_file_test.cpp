@@ -17,6 +17,7 @@
 #include "platform/mapped_file.h"
 #include "platform/paths.h"
 #include "tests/support/chunk_writer.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -55,9 +56,7 @@ protected:
 
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         const std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        testing_support::WriteFile(path, bytes);
         return path;
     }
 
