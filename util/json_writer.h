@@ -6,10 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "util/text_encoding.h"
+
 namespace util {
 
 // A small streaming JSON writer. Floats are written in the shortest form that reads back as the
-// same single-precision value; strings are 8-bit text, bytes above 127 taken as Latin-1.
+// same single-precision value. Strings are UTF-8; text that is not (a name in the host's code
+// page that no caller converted) is read as Windows-1252, so the output is always valid JSON.
 class JsonWriter {
 public:
     JsonWriter& BeginObject() { return Open('{'); }
@@ -96,8 +99,9 @@ private:
     }
     void WriteString(std::string_view text) {
         static constexpr char kHex[] = "0123456789abcdef";
+        const std::string utf8 = PathToUtf8(text);
         out_ += '"';
-        for (unsigned char c : text) {
+        for (unsigned char c : utf8) {
             switch (c) {
                 case '"':
                     out_ += "\\\"";
@@ -115,15 +119,12 @@ private:
                     out_ += "\\t";
                     break;
                 default:
-                    if (c < 0x20) {
+                    if (c < 0x20 || c == 0x7F) {
                         out_ += "\\u00";
                         out_ += kHex[c >> 4];
                         out_ += kHex[c & 15];
-                    } else if (c < 0x80) {
+                    } else {
                         out_ += static_cast<char>(c);
-                    } else {  // Latin-1 code point as UTF-8
-                        out_ += static_cast<char>(0xC0 | (c >> 6));
-                        out_ += static_cast<char>(0x80 | (c & 0x3F));
                     }
             }
         }
