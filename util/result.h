@@ -10,15 +10,15 @@
 namespace util {
 
 enum class ErrorKind {
-    NotFound,      // a file or directory that is not there
-    NotReadable,   // there, but cannot be opened or read
-    Invalid,       // content that is malformed or of a kind we do not handle
-    TooLarge,      // beyond a size or count the program accepts
-    Unsupported,   // well-formed but not something this build can do
-    Conflict,      // would overwrite an input or another output
-    WriteFailed,   // an output could not be written
-    Interrupted,   // stopped by a signal
-    Internal,      // an escaped exception or a broken contract
+    NotFound,     // a file or directory that is not there
+    NotReadable,  // there, but cannot be opened or read
+    Invalid,      // content that is malformed or of a kind we do not handle
+    TooLarge,     // beyond a size or count the program accepts
+    Unsupported,  // well-formed but not something this build can do
+    Conflict,     // would overwrite an input or another output
+    WriteFailed,  // an output could not be written
+    Interrupted,  // stopped by a signal
+    Internal,     // an escaped exception or a broken contract
 };
 
 struct Error {
@@ -67,6 +67,8 @@ private:
 
 using Status = Result<void>;
 
-inline Error Fail(ErrorKind kind, std::string message) { return Error{kind, std::move(message)}; }
+inline Error Fail(ErrorKind kind, std::string message) {
+    return Error{kind, std::move(message)};
+}
 
 }  // namespace util
