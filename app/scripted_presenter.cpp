@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
-#include "app/dialog_controls.h"
-
 namespace zarnok {
 
 bool ScriptedPresenter::Run(platform::DialogWindow& dialog) {
     const auto& controls = dialog.Template().controls;
     for (const platform::DialogControl& control : controls) {
-        if (IsCheckBox(control) &&
+        if (platform::IsCheckBox(control) &&
             std::find(tick_.begin(), tick_.end(), control.text) != tick_.end()) {
             dialog.Click(control.id);
         }
@@ -17,7 +15,7 @@ bool ScriptedPresenter::Run(platform::DialogWindow& dialog) {
     for (const platform::DialogControl& control : controls) {
         if (dialog.Ended())
             break;
-        if (IsPushButton(control))
+        if (platform::IsPushButton(control))
             dialog.Click(control.id);
     }
     // A dialog that no button ends is closed, as a user would close its window.

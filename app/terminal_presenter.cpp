@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/dialog_controls.h"
-
 namespace zarnok {
 namespace {
 
@@ -54,16 +52,16 @@ bool TerminalPresenter::Run(platform::DialogWindow& dialog) {
         const int col = Columns(c.x), row = Rows(c.y), width = Columns(c.width);
         texts.emplace_back(c.text);
         newtComponent component = nullptr;
-        if (IsCheckBox(c)) {
+        if (platform::IsCheckBox(c)) {
             component = newtCheckbox(col, row, c.text,
                                      dialog.CheckState(c.id) == platform::kChecked ? '*' : ' ',
                                      " *", nullptr);
             links.push_back({&dialog, c.id, component});
-        } else if (IsPushButton(c)) {
+        } else if (platform::IsPushButton(c)) {
             component = newtCompactButton(
                 col + (width - static_cast<int>(texts.back().size())) / 2 - 2, row, c.text);
             buttons.emplace_back(component, c.id);
-        } else if (IsGroupBox(c)) {
+        } else if (platform::IsGroupBox(c)) {
             texts.back() =
                 "-- " + texts.back() + " " +
                 std::string(std::max(0, width - static_cast<int>(texts.back().size()) - 5), '-');

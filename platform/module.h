@@ -8,8 +8,11 @@
 
 namespace platform {
 
-// Why the module entry is called.
-enum class ModuleEvent { ProcessAttach, ProcessDetach, ThreadAttach, ThreadDetach };
+// Why a module entry is called; the values are those of the Windows API.
+inline constexpr DWORD kProcessDetach = 0;
+inline constexpr DWORD kProcessAttach = 1;
+inline constexpr DWORD kThreadAttach = 2;
+inline constexpr DWORD kThreadDetach = 3;
 
 // Makes a module's resources known under its instance handle (done by the module's load glue).
 ZARNOK_API void RegisterModuleResources(HINSTANCE module, const ModuleResources* resources);

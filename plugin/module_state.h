@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/module.h"
 #include "platform/win_types.h"
 
-// Why the module entry is called; the values are those of the Windows API.
-inline constexpr DWORD kProcessDetach = 0;
-inline constexpr DWORD kProcessAttach = 1;
-inline constexpr DWORD kThreadAttach = 2;
-inline constexpr DWORD kThreadDetach = 3;
+// Why the module entry is called.
+using platform::kProcessAttach;
+using platform::kProcessDetach;
+using platform::kThreadAttach;
+using platform::kThreadDetach;
 
 // The module's instance handle, stored by the module entry on process attach.
 extern HINSTANCE hInstance;

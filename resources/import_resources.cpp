@@ -4,15 +4,14 @@
 
 namespace {
 
-// Window styles, with the values of the Windows API.
-constexpr DWORD kChild = 0x40000000;
-constexpr DWORD kVisible = 0x10000000;
-constexpr DWORD kGroup = 0x00020000;
-constexpr DWORD kTabStop = 0x00010000;
-constexpr DWORD kStaticCentre = 0x0001;
-constexpr DWORD kPushButton = 0x0000;
-constexpr DWORD kAutoCheckBox = 0x0003;
-constexpr DWORD kGroupBox = 0x0007;
+using platform::kAutoCheckBox;
+using platform::kGroupBox;
+using platform::kPushButton;
+using platform::kStaticCentre;
+constexpr DWORD kChild = platform::kStyleChild;
+constexpr DWORD kVisible = platform::kStyleVisible;
+constexpr DWORD kGroup = platform::kStyleGroup;
+constexpr DWORD kTabStop = platform::kStyleTabStop;
 
 // Popup, visible, caption, system menu, modal frame, with a font.
 constexpr DWORD kDialogStyle = 0x90C800C0;

@@ -1,7 +1,6 @@
 #include "platform/dialogs.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/module.h"
 
@@ -21,13 +20,6 @@ DialogWindow* Find(HWND handle) {
             return dialog;
     }
     return nullptr;
-}
-
-bool IsAutoCheckBox(const DialogControl& control) {
-    constexpr DWORD kButtonTypeMask = 0x0F;
-    constexpr DWORD kAutoCheckBox = 0x03;
-    return std::strcmp(control.windowClass, "BUTTON") == 0 &&
-           (control.style & kButtonTypeMask) == kAutoCheckBox;
 }
 
 }  // namespace
@@ -54,7 +46,7 @@ INT_PTR DialogWindow::Send(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void DialogWindow::Click(int controlId) {
     for (const DialogControl& control : template_.controls) {
-        if (control.id == controlId && IsAutoCheckBox(control)) {
+        if (control.id == controlId && IsButtonOfKind(control, kAutoCheckBox)) {
             SetCheckState(controlId, CheckState(controlId) == kChecked ? kUnchecked : kChecked);
         }
     }
