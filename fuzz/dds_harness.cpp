@@ -4,13 +4,13 @@
 namespace zarnok::fuzz {
 
 std::string RunDdsInput(std::span<const std::uint8_t> input) {
-    const texture::DdsDecodeResult result = texture::DecodeDds(input);
+    const util::Result<texture::Image> result = texture::DecodeDds(input);
     if (!result.Ok()) {
-        if (result.failure.empty())
+        if (result.GetError().message.empty())
             Violated("a refused texture says why");
         return "decoded=0";
     }
-    const texture::Image& image = *result.image;
+    const texture::Image& image = *result;
     if (image.width == 0 || image.height == 0)
         Violated("a decoded image has pixels");
     if (image.rgba.size() != std::size_t{image.width} * image.height * 4)

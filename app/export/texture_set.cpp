@@ -22,20 +22,20 @@ TextureFile Load(std::string_view mapName) {
                                  : std::string("not found");
         return file;
     }
-    texture::DdsDecodeResult result = texture::DecodeDds(mapped.Bytes());
+    util::Result<texture::Image> result = texture::DecodeDds(mapped.Bytes());
     if (!result.Ok()) {
-        file.reason = "cannot decode: " + result.failure;
+        file.reason = "cannot decode: " + result.GetError().message;
         return file;
     }
     file.decoded = true;
-    const std::vector<std::uint8_t>& rgba = result.image->rgba;
+    const std::vector<std::uint8_t>& rgba = result->rgba;
     for (std::size_t i = 3; i < rgba.size(); i += 4) {
         if (rgba[i] != 255) {
             file.hasTransparency = true;
             break;
         }
     }
-    file.image = std::move(result.image);
+    file.image = std::move(result).Value();
     return file;
 }
 
@@ -56,10 +56,12 @@ void TextureSet::EncodePngs() {
     for (TextureFile& file : files_) {
         if (!file.decoded || !file.png.empty())
             continue;
-        file.png = texture::EncodePng(*file.image);
-        if (file.png.empty()) {
+        util::Result<std::vector<std::uint8_t>> png = texture::EncodePng(*file.image);
+        if (png.Ok()) {
+            file.png = std::move(png).Value();
+        } else {
             file.decoded = false;
-            file.reason = "cannot encode the decoded image as PNG";
+            file.reason = "cannot encode the decoded image as PNG: " + png.GetError().message;
         }
     }
 }

@@ -12,10 +12,6 @@ namespace zarnok::texture {
 
 namespace {
 
-DdsDecodeResult Failure(std::string reason) {
-    return {std::nullopt, std::move(reason)};
-}
-
 // Colour stored multiplied by alpha is divided back out, rounding to nearest.
 void Unpremultiply(std::vector<std::uint8_t>& rgba) {
     for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
@@ -78,17 +74,18 @@ void DecodeMasked(const DdsMaskedFormat& format, std::span<const std::uint8_t> p
 
 }  // namespace
 
-DdsDecodeResult DecodeDds(std::span<const std::uint8_t> bytes) {
-    DdsHeaderResult header = ParseDdsHeader(bytes);
-    if (!header.layout)
-        return Failure(std::move(header.failure));
-    const DdsLayout& layout = *header.layout;
+util::Result<Image> DecodeDds(std::span<const std::uint8_t> bytes) {
+    const util::Result<DdsLayout> header = ParseDdsHeader(bytes);
+    if (!header)
+        return header.GetError();
+    const DdsLayout& layout = *header;
 
     const std::uint64_t needed = DdsSurfaceBytes(layout);
     const std::uint64_t present = bytes.size() - layout.dataOffset;
     if (present < needed)
-        return Failure("truncated: pixel data (needs " + std::to_string(needed) + " bytes, has " +
-                       std::to_string(present) + ")");
+        return util::Fail(util::ErrorKind::Invalid, "truncated: pixel data (needs " +
+                                                        std::to_string(needed) + " bytes, has " +
+                                                        std::to_string(present) + ")");
     const auto surface = bytes.subspan(layout.dataOffset, needed);
 
     Image image;
@@ -99,7 +96,7 @@ DdsDecodeResult DecodeDds(std::span<const std::uint8_t> bytes) {
         DecodeBlocks(*block, surface, image);
     else
         DecodeMasked(std::get<DdsMaskedFormat>(layout.format), surface, image);
-    return {std::move(image), {}};
+    return image;
 }
 
 }  // namespace zarnok::texture

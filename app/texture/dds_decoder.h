@@ -1,25 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <string>
 
 #include "app/texture/image.h"
+#include "util/result.h"
 
 namespace zarnok::texture {
-
-struct DdsDecodeResult {
-    std::optional<Image> image;
-    std::string failure;  // why there is no image, in the user's words; empty on success
-
-    bool Ok() const { return image.has_value(); }
-};
 
 // Decodes the first mip level of a DDS file held in memory: BC1 (DXT1, with its 1-bit alpha),
 // BC2 (DXT2, DXT3), BC3 (DXT4, DXT5) and uncompressed 16-, 24- and 32-bit RGB(A) described
 // by bit masks, from the plain header or the DX10 extension header. Never reads outside
-// `bytes`; anything it cannot decode is a failure with its reason.
-DdsDecodeResult DecodeDds(std::span<const std::uint8_t> bytes);
+// `bytes`; anything it cannot decode is a failure with its reason (see ParseDdsHeader).
+util::Result<Image> DecodeDds(std::span<const std::uint8_t> bytes);
 
 }  // namespace zarnok::texture

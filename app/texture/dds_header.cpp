@@ -4,16 +4,12 @@
 
 #include <bit>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 namespace zarnok::texture {
 
 namespace {
-
-// "DDS " followed by the 124-byte header; the DX10 header, when present, adds 20 more.
-constexpr std::uint32_t kMagicBytes = 4;
-constexpr std::uint32_t kHeaderBytes = 124;
-constexpr std::uint32_t kDx10HeaderBytes = 20;
-constexpr std::uint32_t kPixelFormatBytes = 32;
 
 // Field offsets inside the 124-byte header.
 constexpr std::uint32_t kSizeField = 0;
@@ -31,37 +27,22 @@ constexpr std::uint32_t kBlueMaskField = 96;
 constexpr std::uint32_t kAlphaMaskField = 100;
 constexpr std::uint32_t kCaps2Field = 108;
 
-constexpr std::uint32_t kFlagDepth = 0x800000;
-constexpr std::uint32_t kPixelAlphaPixels = 0x1;
-constexpr std::uint32_t kPixelAlphaOnly = 0x2;
-constexpr std::uint32_t kPixelFourCc = 0x4;
-constexpr std::uint32_t kPixelRgb = 0x40;
-constexpr std::uint32_t kPixelYuv = 0x200;
-constexpr std::uint32_t kPixelLuminance = 0x20000;
-constexpr std::uint32_t kCaps2CubeMap = 0x200;
-constexpr std::uint32_t kCaps2Volume = 0x200000;
-
 // DX10 header fields, counted from its start.
 constexpr std::uint32_t kDxgiFormatField = 0;
 constexpr std::uint32_t kDimensionField = 4;
 constexpr std::uint32_t kMiscFlagField = 8;
-constexpr std::uint32_t kDimensionTexture1D = 2;
-constexpr std::uint32_t kDimensionTexture2D = 3;
-constexpr std::uint32_t kDimensionTexture3D = 4;
-constexpr std::uint32_t kMiscTextureCube = 0x4;
-
-constexpr std::uint32_t FourCc(char a, char b, char c, char d) {
-    return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 |
-           std::uint32_t(std::uint8_t(c)) << 16 | std::uint32_t(std::uint8_t(d)) << 24;
-}
 
 std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t offset) {
     return std::uint32_t(bytes[offset]) | std::uint32_t(bytes[offset + 1]) << 8 |
            std::uint32_t(bytes[offset + 2]) << 16 | std::uint32_t(bytes[offset + 3]) << 24;
 }
 
-DdsHeaderResult Failure(std::string reason) {
-    return {std::nullopt, std::move(reason)};
+util::Error Invalid(std::string reason) {
+    return util::Fail(util::ErrorKind::Invalid, std::move(reason));
+}
+
+util::Error Unsupported(std::string reason) {
+    return util::Fail(util::ErrorKind::Unsupported, std::move(reason));
 }
 
 template <class... Args>
@@ -139,65 +120,65 @@ bool MaskUsable(std::uint32_t mask, std::uint32_t bitCount) {
 
 }  // namespace
 
-DdsHeaderResult ParseDdsHeader(std::span<const std::uint8_t> bytes) {
-    static constexpr std::uint8_t kMagic[kMagicBytes] = {'D', 'D', 'S', ' '};
+util::Result<DdsLayout> ParseDdsHeader(std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t kMagic[kDdsMagicBytes] = {'D', 'D', 'S', ' '};
     if (bytes.empty())
-        return Failure("not a DDS file (empty)");
-    for (std::size_t i = 0; i < kMagicBytes && i < bytes.size(); ++i) {
+        return Invalid("not a DDS file (empty)");
+    for (std::size_t i = 0; i < kDdsMagicBytes && i < bytes.size(); ++i) {
         if (bytes[i] != kMagic[i])
-            return Failure("not a DDS file");
+            return Invalid("not a DDS file");
     }
-    if (bytes.size() < kMagicBytes + kHeaderBytes)
-        return Failure("truncated: header");
+    if (bytes.size() < kDdsMagicBytes + kDdsHeaderBytes)
+        return Invalid("truncated: header");
 
-    const auto header = bytes.subspan(kMagicBytes, kHeaderBytes);
+    const auto header = bytes.subspan(kDdsMagicBytes, kDdsHeaderBytes);
     const std::uint32_t headerSize = ReadU32(header, kSizeField);
     const std::uint32_t pixelFormatSize = ReadU32(header, kPixelFormatSizeField);
-    if (headerSize != kHeaderBytes || pixelFormatSize != kPixelFormatBytes)
-        return Failure(Format("corrupt header: size fields %u and %u (expected 124 and 32)",
+    if (headerSize != kDdsHeaderBytes || pixelFormatSize != kDdsPixelFormatBytes)
+        return Invalid(Format("corrupt header: size fields %u and %u (expected 124 and 32)",
                               headerSize, pixelFormatSize));
 
     DdsLayout layout;
     layout.height = ReadU32(header, kHeightField);
     layout.width = ReadU32(header, kWidthField);
-    layout.dataOffset = kMagicBytes + kHeaderBytes;
+    layout.dataOffset = kDdsMagicBytes + kDdsHeaderBytes;
     const std::uint32_t flags = ReadU32(header, kFlagsField);
     const std::uint32_t caps2 = ReadU32(header, kCaps2Field);
     const std::uint32_t pixelFlags = ReadU32(header, kPixelFormatFlagsField);
     const std::uint32_t fourCc = ReadU32(header, kFourCcField);
 
     if (caps2 & kCaps2CubeMap)
-        return Failure("cube map not supported");
+        return Unsupported("cube map not supported");
     if ((caps2 & kCaps2Volume) || ((flags & kFlagDepth) && ReadU32(header, kDepthField) > 1))
-        return Failure("volume texture not supported");
+        return Unsupported("volume texture not supported");
 
     if ((pixelFlags & kPixelFourCc) && fourCc == FourCc('D', 'X', '1', '0')) {
-        if (bytes.size() < kMagicBytes + kHeaderBytes + kDx10HeaderBytes)
-            return Failure("truncated: DX10 header");
-        const auto dx10 = bytes.subspan(kMagicBytes + kHeaderBytes, kDx10HeaderBytes);
-        layout.dataOffset += kDx10HeaderBytes;
+        if (bytes.size() < kDdsMagicBytes + kDdsHeaderBytes + kDdsDx10HeaderBytes)
+            return Invalid("truncated: DX10 header");
+        const auto dx10 = bytes.subspan(kDdsMagicBytes + kDdsHeaderBytes, kDdsDx10HeaderBytes);
+        layout.dataOffset += kDdsDx10HeaderBytes;
         const std::uint32_t dimension = ReadU32(dx10, kDimensionField);
         if (dimension == kDimensionTexture3D)
-            return Failure("volume texture not supported");
+            return Unsupported("volume texture not supported");
         if (dimension != kDimensionTexture1D && dimension != kDimensionTexture2D)
-            return Failure(Format("unsupported resource dimension %u", dimension));
+            return Unsupported(Format("unsupported resource dimension %u", dimension));
         if (ReadU32(dx10, kMiscFlagField) & kMiscTextureCube)
-            return Failure("cube map not supported");
+            return Unsupported("cube map not supported");
         // A texture array is decoded as its first element, which comes first in the file.
         const std::uint32_t dxgi = ReadU32(dx10, kDxgiFormatField);
         auto format = FormatFromDxgi(dxgi);
         if (!format)
-            return Failure(Format("unsupported DXGI format %u", dxgi));
+            return Unsupported(Format("unsupported DXGI format %u", dxgi));
         layout.format = *format;
     } else if (pixelFlags & kPixelFourCc) {
         auto format = BlockFormatFromFourCc(fourCc);
         if (!format)
-            return Failure(DescribeFourCc(fourCc));
+            return Unsupported(DescribeFourCc(fourCc));
         layout.format = *format;
     } else if (pixelFlags & kPixelRgb) {
         const std::uint32_t bitCount = ReadU32(header, kBitCountField);
         if (bitCount != 16 && bitCount != 24 && bitCount != 32)
-            return Failure(Format("unsupported format: %u-bit RGB", bitCount));
+            return Unsupported(Format("unsupported format: %u-bit RGB", bitCount));
         DdsMaskedFormat masked{bitCount / 8, ReadU32(header, kRedMaskField),
                                ReadU32(header, kGreenMaskField), ReadU32(header, kBlueMaskField),
                                0};
@@ -206,28 +187,29 @@ DdsHeaderResult ParseDdsHeader(std::span<const std::uint8_t> bytes) {
             masked.alpha = ReadU32(header, kAlphaMaskField);
         for (std::uint32_t mask : {masked.red, masked.green, masked.blue, masked.alpha}) {
             if (!MaskUsable(mask, bitCount))
-                return Failure(
+                return Unsupported(
                     Format("unsupported format: bit mask 0x%08X in %u-bit RGB", mask, bitCount));
         }
         if ((masked.red | masked.green | masked.blue) == 0)
-            return Failure("unsupported format: RGB without colour masks");
+            return Unsupported("unsupported format: RGB without colour masks");
         layout.format = masked;
     } else if (pixelFlags & kPixelLuminance) {
-        return Failure("unsupported format: luminance");
+        return Unsupported("unsupported format: luminance");
     } else if (pixelFlags & kPixelYuv) {
-        return Failure("unsupported format: YUV");
+        return Unsupported("unsupported format: YUV");
     } else if (pixelFlags & kPixelAlphaOnly) {
-        return Failure("unsupported format: alpha only");
+        return Unsupported("unsupported format: alpha only");
     } else {
-        return Failure(Format("unsupported format: pixel format flags 0x%X", pixelFlags));
+        return Unsupported(Format("unsupported format: pixel format flags 0x%X", pixelFlags));
     }
 
     if (layout.width == 0 || layout.height == 0)
-        return Failure(Format("zero size (%u x %u)", layout.width, layout.height));
+        return Invalid(Format("zero size (%u x %u)", layout.width, layout.height));
     if (layout.width > kMaxDdsDimension || layout.height > kMaxDdsDimension)
-        return Failure(Format("image too large (%u x %u, limit %u x %u)", layout.width,
-                              layout.height, kMaxDdsDimension, kMaxDdsDimension));
-    return {layout, {}};
+        return util::Fail(util::ErrorKind::TooLarge,
+                          Format("image too large (%u x %u, limit %u x %u)", layout.width,
+                                 layout.height, kMaxDdsDimension, kMaxDdsDimension));
+    return layout;
 }
 
 std::uint64_t DdsSurfaceBytes(const DdsLayout& layout) {

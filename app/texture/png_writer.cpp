@@ -20,18 +20,19 @@ void Append(void* context, void* data, int size) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePng(const Image& image) {
+util::Result<std::vector<std::uint8_t>> EncodePng(const Image& image) {
     // The encoder takes int sizes and a row stride of width * 4 in an int.
     constexpr std::uint64_t kIntMax = std::numeric_limits<int>::max();
     const std::uint64_t width = image.width;
     const std::uint64_t height = image.height;
-    if (width == 0 || height == 0 || width * 4 > kIntMax || height > kIntMax ||
-        image.rgba.size() != width * height * 4)
-        return {};
+    if (width == 0 || height == 0 || image.rgba.size() != width * height * 4)
+        return util::Fail(util::ErrorKind::Invalid, "image without pixels of its size");
+    if (width * 4 > kIntMax || height > kIntMax)
+        return util::Fail(util::ErrorKind::TooLarge, "image too large for the PNG encoder");
     std::vector<std::uint8_t> png;
     if (!stbi_write_png_to_func(Append, &png, int(width), int(height), 4, image.rgba.data(),
                                 int(width * 4)))
-        return {};
+        return util::Fail(util::ErrorKind::Internal, "the PNG encoder failed");
     return png;
 }
 

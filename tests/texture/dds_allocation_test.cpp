@@ -35,7 +35,7 @@ TEST(DdsAllocation, HugeDeclaredSurfacesAreRefusedBeforeAllocating) {
         ResetLargestAllocation();
         const auto result = DecodeExact(file);
         const std::size_t largest = LargestAllocation();
-        EXPECT_EQ(result.failure, c.reason);
+        EXPECT_EQ(result.GetError().message, c.reason);
         // The exact-size copy of the file is the largest thing allocated.
         EXPECT_LE(largest, file.size());
     }
@@ -47,7 +47,7 @@ TEST(DdsAllocation, DecodedImageIsTheOnlyLargeAllocation) {
     const auto file = WriteDds(layout, std::vector<std::uint8_t>(64 * 64 * 8, 0));
     ResetLargestAllocation();
     const auto result = DecodeExact(file);
-    ASSERT_TRUE(result.Ok()) << result.failure;
+    ASSERT_TRUE(result.Ok()) << result.GetError().message;
     EXPECT_EQ(LargestAllocation(), 256u * 256 * 4);
 }
 

@@ -36,13 +36,13 @@ TEST(DdsBc1, EachIndexGivesItsPaletteEntry) {
     for (const Bc1Case& c : cases) {
         const auto file = WriteDds({}, Bc1Block(c.color0, c.color1, AllIndices(c.index)));
         const auto result = DecodeExact(file);
-        ASSERT_TRUE(result.Ok()) << c.what << ": " << result.failure;
-        ASSERT_EQ(result.image->width, 4u);
-        ASSERT_EQ(result.image->height, 4u);
-        ASSERT_EQ(result.image->rgba.size(), 64u);
+        ASSERT_TRUE(result.Ok()) << c.what << ": " << result.GetError().message;
+        ASSERT_EQ(result->width, 4u);
+        ASSERT_EQ(result->height, 4u);
+        ASSERT_EQ(result->rgba.size(), 64u);
         for (std::uint32_t y = 0; y < 4; ++y)
             for (std::uint32_t x = 0; x < 4; ++x)
-                EXPECT_EQ(PixelAt(*result.image, x, y), c.expected) << c.what << " at " << x << y;
+                EXPECT_EQ(PixelAt(*result, x, y), c.expected) << c.what << " at " << x << y;
     }
 }
 
@@ -52,12 +52,12 @@ TEST(DdsBc1, IndicesRunFromTheTopLeftPixelRowByRow) {
     for (int i = 0; i < 16; ++i)
         indices |= std::uint32_t(i % 4) << (2 * i);
     const auto result = DecodeExact(WriteDds({}, Bc1Block(kRed565, kBlue565, indices)));
-    ASSERT_TRUE(result.Ok()) << result.failure;
+    ASSERT_TRUE(result.Ok()) << result.GetError().message;
     const Rgba columns[4] = {
         {255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}};
     for (std::uint32_t y = 0; y < 4; ++y)
         for (std::uint32_t x = 0; x < 4; ++x)
-            EXPECT_EQ(PixelAt(*result.image, x, y), columns[x]) << x << "," << y;
+            EXPECT_EQ(PixelAt(*result, x, y), columns[x]) << x << "," << y;
 }
 
 // Blocks are stored left to right, then top to bottom; partial blocks at the right and bottom
@@ -78,10 +78,11 @@ TEST(DdsBc1, BlocksTileTheImageIncludingPartialEdges) {
         layout.width = size.width;
         layout.height = size.height;
         const auto result = DecodeExact(WriteDds(layout, blocks));
-        ASSERT_TRUE(result.Ok()) << size.width << "x" << size.height << ": " << result.failure;
-        ASSERT_EQ(result.image->width, size.width);
-        ASSERT_EQ(result.image->height, size.height);
-        ASSERT_EQ(result.image->rgba.size(), std::size_t(size.width) * size.height * 4);
+        ASSERT_TRUE(result.Ok()) << size.width << "x" << size.height << ": "
+                                 << result.GetError().message;
+        ASSERT_EQ(result->width, size.width);
+        ASSERT_EQ(result->height, size.height);
+        ASSERT_EQ(result->rgba.size(), std::size_t(size.width) * size.height * 4);
         for (std::uint32_t y = 0; y < size.height; ++y) {
             for (std::uint32_t x = 0; x < size.width; ++x) {
                 const std::uint16_t c = colours[(y / 4) * size.blocksWide + x / 4];
@@ -89,7 +90,7 @@ TEST(DdsBc1, BlocksTileTheImageIncludingPartialEdges) {
                 const Rgba expected{std::uint8_t(r5 << 3 | r5 >> 2),
                                     std::uint8_t(g6 << 2 | g6 >> 4),
                                     std::uint8_t(b5 << 3 | b5 >> 2), 255};
-                EXPECT_EQ(PixelAt(*result.image, x, y), expected) << x << "," << y;
+                EXPECT_EQ(PixelAt(*result, x, y), expected) << x << "," << y;
             }
         }
     }
@@ -126,9 +127,9 @@ TEST(DdsBc2, ExplicitFourBitAlphaAndAlwaysFourColours) {
     // color0 < color1 would mean transparent black in BC1; BC2 colour blocks ignore that.
     const auto block = Bc2Block(nibbles, 0x0000, kRed565, AllIndices(2));
     const auto result = DecodeExact(WriteDds({.fourCc = FourCc("DXT3")}, block));
-    ASSERT_TRUE(result.Ok()) << result.failure;
+    ASSERT_TRUE(result.Ok()) << result.GetError().message;
     for (std::uint32_t i = 0; i < 16; ++i)
-        EXPECT_EQ(PixelAt(*result.image, i % 4, i / 4), (Rgba{85, 0, 0, std::uint8_t(i * 17)}))
+        EXPECT_EQ(PixelAt(*result, i % 4, i / 4), (Rgba{85, 0, 0, std::uint8_t(i * 17)}))
             << "pixel " << i;
 }
 
@@ -147,9 +148,9 @@ TEST(DdsBc3, InterpolatedAlphaInBothModes) {
     for (const Case& c : cases) {
         const auto block = Bc3Block(c.alpha0, c.alpha1, indices, kRed565, kBlue565, AllIndices(1));
         const auto result = DecodeExact(WriteDds({.fourCc = FourCc("DXT5")}, block));
-        ASSERT_TRUE(result.Ok()) << result.failure;
+        ASSERT_TRUE(result.Ok()) << result.GetError().message;
         for (std::uint32_t i = 0; i < 16; ++i)
-            EXPECT_EQ(PixelAt(*result.image, i % 4, i / 4), (Rgba{0, 0, 255, c.palette[i % 8]}))
+            EXPECT_EQ(PixelAt(*result, i % 4, i / 4), (Rgba{0, 0, 255, c.palette[i % 8]}))
                 << "alpha0 " << int(c.alpha0) << " pixel " << i;
     }
 }
@@ -171,10 +172,9 @@ TEST(DdsPremultiplied, ColourIsDividedByAlpha) {
         DdsLayout layout;
         layout.fourCc = FourCc(c.code);
         const auto result = DecodeExact(WriteDds(layout, c.block));
-        ASSERT_TRUE(result.Ok()) << c.code << ": " << result.failure;
+        ASSERT_TRUE(result.Ok()) << c.code << ": " << result.GetError().message;
         const bool premultiplied = c.code[3] == '2' || c.code[3] == '4';
-        EXPECT_EQ(PixelAt(*result.image, 3, 3),
-                  (Rgba{std::uint8_t(premultiplied ? 198 : 66), 0, 0, 85}))
+        EXPECT_EQ(PixelAt(*result, 3, 3), (Rgba{std::uint8_t(premultiplied ? 198 : 66), 0, 0, 85}))
             << c.code;
     }
 }
@@ -215,8 +215,8 @@ TEST(DdsBlockFormats, SquishCompressedImagesDecodeToTheirSource) {
         layout.height = kHeight;
         layout.fourCc = FourCc(f.code);
         const auto result = DecodeExact(WriteDds(layout, blocks));
-        ASSERT_TRUE(result.Ok()) << f.code << ": " << result.failure;
-        EXPECT_EQ(result.image->rgba, input) << f.code;
+        ASSERT_TRUE(result.Ok()) << f.code << ": " << result.GetError().message;
+        EXPECT_EQ(result->rgba, input) << f.code;
     }
 }
 

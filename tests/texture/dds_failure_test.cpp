@@ -82,7 +82,9 @@ std::vector<FailureCase> FailureCases() {
          "image too large (16385 x 4, limit 16384 x 16384)"},
         {"too high", WriteDds(With([](DdsLayout& s) { s.height = 0xFFFFFFFF; }), oneBlock),
          "image too large (4 x 4294967295, limit 16384 x 16384)"},
-        {"cube map", WriteDds(With([](DdsLayout& s) { s.caps2 = kCaps2CubeMap; }), oneBlock),
+        {"cube map",
+         WriteDds(With([](DdsLayout& s) { s.caps2 = kCaps2CubeMap | kCaps2CubeMapFaces; }),
+                  oneBlock),
          "cube map not supported"},
         {"DX10 cube map",
          WriteDds(With([](DdsLayout& s) { s.dx10 = Dx10Header{.miscFlag = 0x4, .arraySize = 1}; }),
@@ -160,7 +162,7 @@ TEST(DdsFailures, EachIsRefusedWithItsReason) {
     for (const FailureCase& c : FailureCases()) {
         const auto result = DecodeExact(c.file);
         EXPECT_FALSE(result.Ok()) << c.what;
-        EXPECT_EQ(result.failure, c.reason) << c.what;
+        EXPECT_EQ(result.GetError().message, c.reason) << c.what;
     }
 }
 
@@ -188,7 +190,8 @@ TEST(DdsFailures, EveryPrefixOfAValidFileIsTruncated) {
         for (std::size_t size = 1; size < file.size(); ++size) {
             const auto result = DecodeExact(Prefix(file, size));
             EXPECT_FALSE(result.Ok()) << size;
-            EXPECT_EQ(result.failure.rfind("truncated: ", 0), 0u) << size << ": " << result.failure;
+            EXPECT_EQ(result.GetError().message.rfind("truncated: ", 0), 0u)
+                << size << ": " << result.GetError().message;
         }
     }
 }
@@ -221,12 +224,12 @@ TEST(DdsFailures, CorruptedHeaderBytesNeverReadOutside) {
                 corrupt[at] = value;
                 const auto result = DecodeExact(corrupt);
                 if (!result.Ok()) {
-                    EXPECT_FALSE(result.failure.empty()) << at;
+                    EXPECT_FALSE(result.GetError().message.empty()) << at;
                     ++refused;
                     continue;
                 }
                 ++decoded;
-                const auto& image = *result.image;
+                const auto& image = *result;
                 EXPECT_GT(image.width, 0u);
                 EXPECT_GT(image.height, 0u);
                 EXPECT_EQ(image.rgba.size(), std::size_t(image.width) * image.height * 4) << at;

@@ -45,18 +45,17 @@ std::vector<std::uint8_t> PackBytes(const std::string& order) {
     return out;
 }
 
-void ExpectPixels(const zarnok::texture::DdsDecodeResult& result, bool opaque,
+void ExpectPixels(const util::Result<zarnok::texture::Image>& result, bool opaque,
                   const std::string& what) {
-    ASSERT_TRUE(result.Ok()) << what << ": " << result.failure;
-    ASSERT_EQ(result.image->width, kWidth) << what;
-    ASSERT_EQ(result.image->height, kHeight) << what;
-    ASSERT_EQ(result.image->rgba.size(), kWidth * kHeight * 4) << what;
+    ASSERT_TRUE(result.Ok()) << what << ": " << result.GetError().message;
+    ASSERT_EQ(result->width, kWidth) << what;
+    ASSERT_EQ(result->height, kHeight) << what;
+    ASSERT_EQ(result->rgba.size(), kWidth * kHeight * 4) << what;
     for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) {
         Rgba expected = kPixels[i];
         if (opaque)
             expected.a = 255;
-        EXPECT_EQ(PixelAt(*result.image, i % kWidth, i / kWidth), expected)
-            << what << " pixel " << i;
+        EXPECT_EQ(PixelAt(*result, i % kWidth, i / kWidth), expected) << what << " pixel " << i;
     }
 }
 
@@ -129,8 +128,8 @@ TEST(DdsUncompressed, SixteenBitChannelsWidenToEightBits) {
         std::copy(std::begin(c.masks), std::end(c.masks), layout.masks);
         const auto result =
             DecodeExact(WriteDds(layout, {std::uint8_t(c.pixel), std::uint8_t(c.pixel >> 8)}));
-        ASSERT_TRUE(result.Ok()) << c.name << ": " << result.failure;
-        EXPECT_EQ(PixelAt(*result.image, 0, 0), c.expected) << c.name;
+        ASSERT_TRUE(result.Ok()) << c.name << ": " << result.GetError().message;
+        EXPECT_EQ(PixelAt(*result, 0, 0), c.expected) << c.name;
     }
 }
 
@@ -176,10 +175,10 @@ TEST(DdsDx10, BlockFormats) {
         layout.height = 2;
         layout.dx10 = Dx10Header{.dxgiFormat = c.dxgi};
         const auto result = DecodeExact(WriteDds(layout, c.block));
-        ASSERT_TRUE(result.Ok()) << "DXGI " << c.dxgi << ": " << result.failure;
-        ASSERT_EQ(result.image->rgba.size(), 3u * 2 * 4);
+        ASSERT_TRUE(result.Ok()) << "DXGI " << c.dxgi << ": " << result.GetError().message;
+        ASSERT_EQ(result->rgba.size(), 3u * 2 * 4);
         for (std::uint32_t i = 0; i < 6; ++i)
-            EXPECT_EQ(PixelAt(*result.image, i % 3, i / 3), c.expected) << "DXGI " << c.dxgi;
+            EXPECT_EQ(PixelAt(*result, i % 3, i / 3), c.expected) << "DXGI " << c.dxgi;
     }
 }
 
@@ -193,10 +192,10 @@ TEST(DdsSurfaces, OnlyTheFirstMipLevelOrArrayElement) {
         if (dx10)
             layout.dx10 = Dx10Header{.dxgiFormat = 71, .arraySize = 2};
         const auto result = DecodeExact(WriteDds(layout, blocks));
-        ASSERT_TRUE(result.Ok()) << result.failure;
-        EXPECT_EQ(result.image->width, 4u);
+        ASSERT_TRUE(result.Ok()) << result.GetError().message;
+        EXPECT_EQ(result->width, 4u);
         for (std::uint32_t i = 0; i < 16; ++i)
-            EXPECT_EQ(PixelAt(*result.image, i % 4, i / 4), (Rgba{255, 0, 0, 255})) << dx10;
+            EXPECT_EQ(PixelAt(*result, i % 4, i / 4), (Rgba{255, 0, 0, 255})) << dx10;
     }
 }
 

@@ -4,21 +4,26 @@
 #include <optional>
 #include <vector>
 
+#include "app/texture/dds_header.h"
+
 namespace texture_testing {
 
-constexpr std::uint32_t FourCc(const char* code) {
-    return std::uint32_t(std::uint8_t(code[0])) | std::uint32_t(std::uint8_t(code[1])) << 8 |
-           std::uint32_t(std::uint8_t(code[2])) << 16 | std::uint32_t(std::uint8_t(code[3])) << 24;
-}
+// The header's flags and sizes are the decoder's own definitions.
+using zarnok::texture::kCaps2CubeMap;
+using zarnok::texture::kCaps2CubeMapFaces;
+using zarnok::texture::kCaps2Volume;
+using zarnok::texture::kDdsHeaderBytes;
+using zarnok::texture::kDdsPixelFormatBytes;
+using zarnok::texture::kFlagDepth;
+using zarnok::texture::kPixelAlphaOnly;
+using zarnok::texture::kPixelAlphaPixels;
+using zarnok::texture::kPixelFourCc;
+using zarnok::texture::kPixelLuminance;
+using zarnok::texture::kPixelRgb;
 
-constexpr std::uint32_t kPixelAlphaPixels = 0x1;
-constexpr std::uint32_t kPixelAlphaOnly = 0x2;
-constexpr std::uint32_t kPixelFourCc = 0x4;
-constexpr std::uint32_t kPixelRgb = 0x40;
-constexpr std::uint32_t kPixelLuminance = 0x20000;
-constexpr std::uint32_t kFlagDepth = 0x800000;
-constexpr std::uint32_t kCaps2CubeMap = 0xFE00;  // the cube flag and all six faces
-constexpr std::uint32_t kCaps2Volume = 0x200000;
+constexpr std::uint32_t FourCc(const char* code) {
+    return zarnok::texture::FourCc(code[0], code[1], code[2], code[3]);
+}
 
 struct Dx10Header {
     std::uint32_t dxgiFormat = 71;
@@ -39,8 +44,8 @@ struct DdsLayout {
     std::uint32_t bitCount = 0;
     std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
     std::uint32_t caps2 = 0;
-    std::uint32_t headerSize = 124;
-    std::uint32_t pixelFormatSize = 32;
+    std::uint32_t headerSize = kDdsHeaderBytes;
+    std::uint32_t pixelFormatSize = kDdsPixelFormatBytes;
     std::optional<Dx10Header> dx10 = std::nullopt;
 };
 

@@ -42,7 +42,9 @@ Image Pattern(std::uint32_t width, std::uint32_t height) {
 TEST(PngWriter, RoundTripsEveryPixelIncludingAlpha) {
     for (const auto& [width, height] : {std::pair{7u, 5u}, {1u, 1u}, {1u, 300u}, {300u, 2u}}) {
         const Image image = Pattern(width, height);
-        const auto png = EncodePng(image);
+        const auto encoded = EncodePng(image);
+        ASSERT_TRUE(encoded.Ok()) << encoded.GetError().message;
+        const std::vector<std::uint8_t>& png = *encoded;
         ASSERT_GE(png.size(), 8u);
         const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
         EXPECT_TRUE(std::equal(signature, signature + 8, png.begin()));
@@ -60,8 +62,11 @@ TEST(PngWriter, RefusesImagesWhosePixelsDoNotMatchTheirSize) {
     tooLong.rgba.push_back(0);
     Image noPixels{0, 0, {}};
     Image zeroWidth{0, 3, {}};
-    for (const Image* image : {&tooShort, &tooLong, &noPixels, &zeroWidth})
-        EXPECT_TRUE(EncodePng(*image).empty()) << image->width << "x" << image->height;
+    for (const Image* image : {&tooShort, &tooLong, &noPixels, &zeroWidth}) {
+        const auto encoded = EncodePng(*image);
+        ASSERT_FALSE(encoded.Ok()) << image->width << "x" << image->height;
+        EXPECT_EQ(encoded.GetError().kind, util::ErrorKind::Invalid);
+    }
 }
 
 // The path a texture takes on export: DDS in, PNG out, the same pixels including the
@@ -78,12 +83,14 @@ TEST(PngWriter, DecodedDdsSurvivesAsPng) {
     const auto second = Bc1Block(0xF800, 0x001F, indices);
     blocks.insert(blocks.end(), second.begin(), second.end());
     const auto decoded = DecodeExact(WriteDds(layout, blocks));
-    ASSERT_TRUE(decoded.Ok()) << decoded.failure;
-    EXPECT_EQ(PixelAt(*decoded.image, 3, 0), (Rgba{0, 0, 0, 0}));
-    const Image back = ReadPng(EncodePng(*decoded.image));
+    ASSERT_TRUE(decoded.Ok()) << decoded.GetError().message;
+    EXPECT_EQ(PixelAt(*decoded, 3, 0), (Rgba{0, 0, 0, 0}));
+    const auto png = EncodePng(*decoded);
+    ASSERT_TRUE(png.Ok()) << png.GetError().message;
+    const Image back = ReadPng(*png);
     EXPECT_EQ(back.width, 6u);
     EXPECT_EQ(back.height, 3u);
-    EXPECT_EQ(back.rgba, decoded.image->rgba);
+    EXPECT_EQ(back.rgba, decoded->rgba);
 }
 
 }  // namespace
