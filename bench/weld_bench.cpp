@@ -1,5 +1,7 @@
 // The weld (MeshDelta::WeldByThreshold) beside meshoptimizer's exact remap on the same positions:
 // a grid of about a million corners, each triangle with its own copies of its three vertices.
+// And the weld of 65,535 points, one a cell, in cells a file could choose to crowd a table
+// under a fixed cell hash, beside the same number in a compact block of cells.
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
 
@@ -10,6 +12,7 @@
 #include "host/bit_array.h"
 #include "host/mesh.h"
 #include "host/mesh_delta.h"
+#include "tests/host/crowded_cells.h"
 
 namespace {
 
@@ -69,6 +72,28 @@ void BM_WeldByThreshold(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_WeldByThreshold)->ArgName("moved")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_WeldChosenCells(benchmark::State& state) {
+    constexpr std::size_t kPoints = 65535;
+    static const std::vector<Point3> block =
+        testing_support::BlockCellPoints(kPoints, kWeldThreshold);
+    static const std::vector<Point3> crowded =
+        testing_support::CrowdedCellPoints(kPoints, kWeldThreshold, 17, 2048);
+    const std::vector<Point3>& points = state.range(0) != 0 ? crowded : block;
+    Mesh mesh;
+    mesh.setNumVerts(static_cast<int>(points.size()));
+    std::copy(points.begin(), points.end(), mesh.verts);
+    BitArray sel;
+    sel.SetSize(mesh.numVerts);
+    sel.SetAll();
+    for (auto _ : state) {
+        MeshDelta delta(mesh);
+        delta.WeldByThreshold(mesh, sel, kWeldThreshold);
+        benchmark::DoNotOptimize(delta.VertCountAfter());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
+}
+BENCHMARK(BM_WeldChosenCells)->ArgName("crowded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_MeshoptExactRemap(benchmark::State& state) {
     const std::vector<Point3>& corners = Corners(state.range(0) != 0);

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "host/zeroed_block.h"
@@ -37,15 +38,47 @@ std::int64_t FloorToInt(double q) {
     return i - (q < static_cast<double>(i));
 }
 
-[[gnu::always_inline]] inline std::uint32_t HashCell(std::int64_t x, std::int64_t y,
-                                                     std::int64_t z) {
-    std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull;
-    h ^= static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full;
-    h ^= static_cast<std::uint64_t>(z) * 0x165667B19E3779F9ull;
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ull;
-    return static_cast<std::uint32_t>(h >> 32);
+// The cell hash is keyed by numbers drawn once per process. A fixed hash would let a file choose
+// cells whose hashes crowd one stretch of the table, and linear probing would then walk along
+// all of them for every insertion and lookup; cells cannot be chosen against an unknown key.
+struct CellHashKey {
+    std::uint64_t k[4];
+};
+
+const CellHashKey& ProcessCellHashKey() {
+    static const CellHashKey key = [] {
+        std::random_device device;
+        CellHashKey drawn;
+        for (std::uint64_t& k : drawn.k)
+            k = std::uint64_t{device()} << 32 ^ device();
+        return drawn;
+    }();
+    return key;
 }
+
+// The high and low halves of the 128-bit product, folded together.
+[[gnu::always_inline]] inline std::uint64_t MultiplyFold(std::uint64_t a, std::uint64_t b) {
+    __extension__ using Wide = unsigned __int128;
+    const Wide product = static_cast<Wide>(a) * b;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+// The keyed hash of cell (x, y, z), taken in two steps so that a walk over neighbouring cells
+// mixes each (x, y) once.
+struct CellHash {
+    CellHashKey key;
+    std::uint64_t XY(std::int64_t x, std::int64_t y) const {
+        return MultiplyFold(static_cast<std::uint64_t>(x) ^ key.k[0],
+                            static_cast<std::uint64_t>(y) ^ key.k[1]);
+    }
+    std::uint32_t Z(std::uint64_t xy, std::int64_t z) const {
+        return static_cast<std::uint32_t>(
+            MultiplyFold(xy ^ key.k[2], static_cast<std::uint64_t>(z) ^ key.k[3]));
+    }
+    std::uint32_t Of(std::int64_t x, std::int64_t y, std::int64_t z) const {
+        return Z(XY(x, y), z);
+    }
+};
 
 // Open-addressed map from a cell's hash to the newest representative in it. A slot holds only
 // the representative's number, which carries the cell's hash: an empty slot costs 4 bytes.
@@ -60,9 +93,13 @@ public:
         Allocate(capacity);
     }
 
+    // Slots looked at so far, by lookups, insertions and growth.
+    std::size_t Visits() const { return visits_; }
+
     template <class HashOf>
     std::uint32_t Head(std::uint32_t hash, HashOf hashOf) const {
         for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            ++visits_;
             const std::uint32_t slot = slots_[i];
             if (slot == 0)
                 return kNone;
@@ -77,6 +114,7 @@ public:
         if (2 * (used_ + 1) > mask_ + 1)
             Grow(hashOf);
         for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            ++visits_;
             std::uint32_t& slot = slots_[i];
             if (slot == 0) {
                 slot = entry + 1;
@@ -109,7 +147,7 @@ private:
             if (old[i] == 0)
                 continue;
             std::size_t j = hashOf(old[i] - 1) & mask_;
-            while (slots_[j] != 0)
+            for (++visits_; slots_[j] != 0; ++visits_)
                 j = (j + 1) & mask_;
             slots_[j] = old[i];
         }
@@ -118,6 +156,7 @@ private:
     std::unique_ptr<std::uint32_t[], Free> slots_;
     std::size_t mask_ = 0;
     std::size_t used_ = 0;
+    mutable std::size_t visits_ = 0;
 };
 
 // A representative, with its position copied so that the search reads a small array filled in
@@ -177,7 +216,7 @@ std::size_t WeldAll(const Point3* verts, std::size_t count, const BitArray& sel,
 }  // namespace
 
 std::size_t FindWeldRepresentatives(const Point3* verts, std::size_t count, const BitArray& sel,
-                                    float threshold, std::uint32_t* rep) {
+                                    float threshold, std::uint32_t* rep, WeldWork* work) {
     if (std::isinf(threshold) && threshold > 0)
         return WeldAll(verts, count, sel, rep);
     if (!(threshold > 0)) {
@@ -197,7 +236,9 @@ std::size_t FindWeldRepresentatives(const Point3* verts, std::size_t count, cons
     reps.reserve(count / 4 + 16);
     const auto cellOf = [&reps](std::uint32_t r) { return reps[r].cell; };
     std::vector<RecentPosition> recentPositions(kRecentPositions);
+    const CellHash cellHash{ProcessCellHashKey()};
     std::size_t merged = 0;
+    std::size_t distanceTests = 0;
 
     for (std::size_t i = 0; i < count; ++i) {
         rep[i] = static_cast<std::uint32_t>(i);
@@ -225,10 +266,11 @@ std::size_t FindWeldRepresentatives(const Point3* verts, std::size_t count, cons
 
         // The lowest-indexed representative within the threshold. An identical one ends the
         // search: it would itself have joined any earlier representative within reach.
-        const std::uint32_t ownCell = HashCell(own[0], own[1], own[2]);
+        const std::uint32_t ownCell = cellHash.Of(own[0], own[1], own[2]);
         std::uint32_t best = kNone;
         bool identical = false;
         for (std::uint32_t r = table.Head(ownCell, cellOf); r != kNone; r = reps[r].next) {
+            ++distanceTests;
             if (reps[r].position == p) {
                 best = reps[r].vertex;
                 identical = true;
@@ -246,11 +288,13 @@ std::size_t FindWeldRepresentatives(const Point3* verts, std::size_t count, cons
             }
             for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
                 for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
+                    const std::uint64_t xy = cellHash.XY(x, y);
                     for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
                         if (x == own[0] && y == own[1] && z == own[2])
                             continue;
-                        for (std::uint32_t r = table.Head(HashCell(x, y, z), cellOf); r != kNone;
+                        for (std::uint32_t r = table.Head(cellHash.Z(xy, z), cellOf); r != kNone;
                              r = reps[r].next) {
+                            ++distanceTests;
                             if (reps[r].vertex < best && Distance2(reps[r].position, p) < limit2)
                                 best = reps[r].vertex;
                         }
@@ -269,6 +313,8 @@ std::size_t FindWeldRepresentatives(const Point3* verts, std::size_t count, cons
             reps.back().next = table.Push(ownCell, ordinal, cellOf);
         }
     }
+    if (work != nullptr)
+        *work = {table.Visits(), distanceTests};
     return merged;
 }
 

@@ -9,6 +9,8 @@
 #include "host/bit_array.h"
 #include "host/mesh.h"
 #include "host/mesh_delta.h"
+#include "host/weld_clusters.h"
+#include "tests/host/crowded_cells.h"
 
 namespace {
 
@@ -234,6 +236,32 @@ TEST(Weld, ManyCopiesOfAGrid) {
     const auto map = Weld(points);
     for (std::size_t i = 0; i < points.size(); ++i)
         ASSERT_EQ(map[i], i % 1600) << i;
+}
+
+// The search's cost must not depend on which cells a file puts its vertices in: points whose
+// cells crowd one stretch of a table under a fixed hash cost no more than a compact block.
+TEST(Weld, CostDoesNotDependOnWhichCellsTheInputChooses) {
+    constexpr std::size_t kPoints = 8192;
+    const struct {
+        const char* what;
+        std::vector<Point3> points;
+    } inputs[] = {
+        {"cells crowding one window of a fixed hash",
+         testing_support::CrowdedCellPoints(kPoints, kThreshold, 15, 256)},
+        {"a block of cells", testing_support::BlockCellPoints(kPoints, kThreshold)},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.what);
+        ASSERT_EQ(input.points.size(), kPoints);
+        std::vector<std::uint32_t> rep(kPoints);
+        host_detail::WeldWork work;
+        const std::size_t merged = host_detail::FindWeldRepresentatives(
+            input.points.data(), kPoints, All(kPoints), kThreshold, rep.data(), &work);
+        EXPECT_EQ(merged, 0u);  // one point a cell, all far apart
+        // A handful of slots and representatives a point; a crowded table costs thousands.
+        EXPECT_LT(work.cellSlotVisits, 16 * kPoints);
+        EXPECT_LT(work.distanceTests, 2 * kPoints);
+    }
 }
 
 }  // namespace
