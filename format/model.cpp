@@ -107,18 +107,18 @@ void CZarnokModel::ReadMeshList(CChunkReader& view) {
 void CZarnokModel::ReadMesh(CChunkReader& meshView) {
     current = std::make_unique<CModelMesh>();
     const std::uint64_t offset = meshView.FileOffset() - 8;
-    const char* problem = nullptr;
+    util::Status read;
     CChunkReader sub;
-    while (problem == nullptr && meshView.NextChunk(&sub) != kNoChunk)
-        ReadMeshChunk(sub, &problem);
+    while (read.Ok() && meshView.NextChunk(&sub) != kNoChunk)
+        read = ReadMeshChunk(sub);
 
     std::unique_ptr<CModelMesh> mesh = std::move(current);
-    if (problem == nullptr && mesh->vertexCount == 0)
-        problem = "no vertices";
-    if (problem == nullptr && mesh->indexCount == 0)
-        problem = "no indices";
-    if (problem != nullptr) {
-        Discard(offset, problem);
+    if (read.Ok() && mesh->vertexCount == 0)
+        read = util::Fail(util::ErrorKind::Invalid, "no vertices");
+    if (read.Ok() && mesh->indexCount == 0)
+        read = util::Fail(util::ErrorKind::Invalid, "no indices");
+    if (!read.Ok()) {
+        Discard(offset, read.GetError().message);
         return;
     }
     const std::uint32_t triangles = mesh->indexCount / 3;
@@ -130,30 +130,29 @@ void CZarnokModel::ReadMesh(CChunkReader& meshView) {
 }
 
 // Reads one sub-chunk of a mesh into `current`. A payload shorter than its fixed fields and
-// counts announce sets `problem` before anything is allocated, and the mesh is discarded.
-bool CZarnokModel::ReadMeshChunk(CChunkReader& view, const char** problem) {
+// counts announce fails before anything is allocated, and the mesh is discarded.
+util::Status CZarnokModel::ReadMeshChunk(CChunkReader& view) {
+    const auto invalid = [](const char* reason) {
+        return util::Fail(util::ErrorKind::Invalid, reason);
+    };
     CModelMesh& mesh = *current;
     switch (view.ChunkId()) {
         case MESH_CHUNK_HEADER: {
             const auto bytes = view.Take(sizeof mesh.header);
-            if (bytes.empty()) {
-                *problem = "header shorter than 64 bytes";
-                return false;
-            }
+            if (bytes.empty())
+                return invalid("header shorter than 64 bytes");
             std::copy(bytes.begin(), bytes.end(), mesh.header);
-            return true;
+            return {};
         }
         case MESH_CHUNK_NAMES: {
             std::string names[3];
             for (std::string& name : names)
                 name = Substitute(view.ReadString());
-            if (view.Overrun()) {
-                *problem = "names chunk without three NUL-terminated names";
-                return false;
-            }
+            if (view.Overrun())
+                return invalid("names chunk without three NUL-terminated names");
             for (int i = 0; i < 3; ++i)
                 mesh.names[i] = std::move(names[i]);
-            return true;
+            return {};
         }
         case MESH_CHUNK_STATIC_VERTS:
         case MESH_CHUNK_SKINNED_VERTS: {
@@ -166,31 +165,27 @@ bool CZarnokModel::ReadMeshChunk(CChunkReader& view, const char** problem) {
             }
             const std::uint32_t count = view.ReadU32();
             const auto raw = view.Take(std::uint64_t{count} * kPackedVertexSize);
-            if (view.Overrun()) {
-                *problem = skinned ? "skinned vertex chunk shorter than its tables and count"
-                                   : "static vertex chunk shorter than its count";
-                return false;
-            }
+            if (view.Overrun())
+                return invalid(skinned ? "skinned vertex chunk shorter than its tables and count"
+                                       : "static vertex chunk shorter than its count");
             mesh.vertices = skinned ? DecodeSkinnedVertices(raw.data(), count)
                                     : DecodeStaticVertices(raw.data(), count);
             mesh.vertexCount = count;
-            return true;
+            return {};
         }
         case MESH_CHUNK_INDICES: {
             const std::uint32_t count = view.ReadU32();
             const auto raw = view.Take(std::uint64_t{count} * 2);
-            if (view.Overrun()) {
-                *problem = "index chunk shorter than its count";
-                return false;
-            }
+            if (view.Overrun())
+                return invalid("index chunk shorter than its count");
             platform::OwnedArray<std::uint16_t> indices(count);
             std::copy(raw.begin(), raw.end(), reinterpret_cast<std::uint8_t*>(indices.data()));
             mesh.indices = std::move(indices);
             mesh.indexCount = count;
-            return true;
+            return {};
         }
         default:
-            return true;
+            return {};
     }
 }
 

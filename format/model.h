@@ -10,6 +10,7 @@
 #include "format/file_source.h"
 #include "format/load_report.h"
 #include "format/mesh.h"
+#include "util/result.h"
 
 // The in-memory result of reading one model file and every mesh file it references: the
 // retained mesh records in the order they were completed, the content root and the name
@@ -47,7 +48,7 @@ private:
     bool ReadFile(const std::string& path, int depth);
     void ReadMeshList(CChunkReader& view);
     void ReadMesh(CChunkReader& meshView);
-    bool ReadMeshChunk(CChunkReader& view, const char** problem);
+    util::Status ReadMeshChunk(CChunkReader& view);
     void ReadReferences(CChunkReader& view);
     void ReadSubstitutions(CChunkReader& view);
     bool ReadOpenedFile(CChunkReader& reader, const std::string& path, std::size_t record);
