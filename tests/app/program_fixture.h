@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,9 +57,16 @@ inline std::vector<std::uint8_t> Triangles(std::initializer_list<const char*> ma
     return w.Take();
 }
 
+// Runs the program, which must start and end within the time limit.
 inline testing_support::ProgramResult Zarnok(std::vector<std::string> args) {
     args.insert(args.begin(), ZARNOK_PROGRAM);
-    return testing_support::RunProgram(args);
+    util::Result<testing_support::ProgramResult> run = testing_support::RunProgram(args);
+    if (!run) {
+        ADD_FAILURE() << run.GetError().message;
+        return {};
+    }
+    EXPECT_FALSE(run->timedOut) << "zarnok ran past its time limit";
+    return std::move(run).Value();
 }
 
 inline int Lines(const std::string& text) {

@@ -1,7 +1,6 @@
 #include "tests/export/export_fixture.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "host/import_interface.h"
 #include "import/scene_builder.h"
 #include "platform/paths.h"
+#include "tests/support/run_program.h"
 #include "tests/texture/dds_writer.h"
 
 namespace export_testing {
@@ -164,19 +164,14 @@ std::string ReadFile(const std::string& path) {
 }
 
 RunResult Run(const std::string& command) {
-    char outName[] = "/tmp/zarnok-run-out-XXXXXX";
-    char errName[] = "/tmp/zarnok-run-err-XXXXXX";
-    close(mkstemp(outName));
-    close(mkstemp(errName));
-    const int status =
-        std::system((command + " >" + outName + " 2>" + errName + " </dev/null").c_str());
-    RunResult result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadFile(outName);
-    result.err = ReadFile(errName);
-    unlink(outName);
-    unlink(errName);
-    return result;
+    const util::Result<testing_support::ProgramResult> run =
+        testing_support::RunProgram({"/bin/sh", "-c", command});
+    if (!run) {
+        ADD_FAILURE() << run.GetError().message;
+        return {};
+    }
+    EXPECT_FALSE(run->timedOut) << command << " ran past its time limit";
+    return {run->exitStatus, run->out, run->err};
 }
 
 }  // namespace export_testing

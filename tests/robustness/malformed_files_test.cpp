@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "format/chunk_ids.h"
-#include "tests/robustness/program_runner.h"
 #include "tests/support/chunk_writer.h"
 #include "tests/support/files.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ protected:
 
     // Runs `inspect` (and `import --yes` when asked) on `path` and checks the outcome.
     void Check(const std::string& path, const Expectation& expected, bool import = true,
-               robustness::RunOptions options = {}) {
+               testing_support::RunOptions options = {}) {
         Expect({"inspect", path}, path, expected, "", options);
         if (import)
             Expect({"import", "--yes", path}, path, expected, "import failed: ", options);
@@ -138,20 +138,24 @@ protected:
 
     void Expect(const std::vector<std::string>& arguments, const std::string& path,
                 const Expectation& expected, const std::string& prefix,
-                const robustness::RunOptions& options) {
+                const testing_support::RunOptions& options) {
         SCOPED_TRACE(arguments[0] + " " + path);
-        const robustness::RunResult run =
-            robustness::RunProgram(ZARNOK_PROGRAM, arguments, options);
+        std::vector<std::string> args{ZARNOK_PROGRAM};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        const util::Result<testing_support::ProgramResult> started =
+            testing_support::RunProgram(args, options);
+        ASSERT_TRUE(started.Ok()) << started.GetError().message;
+        const testing_support::ProgramResult& run = *started;
         ASSERT_FALSE(run.timedOut);
-        ASSERT_TRUE(run.exited) << "ended by signal " << run.signal << "\n" << run.errorOutput;
+        ASSERT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << run.err;
         EXPECT_LT(run.peakMemoryKb, kMemoryLimitKb);
-        EXPECT_EQ(run.exitStatus, expected.exitStatus) << run.errorOutput;
+        EXPECT_EQ(run.exitStatus, expected.exitStatus) << run.err;
         if (expected.exitStatus == 0 && prefix.empty())
-            EXPECT_EQ(run.errorOutput, "");
+            EXPECT_EQ(run.err, "");
         else if (expected.exitStatus == 0)
-            ExpectOnlyNotices(run.errorOutput);
+            ExpectOnlyNotices(run.err);
         else
-            EXPECT_EQ(run.errorOutput, "zarnok: " + path + ": " + prefix + expected.reason + "\n");
+            EXPECT_EQ(run.err, "zarnok: " + path + ": " + prefix + expected.reason + "\n");
     }
 
     std::string dir_;
@@ -272,7 +276,7 @@ TEST_F(MalformedFiles, AFileWithoutReadPermission) {
         GTEST_SKIP() << "dropping to 'nobody' needs root";
     const std::string path = Write("locked.mesh", MinimalFile());
     fs::permissions(path, fs::perms::owner_write);
-    robustness::RunOptions nobody;
+    testing_support::RunOptions nobody;
     nobody.asNobody = true;
     Check(path, Fails("not readable"), true, nobody);
     // The same file is fine for its owner.

@@ -1,72 +1,48 @@
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "util/result.h"
+
+// Starting a program in a child process, for the tests and the benchmarks.
 namespace testing_support {
 
-struct ProgramResult {
-    int exitStatus = -1;  // -1 when the program did not exit normally
-    std::string out;
-    std::string err;
+struct RunOptions {
+    // Past this the child, and every process in its process group, is killed.
+    std::chrono::milliseconds timeLimit = std::chrono::seconds(60);
+    // Standard input; without it, /dev/null.
+    std::optional<std::string> input;
+    // Variables set (a value) or removed (no value) for the child; the rest are inherited.
+    std::map<std::string, std::optional<std::string>> environment;
+    // Where the child starts; empty: the caller's working directory.
+    std::filesystem::path workingDirectory;
+    // Run as the unprivileged user 'nobody' (uid and gid 65534); needs root.
+    bool asNobody = false;
 };
 
-// In a forked child: replaces the process with the program args[0], or exits with 127.
-[[noreturn]] inline void ExecProgram(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-}
+// How one run ended and what it wrote.
+struct ProgramResult {
+    int exitStatus = -1;  // -1 when the program did not exit normally
+    int signal = 0;       // the signal that ended it, when one did
+    bool timedOut = false;
+    std::string out;        // standard output
+    std::string err;        // standard error
+    double seconds = 0;     // wall time from start to reaped
+    long peakMemoryKb = 0;  // ru_maxrss, which counts from the peak of the image replaced at exec
+};
 
-// Runs a program with arguments, no standard input, and collects its output.
-inline ProgramResult RunProgram(const std::vector<std::string>& args) {
-    int outPipe[2], errPipe[2];
-    ProgramResult result;
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
-        return result;
-    const pid_t child = fork();
-    if (child == 0) {
-        const int devNull = open("/dev/null", O_RDONLY);
-        dup2(devNull, 0);
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        close(outPipe[0]);
-        close(errPipe[0]);
-        ExecProgram(args);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
-    while (open > 0 && poll(fds, 2, 30000) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
-                continue;
-            char buffer[4096];
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status))
-        result.exitStatus = WEXITSTATUS(status);
-    return result;
-}
+// Runs args[0] (a path; PATH is not searched) with the arguments that follow, in a process group
+// of its own, and waits for it to end or for the time limit. Fails only when the program cannot
+// be started.
+util::Result<ProgramResult> RunProgram(const std::vector<std::string>& args,
+                                       const RunOptions& options = {});
+
+// For a child the caller forked itself: replaces the process with args[0], or exits with 127.
+[[noreturn]] void ExecProgram(const std::vector<std::string>& args);
 
 }  // namespace testing_support
