@@ -15,6 +15,7 @@ enum class CFileOutcome {
     TooDeep,       // the reference chain is longer than the depth limit
     TooManyFiles,  // the load already read as many files as it may
     Changed,       // truncated or rewritten while being read; what it contributed is dropped
+    OverBudget,    // not opened: the load already holds as many meshes as it may
 };
 
 const char* Describe(CFileOutcome outcome);
@@ -44,10 +45,20 @@ struct CLoadReport {
 inline constexpr int kMaxReferenceDepth = 32;
 inline constexpr std::size_t kMaxFilesPerLoad = 1024;
 inline constexpr std::size_t kMaxReportEntries = 4096;
+// What one load keeps: mesh records, and their vertex and index bytes as the file stores them
+// (32 a vertex, 2 an index). Everything made from a record later (host mesh, node, material,
+// export) costs at most a fixed amount plus a multiple of those bytes, so these two numbers
+// bound the memory of a whole import, however often files are referenced. Real models hold
+// far fewer meshes than this, and 256 MiB is 2.5 times a model of a million separate triangles.
+inline constexpr std::size_t kMaxMeshRecords = 16384;
+inline constexpr std::uint64_t kMaxMeshBytes = std::uint64_t{256} << 20;
 
 // The bounds one load applies; fuzzing lowers them so that each input stays cheap while the
-// same refusals are still reached.
+// same refusals are still reached. Once a mesh would pass the mesh budget, it and every mesh
+// after it are discarded and further referenced files are not opened.
 struct CLoadLimits {
     int maxReferenceDepth = kMaxReferenceDepth;
     std::size_t maxFilesPerLoad = kMaxFilesPerLoad;
+    std::size_t maxMeshRecords = kMaxMeshRecords;
+    std::uint64_t maxMeshBytes = kMaxMeshBytes;
 };

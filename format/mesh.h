@@ -19,6 +19,11 @@ struct CModelMesh {
     // completed; the conversion skips exactly these triangles and keeps the rest.
     std::uint32_t invalidTriangles = 0;
 
+    // The bytes of vertex and index data the record holds, as the file stores them.
+    std::uint64_t DataBytes() const {
+        return std::uint64_t{vertexCount} * kPackedVertexSize + std::uint64_t{indexCount} * 2;
+    }
+
     const std::string& TextureName() const { return names[0]; }
     const std::string& MaterialName() const { return names[1]; }
 

@@ -1,6 +1,7 @@
 #include "format/model.h"
 
 #include <algorithm>
+#include <string>
 
 #include "format/chunk_ids.h"
 #include "format/references.h"
@@ -29,6 +30,8 @@ const char* Describe(CFileOutcome outcome) {
             return "skipped: too many files in one load";
         case CFileOutcome::Changed:
             return "changed while being read";
+        case CFileOutcome::OverBudget:
+            return "skipped: the load holds as many meshes as it may";
     }
     return "unknown";
 }
@@ -64,6 +67,8 @@ bool CZarnokModel::Load(std::string_view path, bool lods) {
 bool CZarnokModel::ReadOpenedFile(CChunkReader& reader, const std::string& path,
                                   std::size_t record) {
     const std::size_t meshesBefore = meshes.size();
+    const std::uint64_t meshBytesBefore = meshBytes;
+    const bool overBudgetBefore = overBudget;
     auto substitutionsBefore = substitutions;
     ++filesRead;
     readingChain.push_back(path);
@@ -74,6 +79,8 @@ bool CZarnokModel::ReadOpenedFile(CChunkReader& reader, const std::string& path,
     if (!reader.SourceChanged())
         return true;
     meshes.resize(meshesBefore);
+    meshBytes = meshBytesBefore;
+    overBudget = overBudgetBefore;
     substitutions = std::move(substitutionsBefore);
     if (record < report.files.size())
         report.files[record].outcome = CFileOutcome::Changed;
@@ -105,8 +112,13 @@ void CZarnokModel::ReadMeshList(CChunkReader& view) {
 }
 
 void CZarnokModel::ReadMesh(CChunkReader& meshView) {
-    current = std::make_unique<CModelMesh>();
     const std::uint64_t offset = meshView.FileOffset() - 8;
+    if (overBudget || meshes.size() >= limits.maxMeshRecords) {
+        overBudget = true;
+        Discard(offset, BudgetReason());
+        return;
+    }
+    current = std::make_unique<CModelMesh>();
     util::Status read;
     CChunkReader sub;
     while (read.Ok() && meshView.NextChunk(&sub) != kNoChunk)
@@ -118,6 +130,7 @@ void CZarnokModel::ReadMesh(CChunkReader& meshView) {
     if (read.Ok() && mesh->indexCount == 0)
         read = util::Fail(util::ErrorKind::Invalid, "no indices");
     if (!read.Ok()) {
+        overBudget = overBudget || read.GetError().kind == util::ErrorKind::TooLarge;
         Discard(offset, read.GetError().message);
         return;
     }
@@ -126,6 +139,7 @@ void CZarnokModel::ReadMesh(CChunkReader& meshView) {
         if (!mesh->TriangleValid(t))
             ++mesh->invalidTriangles;
     }
+    meshBytes += mesh->DataBytes();
     meshes.push_back(std::move(mesh));
 }
 
@@ -168,6 +182,8 @@ util::Status CZarnokModel::ReadMeshChunk(CChunkReader& view) {
             if (view.Overrun())
                 return invalid(skinned ? "skinned vertex chunk shorter than its tables and count"
                                        : "static vertex chunk shorter than its count");
+            if (!BudgetHolds(raw.size() + std::uint64_t{mesh.indexCount} * 2))
+                return util::Fail(util::ErrorKind::TooLarge, BudgetReason());
             mesh.vertices = skinned ? DecodeSkinnedVertices(raw.data(), count)
                                     : DecodeStaticVertices(raw.data(), count);
             mesh.vertexCount = count;
@@ -178,6 +194,8 @@ util::Status CZarnokModel::ReadMeshChunk(CChunkReader& view) {
             const auto raw = view.Take(std::uint64_t{count} * 2);
             if (view.Overrun())
                 return invalid("index chunk shorter than its count");
+            if (!BudgetHolds(raw.size() + std::uint64_t{mesh.vertexCount} * kPackedVertexSize))
+                return util::Fail(util::ErrorKind::TooLarge, BudgetReason());
             platform::OwnedArray<std::uint16_t> indices(count);
             std::copy(raw.begin(), raw.end(), reinterpret_cast<std::uint8_t*>(indices.data()));
             mesh.indices = std::move(indices);
@@ -216,6 +234,8 @@ void CZarnokModel::LoadMeshFile(const std::string& path) {
         refusal = CFileOutcome::TooDeep;
     } else if (filesRead >= limits.maxFilesPerLoad) {
         refusal = CFileOutcome::TooManyFiles;
+    } else if (overBudget) {
+        refusal = CFileOutcome::OverBudget;
     }
     if (refusal != CFileOutcome::Read) {
         Record({path, depth, refusal});
@@ -250,6 +270,18 @@ void CZarnokModel::AddSubstitution(std::string_view item) {
 std::string CZarnokModel::Substitute(const std::string& name) const {
     const auto found = substitutions.find(name);
     return found != substitutions.end() ? found->second : name;
+}
+
+bool CZarnokModel::BudgetHolds(std::uint64_t recordBytes) const {
+    return recordBytes <= limits.maxMeshBytes && meshBytes <= limits.maxMeshBytes - recordBytes;
+}
+
+std::string CZarnokModel::BudgetReason() const {
+    const bool wholeMiB = limits.maxMeshBytes % (1 << 20) == 0;
+    return "over the load's budget of " + std::to_string(limits.maxMeshRecords) + " meshes and " +
+           (wholeMiB ? std::to_string(limits.maxMeshBytes >> 20) + " MiB"
+                     : std::to_string(limits.maxMeshBytes) + " bytes") +
+           " of mesh data";
 }
 
 std::size_t CZarnokModel::Record(CFileRecord record) {

@@ -56,6 +56,9 @@ private:
     // is full.
     std::size_t Record(CFileRecord record);
     void Discard(std::uint64_t offset, std::string reason);
+    // Whether a record of `recordBytes` still fits the load's mesh bytes.
+    bool BudgetHolds(std::uint64_t recordBytes) const;
+    std::string BudgetReason() const;
 
     bool includeLods = false;
     std::vector<std::unique_ptr<CModelMesh>> meshes;
@@ -69,4 +72,6 @@ private:
     platform::OpenError openError = platform::OpenError::None;
     std::vector<std::string> readingChain;  // files being read, outermost first
     std::size_t filesRead = 0;
+    std::uint64_t meshBytes = 0;  // DataBytes() of the retained records
+    bool overBudget = false;      // a mesh was refused for the budget: so is every later one
 };

@@ -14,6 +14,7 @@
 
 #include "host/weld_clusters.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -87,7 +88,7 @@ struct CellHash {
 class CellTable {
 public:
     explicit CellTable(std::size_t expectedCells) {
-        std::size_t capacity = 1024;
+        std::size_t capacity = 16;  // small meshes are the many: they get small tables
         while (capacity < 2 * expectedCells)
             capacity *= 2;
         Allocate(capacity);
@@ -95,6 +96,7 @@ public:
 
     // Slots looked at so far, by lookups, insertions and growth.
     std::size_t Visits() const { return visits_; }
+    std::size_t Bytes() const { return (mask_ + 1) * sizeof(std::uint32_t); }
 
     template <class HashOf>
     std::uint32_t Head(std::uint32_t hash, HashOf hashOf) const {
@@ -174,13 +176,20 @@ struct RecentPosition {
     std::uint32_t vertex = kNone;
 };
 
-constexpr std::size_t kRecentPositions = 4096;
+// The cache has 2^bits entries: as many as the vertices, up to 4096, so that the many small
+// meshes of a model do not each clear a cache sized for a large one.
+constexpr int kMinRecentBits = 4;
+constexpr int kMaxRecentBits = 12;
 
-std::size_t RecentSlot(const Point3& p) {
-    const std::uint64_t bits = std::uint64_t{std::bit_cast<std::uint32_t>(p.x)} * 0x9E3779B1u ^
-                               std::uint64_t{std::bit_cast<std::uint32_t>(p.y)} * 0x85EBCA77u ^
-                               std::uint64_t{std::bit_cast<std::uint32_t>(p.z)} * 0xC2B2AE3Du;
-    return static_cast<std::size_t>((bits ^ bits >> 17) * 0x9E3779B97F4A7C15ull >> 52);
+int RecentBits(std::size_t count) {
+    return std::clamp(static_cast<int>(std::bit_width(count)), kMinRecentBits, kMaxRecentBits);
+}
+
+std::size_t RecentSlot(const Point3& p, int bits) {
+    const std::uint64_t mixed = std::uint64_t{std::bit_cast<std::uint32_t>(p.x)} * 0x9E3779B1u ^
+                                std::uint64_t{std::bit_cast<std::uint32_t>(p.y)} * 0x85EBCA77u ^
+                                std::uint64_t{std::bit_cast<std::uint32_t>(p.z)} * 0xC2B2AE3Du;
+    return static_cast<std::size_t>((mixed ^ mixed >> 17) * 0x9E3779B97F4A7C15ull >> (64 - bits));
 }
 
 bool IsFinite(const Point3& p) {
@@ -235,7 +244,8 @@ std::size_t FindWeldRepresentatives(const Point3* verts, std::size_t count, cons
     std::vector<Representative> reps;
     reps.reserve(count / 4 + 16);
     const auto cellOf = [&reps](std::uint32_t r) { return reps[r].cell; };
-    std::vector<RecentPosition> recentPositions(kRecentPositions);
+    const int recentBits = RecentBits(count);
+    std::vector<RecentPosition> recentPositions(std::size_t{1} << recentBits);
     const CellHash cellHash{ProcessCellHashKey()};
     std::size_t merged = 0;
     std::size_t distanceTests = 0;
@@ -248,7 +258,7 @@ std::size_t FindWeldRepresentatives(const Point3* verts, std::size_t count, cons
 
         // Copies of a vertex tend to follow each other closely: a small cache of recent
         // positions finds most of them without touching the cell table.
-        RecentPosition& recent = recentPositions[RecentSlot(p)];
+        RecentPosition& recent = recentPositions[RecentSlot(p, recentBits)];
         if (recent.position == p && recent.vertex != kNone) {
             rep[i] = recent.vertex;
             ++merged;
@@ -314,7 +324,9 @@ std::size_t FindWeldRepresentatives(const Point3* verts, std::size_t count, cons
         }
     }
     if (work != nullptr)
-        *work = {table.Visits(), distanceTests};
+        *work = {table.Visits(), distanceTests,
+                 table.Bytes() + recentPositions.size() * sizeof(RecentPosition) +
+                     reps.capacity() * sizeof(Representative)};
     return merged;
 }
 

@@ -13,6 +13,7 @@ namespace host_detail {
 struct WeldWork {
     std::size_t cellSlotVisits = 0;  // slots of the cell table looked at
     std::size_t distanceTests = 0;   // representatives compared with a vertex
+    std::size_t scratchBytes = 0;    // working memory the search held at its end
 };
 
 // For each of `count` vertices, the index of the vertex it merges into (itself when kept), by the

@@ -323,6 +323,57 @@ TEST(Model, ReferencesLoadIntoTheSameListInOrder) {
     EXPECT_EQ(withLods.Materials(), (std::vector<std::string>{"own", "body", "body_lod1", "last"}));
 }
 
+// A load keeps meshes until its budget of records or of their bytes would be passed; that mesh,
+// every later one and every later referenced file are refused and reported.
+TEST(Model, MeshBudgetKeepsTheFirstMeshesAndReportsTheRest) {
+    constexpr std::uint64_t kTriangleBytes = 3 * 32 + 3 * 2;
+    const struct {
+        const char* what;
+        std::size_t records;
+        std::uint64_t bytes;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"no budget reached",
+         kMaxMeshRecords,
+         kMaxMeshBytes,
+         {"own0", "own1", "a0", "a1", "a2", "b0"}},
+        {"three records", 3, kMaxMeshBytes, {"own0", "own1", "a0"}},
+        {"the bytes of three records", kMaxMeshRecords, 3 * kTriangleBytes, {"own0", "own1", "a0"}},
+        {"a byte short of three records",
+         kMaxMeshRecords,
+         3 * kTriangleBytes - 1,
+         {"own0", "own1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.model.SetLoadLimits({.maxMeshRecords = c.records, .maxMeshBytes = c.bytes});
+        f.Mesh("aa", MeshList([](ChunkWriter& w) {
+                   for (const char* name : {"a0", "a1", "a2"})
+                       Triangle(w, "t", name);
+               }));
+        f.Mesh("bb", MeshList([](ChunkWriter& w) { Triangle(w, "t", "b0"); }));
+        ASSERT_TRUE(f.Load(Concat({MeshList([](ChunkWriter& w) {
+                                       Triangle(w, "t", "own0");
+                                       Triangle(w, "t", "own1");
+                                   }),
+                                   References({"aa"}), References({"bb"})})));
+        EXPECT_EQ(f.Materials(), c.kept);
+
+        const CLoadReport& report = f.model.Report();
+        const bool reached = c.kept.size() < 6;
+        // The meshes of aa left out, each with the budget as its reason; bb not even opened.
+        EXPECT_EQ(report.discarded.size(), reached ? 5 - c.kept.size() : 0u);
+        for (const CMeshDiscard& d : report.discarded) {
+            EXPECT_EQ(d.file, kRoot + "meshes\\aa.mesh");
+            EXPECT_NE(d.reason.find("budget"), std::string::npos) << d.reason;
+        }
+        ASSERT_EQ(report.files.size(), 3u);
+        EXPECT_EQ(report.files[2].path, kRoot + "meshes\\bb.mesh");
+        EXPECT_EQ(report.files[2].outcome, reached ? CFileOutcome::OverBudget : CFileOutcome::Read);
+    }
+}
+
 TEST(Model, ReferenceStringRules) {
     Fixture f;
     for (const char* name : {"a", "b", "bc", "xy"}) {

@@ -256,11 +256,26 @@ TEST(Weld, CostDoesNotDependOnWhichCellsTheInputChooses) {
         std::vector<std::uint32_t> rep(kPoints);
         host_detail::WeldWork work;
         const std::size_t merged = host_detail::FindWeldRepresentatives(
-            input.points.data(), kPoints, All(kPoints), kThreshold, rep.data(), &work);
+            input.points.data(), kPoints, All(static_cast<int>(kPoints)), kThreshold, rep.data(), &work);
         EXPECT_EQ(merged, 0u);  // one point a cell, all far apart
         // A handful of slots and representatives a point; a crowded table costs thousands.
         EXPECT_LT(work.cellSlotVisits, 16 * kPoints);
         EXPECT_LT(work.distanceTests, 2 * kPoints);
+    }
+}
+
+// A model may hold thousands of tiny meshes: the working memory of a weld grows with the mesh,
+// with no fixed block sized for a large one.
+TEST(Weld, WorkingMemoryGrowsWithTheMesh) {
+    for (std::size_t count : {3u, 100u, 5000u}) {
+        SCOPED_TRACE(count);
+        const std::vector<Point3> points = testing_support::BlockCellPoints(count, kThreshold);
+        std::vector<std::uint32_t> rep(count);
+        host_detail::WeldWork work;
+        host_detail::FindWeldRepresentatives(points.data(), count, All(static_cast<int>(count)),
+                                             kThreshold, rep.data(), &work);
+        EXPECT_GT(work.scratchBytes, 0u);
+        EXPECT_LE(work.scratchBytes, 1024 + 64 * count);
     }
 }
 
