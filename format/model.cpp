@@ -216,7 +216,9 @@ void CZarnokModel::ReadReferences(CChunkReader& view) {
             continue;
         for (const std::string& item : SplitList(text)) {
             const std::string path = basePath + "meshes\\" + item + ".mesh";
-            if (!includeLods && path.find("_lod") != std::string::npos) {
+            // The item as listed decides: "_lod" in the folders above the content tree is the
+            // user's naming, not a level of detail.
+            if (!includeLods && item.find("_lod") != std::string::npos) {
                 Record({path, static_cast<int>(readingChain.size()), CFileOutcome::SkippedLod});
                 continue;
             }

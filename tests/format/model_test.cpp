@@ -390,17 +390,29 @@ TEST(Model, ReferenceStringRules) {
     }));
 }
 
-TEST(Model, ContentRootWithLodCountsEveryReferenceAsLevelOfDetail) {
-    const std::string root = "D:\\my_lods\\content\\";
-    CMemoryFileSource files;
-    files.Add(root + "meshes\\body.mesh", MeshList([](ChunkWriter& w) { Triangle(w); }));
-    files.Add(root + "meshes\\m.model", References({"body,"}));
-    CZarnokModel model;
-    model.SetFileSource(&files);
-    EXPECT_FALSE(model.Load(root + "meshes\\m.model", false));
-    CZarnokModel lods;
-    lods.SetFileSource(&files);
-    EXPECT_TRUE(lods.Load(root + "meshes\\m.model", true));
+// Whether a reference is a level of detail is decided by the item as the file lists it: the
+// user's own folders (a tree under my_lodge\content\) do not make every reference one.
+TEST(Model, LevelOfDetailIsDecidedByTheReferenceItemAlone) {
+    for (const std::string root : {"D:\\my_lodge\\content\\", "D:\\x_lod\\content\\"}) {
+        SCOPED_TRACE(root);
+        CMemoryFileSource files;
+        for (const char* name : {"body", "body_lod1", "far_lod\\arm"})
+            files.Add(root + "meshes\\" + name + ".mesh",
+                      MeshList([name](ChunkWriter& w) { Triangle(w, "t", name); }));
+        files.Add(root + "meshes\\m.model", References({"body,body_lod1,far_lod\\arm"}));
+        for (const bool lods : {false, true}) {
+            CZarnokModel model;
+            model.SetFileSource(&files);
+            ASSERT_TRUE(model.Load(root + "meshes\\m.model", lods));
+            std::vector<std::string> read;
+            for (int i = 0; i < model.MeshCount(); ++i)
+                read.push_back(model.MeshAt(i).MaterialName());
+            const std::vector<std::string> expected =
+                lods ? std::vector<std::string>{"body", "body_lod1", "far_lod\\arm"}
+                     : std::vector<std::string>{"body"};
+            EXPECT_EQ(read, expected);
+        }
+    }
 }
 
 TEST(Model, ReferencesWithoutContentRootAreRelative) {
