@@ -172,7 +172,6 @@ int RunImportCommand(const ImportOptions& options) {
         exporting::CollectScene(scene, *alpha, format != OutputFormat::None);
     std::vector<exporting::ExportFile> files;
     if (format != OutputFormat::None) {
-        exported.textures.EncodePngs();
         files = format == OutputFormat::Obj
                     ? exporting::ExportObj(exported, options.output)
                     : exporting::ExportGltf(exported, options.output, format == OutputFormat::Glb);

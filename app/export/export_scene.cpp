@@ -22,14 +22,15 @@ int SlotTexture(const Mtl& material, int slot, TextureSet& textures) {
 
 }  // namespace
 
-ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool withMeshes) {
+ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExport) {
     ExportScene out;
+    out.textures = TextureSet(forExport);
     std::vector<const Mtl*> seen;
     for (const INode* node : scene.Nodes()) {
         ExportNode exported;
         exported.name = node->GetName();
         const auto* object = dynamic_cast<const TriObject*>(node->GetObjectRef());
-        if (withMeshes && object != nullptr)
+        if (forExport && object != nullptr)
             exported.mesh = CollectCorners(object->GetMesh(), node->GetNodeTM(0));
         if (const Mtl* material = node->GetMtl()) {
             const auto known = std::find(seen.begin(), seen.end(), material);

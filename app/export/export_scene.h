@@ -45,15 +45,17 @@ struct ExportNode {
 };
 
 // The host scene as the exporters write it: node transforms applied, axes converted, one
-// material per host material and every texture file read once.
+// material per host material and every texture file read once (and, for an export, encoded
+// as PNG).
 struct ExportScene {
     std::vector<ExportNode> nodes;
     std::vector<ExportMaterial> materials;
     TextureSet textures;
 };
 
-// `withMeshes` false leaves every node's mesh empty: the materials and textures alone serve the
-// texture report, without the cost of collecting corners that nothing will write.
-ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool withMeshes = true);
+// `forExport` false leaves every node's mesh empty and the textures measured but not encoded:
+// the materials and textures alone serve the texture report, without the cost of collecting
+// corners and encoding images that nothing will write.
+ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExport = true);
 
 }  // namespace zarnok::exporting

@@ -11,8 +11,8 @@ namespace zarnok::exporting {
 // The files of a glTF 2.0 export to `outputPath`: with `binary`, one .glb holding the buffer
 // and the PNG images; otherwise the .gltf with a .bin and the PNGs beside it (their names
 // taken from the output's stem). The main file comes last, so that writing the files in order
-// puts it in place only when everything it refers to is there. Call TextureSet::EncodePngs
-// first: textures without a PNG are not bound.
+// puts it in place only when everything it refers to is there. Textures without
+// a PNG (CollectScene for export makes them) are not bound.
 std::vector<ExportFile> ExportGltf(const ExportScene& scene, const std::string& outputPath,
                                    bool binary);
 

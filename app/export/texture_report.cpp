@@ -77,9 +77,9 @@ void WriteRequests(util::JsonWriter& json, const ExportScene& scene) {
             json.Null();
         else
             json.String(file.reason);
-        if (file.decoded && file.image) {
-            json.Key("width").UInt(file.image->width);
-            json.Key("height").UInt(file.image->height);
+        if (file.decoded) {
+            json.Key("width").UInt(file.width);
+            json.Key("height").UInt(file.height);
             json.Key("transparent").Bool(file.hasTransparency);
         }
         json.EndObject();

@@ -1,42 +1,47 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
-
-#include "app/texture/image.h"
 
 namespace zarnok::exporting {
 
-// One texture file a material asked for, with what became of it.
+// One texture file a material asked for, with what became of it. Its pixels are not kept:
+// what the export needs of them is measured, and encoded as PNG, when the file is decoded.
 struct TextureFile {
     std::string requested;   // the bitmap's map name, as the material holds it (host path)
     std::string nativePath;  // the file that name maps to
     bool found = false;
     bool decoded = false;
-    std::string reason;  // why it was not found or not decoded; empty otherwise
-    std::optional<texture::Image> image;
+    std::string reason;       // why it was not found, decoded or encoded; empty otherwise
+    std::uint32_t width = 0;  // of the decoded image
+    std::uint32_t height = 0;
     bool hasTransparency = false;   // some texel has alpha below 255
-    std::vector<std::uint8_t> png;  // filled by EncodePngs
+    std::vector<std::uint8_t> png;  // the image as PNG, when the set encodes
 };
 
-// The texture files of a scene, each read and decoded once however many materials use it.
+// The texture files of a scene, each read and decoded once however many materials use it and
+// however their names spell it.
 class TextureSet {
 public:
-    // Index of the file that `mapName` names, reading and decoding it on first use. Names that
-    // differ only in case and lead to the same file share an entry.
-    int Add(std::string_view mapName);
+    // With `encodePng`, every decoded image is encoded as PNG at once (an encoder failure
+    // counts as not decoded); without, images are only measured, as the texture report needs.
+    explicit TextureSet(bool encodePng = true) : encodePng_(encodePng) {}
 
-    // Encodes every decoded image as PNG; one the encoder refuses counts as not decoded.
-    void EncodePngs();
+    // Index of the file that `mapName` names, reading it on first use. Names that lead to the
+    // same file share an entry: names differing in case where the file system does not know
+    // the spelling, and spellings of one path ("a\b", "a\.\b", "a\\b", through a link).
+    int Add(std::string_view mapName);
 
     const std::vector<TextureFile>& Files() const { return files_; }
     const TextureFile& At(int index) const { return files_.at(static_cast<std::size_t>(index)); }
 
 private:
+    bool encodePng_;
     std::vector<TextureFile> files_;
+    std::unordered_map<std::string, int> indexOfFile_;  // by the file's resolved path
 };
 
 }  // namespace zarnok::exporting

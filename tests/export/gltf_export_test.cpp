@@ -17,9 +17,7 @@ const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
 
 ExportScene Imported(const SceneFixture& fixture, HostScene& scene, AlphaChoice alpha) {
     EXPECT_TRUE(ImportInto(scene, fixture.model));
-    ExportScene exported = CollectScene(scene, alpha);
-    exported.textures.EncodePngs();
-    return exported;
+    return CollectScene(scene, alpha);
 }
 
 const tinygltf::Image* BaseColorImage(const tinygltf::Model& model, int material) {

@@ -32,8 +32,7 @@ TEST(ObjExport, FixtureParsesBackWithGroupsAxesAndMaterials) {
     SceneFixture fixture;
     HostScene scene;
     ASSERT_TRUE(ImportInto(scene, fixture.model));
-    ExportScene exported = CollectScene(scene, AlphaChoice::Auto);
-    exported.textures.EncodePngs();
+    const ExportScene exported = CollectScene(scene, AlphaChoice::Auto);
     const auto files = ExportObj(exported, "/out/fixture.obj");
     ASSERT_EQ(files.size(), 4u);  // two PNGs, the .mtl, the .obj last
     EXPECT_EQ(files[0].path, "/out/fixture_box.1024.png");
