@@ -9,13 +9,14 @@
 // What happened to each file a load tried to read.
 enum class CFileOutcome {
     Read,
-    SkippedLod,    // a level-of-detail file, left out as asked
-    NotOpened,     // missing or unreadable; see openError
-    Cycle,         // already being read further up the reference chain
-    TooDeep,       // the reference chain is longer than the depth limit
-    TooManyFiles,  // the load already read as many files as it may
-    Changed,       // truncated or rewritten while being read; what it contributed is dropped
-    OverBudget,    // not opened: the load already holds as many meshes as it may
+    SkippedLod,          // a level-of-detail file, left out as asked
+    NotOpened,           // missing or unreadable; see openError
+    Cycle,               // already being read further up the reference chain
+    TooDeep,             // the reference chain is longer than the depth limit
+    TooManyFiles,        // the load already read as many files as it may
+    Changed,             // truncated or rewritten while being read; what it contributed is dropped
+    OverBudget,          // not opened: the load already holds as many meshes as it may
+    OutsideContentTree,  // not opened: the item is absolute or climbs out with ".."
 };
 
 const char* Describe(CFileOutcome outcome);

@@ -32,6 +32,8 @@ const char* Describe(CFileOutcome outcome) {
             return "changed while being read";
         case CFileOutcome::OverBudget:
             return "skipped: the load holds as many meshes as it may";
+        case CFileOutcome::OutsideContentTree:
+            return "refused: names a file outside the content tree";
     }
     return "unknown";
 }
@@ -216,10 +218,15 @@ void CZarnokModel::ReadReferences(CChunkReader& view) {
             continue;
         for (const std::string& item : SplitList(text)) {
             const std::string path = basePath + "meshes\\" + item + ".mesh";
+            const int depth = static_cast<int>(readingChain.size());
+            if (LeavesContentTree(item)) {
+                Record({path, depth, CFileOutcome::OutsideContentTree});
+                continue;
+            }
             // The item as listed decides: "_lod" in the folders above the content tree is the
             // user's naming, not a level of detail.
             if (!includeLods && item.find("_lod") != std::string::npos) {
-                Record({path, static_cast<int>(readingChain.size()), CFileOutcome::SkippedLod});
+                Record({path, depth, CFileOutcome::SkippedLod});
                 continue;
             }
             LoadMeshFile(path);

@@ -1,4 +1,5 @@
 #include "host/materials.h"
+#include "format/references.h"
 #include "host/cstr.h"
 #include "host/import_interface.h"
 #include "host/node.h"
@@ -6,8 +7,11 @@
 #include "platform/paths.h"
 
 // Textures live at <content root>textures\<name>.<resolution>.dds; the largest present wins,
-// and the smallest is used whether or not it exists.
+// and the smallest is used whether or not it exists. A name that would lead out of the content
+// tree (absolute, or climbing with "..") resolves to no file, and nothing is probed for it.
 std::string CSceneBuilder::ResolveTexturePath(const std::string& textureName) const {
+    if (LeavesContentTree(textureName))
+        return {};
     if (contentRoot.empty())
         return textureName;
     const std::string base = contentRoot + "textures\\" + textureName;
@@ -26,7 +30,10 @@ bool CSceneBuilder::MakeMaterial(const CModelMesh& mesh, ImpNode* importNode) {
     const CStr mapName(path);
     bitmap->SetMapName(mapName.data(), FALSE);
     bitmap->SetAlphaAsMono(TRUE);
-    bitmap->SetName(mapName);
+    // A refused name leaves the bitmap without a file, named as the mesh wrote it, so that what
+    // was refused can still be reported.
+    const bool refused = path.empty() && !mesh.TextureName().empty();
+    bitmap->SetName(refused ? CStr(mesh.TextureName()) : mapName);
 
     StdMat2* material = NewDefaultStdMat();
     material->SetName(CStr(mesh.MaterialName()));

@@ -415,6 +415,25 @@ TEST(Model, LevelOfDetailIsDecidedByTheReferenceItemAlone) {
     }
 }
 
+// A reference that is absolute or climbs out with ".." is refused and reported, and nothing is
+// opened for it, even where a file of that name exists.
+TEST(Model, ReferencesLeavingTheContentTreeAreRefused) {
+    Fixture f;
+    f.Mesh("body", MeshList([](ChunkWriter& w) { Triangle(w, "t", "body"); }));
+    const std::string outside = "D:\\game\\outside.mesh";
+    f.files.Add(outside, MeshList([](ChunkWriter& w) { Triangle(w, "t", "outside"); }));
+    f.files.Add(kRoot + "meshes\\D:\\game\\outside.mesh",
+                MeshList([](ChunkWriter& w) { Triangle(w, "t", "drive"); }));
+    ASSERT_TRUE(f.Load(References({"..\\..\\outside,body,D:\\game\\outside"})));
+    EXPECT_EQ(f.Materials(), std::vector<std::string>{"body"});
+    const auto& files = f.model.Report().files;
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(files[1].path, kRoot + "meshes\\..\\..\\outside.mesh");
+    EXPECT_EQ(files[1].outcome, CFileOutcome::OutsideContentTree);
+    EXPECT_EQ(files[2].outcome, CFileOutcome::Read);
+    EXPECT_EQ(files[3].outcome, CFileOutcome::OutsideContentTree);
+}
+
 TEST(Model, ReferencesWithoutContentRootAreRelative) {
     CMemoryFileSource files;
     files.Add("meshes\\body.mesh", MeshList([](ChunkWriter& w) { Triangle(w); }));

@@ -35,4 +35,27 @@ TEST(SplitList, KeepsInnerEmptyItemsAndNeedsTwoCharactersAtTheEnd) {
         EXPECT_EQ(SplitList(text), items) << text;
 }
 
+TEST(LeavesContentTree, AbsoluteNamesAndParentComponents) {
+    const std::pair<const char*, bool> cases[] = {
+        {"walls\\brick", false},
+        {"", false},
+        {"a..b\\..c\\d..", false},  // dots inside names are names
+        {".\\brick", false},
+        {"ab:c", false},  // a colon after the second character is no drive
+        {"..\\..\\outside\\x", true},
+        {"walls\\..\\..\\x", true},
+        {"walls/../x", true},
+        {"walls\\..", true},
+        {"walls\\...\\x", true},  // may be trimmed to ".."
+        {"walls\\.. \\x", true},
+        {"\\windows\\x", true},
+        {"/etc/x", true},
+        {"\\\\server\\share\\x", true},
+        {"C:\\x", true},
+        {"c:x", true},
+    };
+    for (const auto& [name, leaves] : cases)
+        EXPECT_EQ(LeavesContentTree(name), leaves) << name;
+}
+
 }  // namespace

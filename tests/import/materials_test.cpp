@@ -73,6 +73,34 @@ TEST(TextureLookup, WithoutContentRootTheNameIsUsedAsItIs) {
     EXPECT_STREQ(bitmap->GetName().data(), "walls\\brick");
 }
 
+// A texture name that is absolute or climbs out of the content tree is not joined to the root
+// and nothing is looked up for it, even where a file of that name exists: the bitmap gets no
+// file and keeps the name as written.
+TEST(TextureLookup, NamesLeavingTheContentTreeGetNoFile) {
+    ContentTree tree({"textures/inside.1024.dds", "../outside.2048.dds"});
+    const std::string outsideFile =
+        platform::HostPath((tree.dir.parent_path() / "outside").string());
+    for (const std::string& name :
+         {std::string("..\\..\\outside"), std::string("walls\\..\\..\\..\\outside"), outsideFile,
+          std::string("C:\\outside")}) {
+        SCOPED_TRACE(name);
+        ImportRun run;
+        ASSERT_TRUE(run.Import(Model([&name](ChunkWriter& w) {
+                                   AddMesh(w, Triangle(), {0, 1, 2}, name);
+                                   AddMesh(w, Triangle(), {0, 1, 2}, "inside");
+                               }),
+                               tree.ModelPath()));
+        EXPECT_EQ(run.builder.ResolveTexturePath(name), "");
+        const auto bitmap = [&run](int node) {
+            return static_cast<const BitmapTex*>(
+                run.scene.Nodes()[node]->GetMtl()->GetSubTexmap(ID_DI));
+        };
+        EXPECT_STREQ(bitmap(0)->GetMapName(), "");
+        EXPECT_EQ(bitmap(0)->GetName().str(), name);
+        EXPECT_EQ(bitmap(1)->GetMapName(), tree.Root() + "textures\\inside.1024.dds");
+    }
+}
+
 TEST(Materials, EachNodeGetsItsOwnMaterialWithOneBitmapInDiffuseAndOpacity) {
     ImportRun run;
     ASSERT_TRUE(run.Import(Model([](ChunkWriter& w) {
