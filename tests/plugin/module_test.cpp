@@ -45,7 +45,8 @@ TEST(Module, ClassDescriptor) {
     EXPECT_STREQ(descriptor->Category(), "import");
     EXPECT_STREQ(descriptor->InternalName(), "MeshImport");
     EXPECT_EQ(descriptor->HInstance(), hInstance);
-    EXPECT_EQ(descriptor->ClassID(), descriptor->ClassID());
+    // The host tells plug-in classes apart by this pair, fixed for good.
+    EXPECT_EQ(descriptor->ClassID(), Class_ID(0x5A524B4D, 0x4D494D50));
 
     auto* importer = static_cast<SceneImport*>(descriptor->Create(FALSE));
     ASSERT_NE(importer, nullptr);
