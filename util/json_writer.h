@@ -71,7 +71,6 @@ public:
         return EndArray();
     }
 
-    const std::string& Text() const { return out_; }
     std::string Take() { return std::move(out_); }
 
 private:
