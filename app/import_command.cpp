@@ -181,7 +181,7 @@ int RunImportCommand(const ImportOptions& options) {
 
     if (!options.sceneJson.empty()) {
         std::string error;
-        const std::string json = exporting::WithTextures(SceneToJson(scene), exported) + "\n";
+        const std::string json = exporting::SceneJsonWithTextures(scene, exported) + "\n";
         if (!WriteOutputFile(options.sceneJson, json, hostPath, error)) {
             std::fprintf(stderr, "zarnok: %s: %s\n", options.sceneJson.c_str(), error.c_str());
             return 1;

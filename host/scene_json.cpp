@@ -88,8 +88,15 @@ void WriteMaterial(util::JsonWriter& json, const Mtl* mtl, BitmapIds& ids) {
 
 std::string SceneToJson(const HostScene& scene) {
     util::JsonWriter json;
+    json.BeginObject();
+    WriteSceneMembers(json, scene);
+    json.EndObject();
+    return json.Take();
+}
+
+void WriteSceneMembers(util::JsonWriter& json, const HostScene& scene) {
     BitmapIds ids;
-    json.BeginObject().Key("nodes").BeginArray();
+    json.Key("nodes").BeginArray();
     for (const INode* node : scene.Nodes()) {
         json.BeginObject();
         json.Key("name").String(node->GetName());
@@ -107,6 +114,5 @@ std::string SceneToJson(const HostScene& scene) {
         WriteMaterial(json, node->GetMtl(), ids);
         json.EndObject();
     }
-    json.EndArray().EndObject();
-    return json.Take();
+    json.EndArray();
 }

@@ -6,6 +6,10 @@
 
 class HostScene;
 
+namespace util {
+class JsonWriter;
+}
+
 // The scene's nodes as JSON, in the order they were added:
 // {"nodes": [{"name", "transform" (four rows), "mesh" (null without a mesh object):
 //   {"verts", "faces", "smGroups", "tverts", "tvFaces", "normals" (per vertex)},
@@ -15,3 +19,7 @@ class HostScene;
 // active map and its MTL_TEX_DISPLAY_ENABLED flag set. Floats are written in the shortest
 // form that reads back as the same single-precision value.
 ZARNOK_API std::string SceneToJson(const HostScene& scene);
+
+// The document's members ("nodes") written into the object `json` has open, for a caller that
+// adds members of its own after them.
+ZARNOK_API void WriteSceneMembers(util::JsonWriter& json, const HostScene& scene);

@@ -1,49 +1,94 @@
 #include "app/export/gltf_exporter.h"
 
-#include <tiny_gltf.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <limits>
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include <span>
+
+#include "util/json_writer.h"
 
 namespace zarnok::exporting {
 namespace {
 
-// Appends bytes to the single buffer, each view starting on a 4-byte boundary as accessors of
-// floats and 32-bit indices require.
-class BufferBuilder {
-public:
-    explicit BufferBuilder(tinygltf::Model& model) : model_(model) {}
+// glTF's numeric codes for what this exporter writes.
+constexpr std::uint32_t kFloat = 5126;
+constexpr std::uint32_t kUnsignedShort = 5123;
+constexpr std::uint32_t kUnsignedInt = 5125;
+constexpr std::uint32_t kArrayBuffer = 34962;
+constexpr std::uint32_t kElementArrayBuffer = 34963;
+constexpr std::uint32_t kTriangles = 4;
+constexpr std::uint32_t kLinear = 9729;
+constexpr std::uint32_t kLinearMipmapLinear = 9987;
+constexpr std::uint32_t kRepeat = 10497;
 
-    int AddView(const void* data, std::size_t size, int target) {
-        std::vector<unsigned char>& bytes = model_.buffers[0].data;
-        bytes.resize((bytes.size() + 3) & ~std::size_t{3}, 0);
-        tinygltf::BufferView view;
-        view.buffer = 0;
-        view.byteOffset = bytes.size();
-        view.byteLength = size;
-        view.target = target;
-        const auto* p = static_cast<const unsigned char*>(data);
-        bytes.insert(bytes.end(), p, p + size);
-        model_.bufferViews.push_back(std::move(view));
-        return static_cast<int>(model_.bufferViews.size() - 1);
+// Indices are never negative where they are written.
+std::uint64_t Index(int value) {
+    return static_cast<std::uint64_t>(value);
+}
+
+std::size_t Padded(std::size_t size) {
+    return (size + 3) & ~std::size_t{3};
+}
+
+// The one binary buffer, described by its views. Each view starts on a 4-byte boundary, as
+// accessors of floats and 32-bit indices require. A view's bytes are either made here (vertex
+// attributes, indices) or a PNG that the texture set holds, copied only into the output.
+class Buffer {
+public:
+    struct View {
+        std::size_t offset = 0;  // in the buffer
+        std::size_t length = 0;
+        std::uint32_t target = 0;           // 0 for image data
+        const std::uint8_t* png = nullptr;  // the PNG's bytes; null for bytes made here
+        std::size_t madeOffset = 0;         // where in made_ the bytes are otherwise
+    };
+
+    int AddMade(const void* data, std::size_t size, std::uint32_t target) {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        views_.push_back({size_, size, target, nullptr, made_.size()});
+        made_.insert(made_.end(), bytes, bytes + size);
+        size_ = Padded(size_ + size);
+        return static_cast<int>(views_.size() - 1);
+    }
+    int AddPng(std::span<const std::uint8_t> png) {
+        views_.push_back({size_, png.size(), 0, png.data(), 0});
+        size_ = Padded(size_ + png.size());
+        return static_cast<int>(views_.size() - 1);
     }
 
-    int AddAccessor(int view, int componentType, int type, std::size_t count) {
-        tinygltf::Accessor accessor;
-        accessor.bufferView = view;
-        accessor.componentType = componentType;
-        accessor.type = type;
-        accessor.count = count;
-        model_.accessors.push_back(std::move(accessor));
-        return static_cast<int>(model_.accessors.size() - 1);
+    std::size_t Size() const { return size_; }
+    const std::vector<View>& Views() const { return views_; }
+
+    // The buffer's bytes, each view zero-padded to the next 4-byte boundary.
+    void AppendTo(std::string& out) const {
+        for (const View& view : views_) {
+            const std::uint8_t* bytes = view.png ? view.png : made_.data() + view.madeOffset;
+            out.append(reinterpret_cast<const char*>(bytes), view.length);
+            out.append(Padded(view.length) - view.length, '\0');
+        }
     }
 
 private:
-    tinygltf::Model& model_;
+    std::vector<std::uint8_t> made_;
+    std::vector<View> views_;
+    std::size_t size_ = 0;
+};
+
+struct Accessor {
+    int view = 0;
+    std::uint32_t componentType = kFloat;
+    const char* type = "SCALAR";
+    std::size_t count = 0;
+    bool bounded = false;  // min and max given, as POSITION requires
+    float min[3] = {0, 0, 0};
+    float max[3] = {0, 0, 0};
+};
+
+struct Primitive {
+    int position = 0;
+    int normal = 0;
+    int texcoord = 0;
+    int indices = 0;
 };
 
 template <std::size_t N>
@@ -55,133 +100,304 @@ std::vector<float> Attribute(const ExportMesh& mesh, const float (ExportVertex::
     return out;
 }
 
-int AddMesh(tinygltf::Model& model, BufferBuilder& buffer, const ExportNode& node) {
-    const ExportMesh& mesh = node.mesh;
-    const std::size_t count = mesh.vertices.size();
-    tinygltf::Primitive primitive;
-    primitive.mode = TINYGLTF_MODE_TRIANGLES;
-    primitive.material = node.material;
+// The scene's accessors and primitives over one buffer, in the order glTF will list them.
+class GltfContent {
+public:
+    explicit GltfContent(Buffer& buffer) : buffer_(buffer) {}
 
-    const std::vector<float> positions = Attribute(mesh, &ExportVertex::position);
-    const int position = buffer.AddAccessor(
-        buffer.AddView(positions.data(), positions.size() * 4, TINYGLTF_TARGET_ARRAY_BUFFER),
-        TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
-    std::vector<double> lo(3, std::numeric_limits<double>::max());
-    std::vector<double> hi(3, std::numeric_limits<double>::lowest());
-    for (const ExportVertex& v : mesh.vertices) {
-        for (int i = 0; i < 3; ++i) {
-            lo[i] = std::min<double>(lo[i], v.position[i]);
-            hi[i] = std::max<double>(hi[i], v.position[i]);
+    Primitive AddMesh(const ExportMesh& mesh) {
+        const std::size_t count = mesh.vertices.size();
+        Primitive primitive;
+        const std::vector<float> positions = Attribute(mesh, &ExportVertex::position);
+        Accessor position = FloatAccessor(positions, "VEC3", count);
+        // The corners are finite (CollectCorners makes them so), so min <= max.
+        position.bounded = true;
+        std::copy_n(mesh.vertices[0].position, 3, position.min);
+        std::copy_n(mesh.vertices[0].position, 3, position.max);
+        for (const ExportVertex& v : mesh.vertices) {
+            for (int i = 0; i < 3; ++i) {
+                position.min[i] = std::min(position.min[i], v.position[i]);
+                position.max[i] = std::max(position.max[i], v.position[i]);
+            }
         }
-    }
-    model.accessors[position].minValues = lo;
-    model.accessors[position].maxValues = hi;
-    primitive.attributes["POSITION"] = position;
+        primitive.position = Add(position);
+        primitive.normal =
+            Add(FloatAccessor(Attribute(mesh, &ExportVertex::normal), "VEC3", count));
+        // glTF puts the origin of texture space at the top left of the image, the host at the
+        // bottom left.
+        std::vector<float> uvs = Attribute(mesh, &ExportVertex::uv);
+        for (std::size_t i = 1; i < uvs.size(); i += 2)
+            uvs[i] = 1.0f - uvs[i];
+        primitive.texcoord = Add(FloatAccessor(uvs, "VEC2", count));
 
-    const std::vector<float> normals = Attribute(mesh, &ExportVertex::normal);
-    primitive.attributes["NORMAL"] = buffer.AddAccessor(
-        buffer.AddView(normals.data(), normals.size() * 4, TINYGLTF_TARGET_ARRAY_BUFFER),
-        TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
-
-    // glTF puts the origin of texture space at the top left of the image, the host at the
-    // bottom left.
-    std::vector<float> uvs = Attribute(mesh, &ExportVertex::uv);
-    for (std::size_t i = 1; i < uvs.size(); i += 2)
-        uvs[i] = 1.0f - uvs[i];
-    primitive.attributes["TEXCOORD_0"] =
-        buffer.AddAccessor(buffer.AddView(uvs.data(), uvs.size() * 4, TINYGLTF_TARGET_ARRAY_BUFFER),
-                           TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, count);
-
-    // 65535 is the primitive-restart value of 16-bit indices, so it may not be used as an index.
-    if (count <= 65535) {
-        const std::vector<std::uint16_t> shorts(mesh.indices.begin(), mesh.indices.end());
-        primitive.indices = buffer.AddAccessor(
-            buffer.AddView(shorts.data(), shorts.size() * 2, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
-            TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, shorts.size());
-    } else {
-        primitive.indices = buffer.AddAccessor(
-            buffer.AddView(mesh.indices.data(), mesh.indices.size() * 4,
-                           TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
-            TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, mesh.indices.size());
+        // 65535 is the primitive-restart value of 16-bit indices, so it may not be used as an
+        // index.
+        Accessor indices;
+        indices.count = mesh.indices.size();
+        if (count <= 65535) {
+            const std::vector<std::uint16_t> shorts(mesh.indices.begin(), mesh.indices.end());
+            indices.view = buffer_.AddMade(shorts.data(), shorts.size() * 2, kElementArrayBuffer);
+            indices.componentType = kUnsignedShort;
+        } else {
+            indices.view =
+                buffer_.AddMade(mesh.indices.data(), mesh.indices.size() * 4, kElementArrayBuffer);
+            indices.componentType = kUnsignedInt;
+        }
+        primitive.indices = Add(indices);
+        return primitive;
     }
 
-    tinygltf::Mesh gltfMesh;
-    gltfMesh.name = node.name;
-    gltfMesh.primitives.push_back(std::move(primitive));
-    model.meshes.push_back(std::move(gltfMesh));
-    return static_cast<int>(model.meshes.size() - 1);
-}
+    const std::vector<Accessor>& Accessors() const { return accessors_; }
 
-tinygltf::Model BuildModel(const ExportScene& scene, const std::vector<std::string>& pngNames,
-                           bool embedImages) {
-    tinygltf::Model model;
-    model.asset.version = "2.0";
-    model.asset.generator = "zarnok";
-    model.buffers.emplace_back();
-    BufferBuilder buffer(model);
-
-    tinygltf::Sampler sampler;
-    sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
-    sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
-    sampler.wrapS = TINYGLTF_TEXTURE_WRAP_REPEAT;
-    sampler.wrapT = TINYGLTF_TEXTURE_WRAP_REPEAT;
-    model.samplers.push_back(sampler);
-
-    // One image and one texture per PNG, shared by every material that uses the file.
-    std::vector<int> textureOf(scene.textures.Files().size(), -1);
-    for (std::size_t i = 0; i < scene.textures.Files().size(); ++i) {
-        const TextureFile& file = scene.textures.Files()[i];
-        if (file.png.empty())
-            continue;
-        tinygltf::Image image;
-        image.name = std::filesystem::path(pngNames[i]).stem().string();
-        image.mimeType = "image/png";
-        if (embedImages)
-            image.bufferView = buffer.AddView(file.png.data(), file.png.size(), 0);
-        else
-            image.uri = pngNames[i];
-        model.images.push_back(std::move(image));
-        tinygltf::Texture texture;
-        texture.source = static_cast<int>(model.images.size() - 1);
-        texture.sampler = 0;
-        model.textures.push_back(texture);
-        textureOf[i] = static_cast<int>(model.textures.size() - 1);
+private:
+    Accessor FloatAccessor(const std::vector<float>& values, const char* type, std::size_t count) {
+        Accessor accessor;
+        accessor.view = buffer_.AddMade(values.data(), values.size() * 4, kArrayBuffer);
+        accessor.type = type;
+        accessor.count = count;
+        return accessor;
+    }
+    int Add(const Accessor& accessor) {
+        accessors_.push_back(accessor);
+        return static_cast<int>(accessors_.size() - 1);
     }
 
-    for (const ExportMaterial& material : scene.materials) {
-        tinygltf::Material gltf;
-        gltf.name = material.name;
-        // The host's standard material is a plain diffuse surface: not metal, not glossy.
-        gltf.pbrMetallicRoughness.metallicFactor = 0.0;
-        gltf.pbrMetallicRoughness.roughnessFactor = 1.0;
-        const int bound = material.BoundTexture(scene.textures);
-        if (bound >= 0 && textureOf[static_cast<std::size_t>(bound)] >= 0)
-            gltf.pbrMetallicRoughness.baseColorTexture.index =
-                textureOf[static_cast<std::size_t>(bound)];
-        gltf.alphaMode = GltfAlphaModeName(material.alphaMode);
-        gltf.alphaCutoff = kAlphaCutoff;
-        model.materials.push_back(std::move(gltf));
-    }
+    Buffer& buffer_;
+    std::vector<Accessor> accessors_;
+};
 
-    tinygltf::Scene gltfScene;
-    for (const ExportNode& node : scene.nodes) {
-        tinygltf::Node gltfNode;
-        gltfNode.name = node.name;
+// The glTF JSON document. Members are written in alphabetical order, and properties that have
+// their default value are left out.
+class DocumentWriter {
+public:
+    DocumentWriter(const ExportScene& scene, const std::vector<std::string>& pngNames, bool binary)
+        : scene_(scene), pngNames_(pngNames), content_(buffer_) {
+        // One image and one texture per PNG, shared by every material that uses the file.
+        for (std::size_t i = 0; i < scene.textures.Files().size(); ++i) {
+            const TextureFile& file = scene.textures.Files()[i];
+            textureOf_.push_back(file.png.empty() ? -1 : static_cast<int>(images_.size()));
+            if (!file.png.empty())
+                images_.push_back({i, binary ? buffer_.AddPng(file.png) : -1});
+        }
         // A primitive needs at least one vertex; a node without faces is kept as an empty node.
-        if (!node.mesh.indices.empty())
-            gltfNode.mesh = AddMesh(model, buffer, node);
-        model.nodes.push_back(std::move(gltfNode));
-        gltfScene.nodes.push_back(static_cast<int>(model.nodes.size() - 1));
+        for (const ExportNode& node : scene.nodes)
+            primitives_.push_back(node.mesh.indices.empty() ? Primitive{-1, -1, -1, -1}
+                                                            : content_.AddMesh(node.mesh));
     }
-    model.scenes.push_back(std::move(gltfScene));
-    model.defaultScene = 0;
+
+    const Buffer& BinaryBuffer() const { return buffer_; }
+
+    // The document; `binName` is the .bin file's URI, empty when the buffer is the GLB's own.
+    std::string Json(const std::string& binUri) const {
+        util::JsonWriter json;
+        json.BeginObject();
+        WriteAccessors(json);
+        json.Key("asset").BeginObject();
+        json.Key("generator").String("zarnok");
+        json.Key("version").String("2.0");
+        json.EndObject();
+        WriteBuffer(json, binUri);
+        WriteImages(json);
+        WriteMaterials(json);
+        WriteMeshes(json);
+        WriteNodes(json);
+        json.Key("samplers").BeginArray().BeginObject();
+        json.Key("magFilter").UInt(kLinear);
+        json.Key("minFilter").UInt(kLinearMipmapLinear);
+        json.Key("wrapS").UInt(kRepeat);
+        json.Key("wrapT").UInt(kRepeat);
+        json.EndObject().EndArray();
+        json.Key("scene").UInt(0);
+        json.Key("scenes").BeginArray().BeginObject();
+        if (!scene_.nodes.empty()) {
+            json.Key("nodes").BeginArray();
+            for (std::size_t i = 0; i < scene_.nodes.size(); ++i)
+                json.UInt(i);
+            json.EndArray();
+        }
+        json.EndObject().EndArray();
+        if (!images_.empty()) {
+            json.Key("textures").BeginArray();
+            for (std::size_t i = 0; i < images_.size(); ++i)
+                json.BeginObject().Key("sampler").UInt(0).Key("source").UInt(i).EndObject();
+            json.EndArray();
+        }
+        json.EndObject();
+        return json.Take();
+    }
+
+private:
+    struct Image {
+        std::size_t texture = 0;  // in the scene's texture set
+        int view = -1;            // in the GLB's buffer; -1 when the PNG is a file of its own
+    };
+
+    void WriteAccessors(util::JsonWriter& json) const {
+        if (content_.Accessors().empty())
+            return;
+        json.Key("accessors").BeginArray();
+        for (const Accessor& accessor : content_.Accessors()) {
+            json.BeginObject();
+            json.Key("bufferView").UInt(Index(accessor.view));
+            json.Key("componentType").UInt(accessor.componentType);
+            json.Key("count").UInt(accessor.count);
+            if (accessor.bounded) {
+                json.Key("max").Floats(accessor.max);
+                json.Key("min").Floats(accessor.min);
+            }
+            json.Key("type").String(accessor.type);
+            json.EndObject();
+        }
+        json.EndArray();
+    }
 
     // An empty buffer may not be declared.
-    if (model.buffers[0].data.empty())
-        model.buffers.clear();
-    else
-        model.buffers[0].data.resize((model.buffers[0].data.size() + 3) & ~std::size_t{3}, 0);
-    return model;
+    void WriteBuffer(util::JsonWriter& json, const std::string& binUri) const {
+        if (buffer_.Size() == 0)
+            return;
+        json.Key("bufferViews").BeginArray();
+        for (const Buffer::View& view : buffer_.Views()) {
+            json.BeginObject();
+            json.Key("buffer").UInt(0);
+            json.Key("byteLength").UInt(view.length);
+            if (view.offset != 0)
+                json.Key("byteOffset").UInt(view.offset);
+            if (view.target != 0)
+                json.Key("target").UInt(view.target);
+            json.EndObject();
+        }
+        json.EndArray();
+        json.Key("buffers").BeginArray().BeginObject();
+        json.Key("byteLength").UInt(buffer_.Size());
+        if (!binUri.empty())
+            json.Key("uri").String(binUri);
+        json.EndObject().EndArray();
+    }
+
+    void WriteImages(util::JsonWriter& json) const {
+        if (images_.empty())
+            return;
+        json.Key("images").BeginArray();
+        for (const Image& image : images_) {
+            const std::string& png = pngNames_[image.texture];
+            json.BeginObject();
+            if (image.view >= 0) {
+                json.Key("bufferView").UInt(Index(image.view));
+                json.Key("mimeType").String("image/png");
+            }
+            json.Key("name").String(std::filesystem::path(png).stem().string());
+            if (image.view < 0)
+                json.Key("uri").String(png);
+            json.EndObject();
+        }
+        json.EndArray();
+    }
+
+    void WriteMaterials(util::JsonWriter& json) const {
+        if (scene_.materials.empty())
+            return;
+        json.Key("materials").BeginArray();
+        for (const ExportMaterial& material : scene_.materials) {
+            json.BeginObject();
+            // The cutoff is glTF's default, so only the mode is written.
+            static_assert(kAlphaCutoff == 0.5f);
+            if (material.alphaMode != AlphaMode::Opaque)
+                json.Key("alphaMode").String(GltfAlphaModeName(material.alphaMode));
+            json.Key("name").String(material.name);
+            // The host's standard material is a plain diffuse surface: not metal, and not
+            // glossy (roughness 1, the default).
+            json.Key("pbrMetallicRoughness").BeginObject();
+            const int bound = material.BoundTexture(scene_.textures);
+            if (bound >= 0 && textureOf_[static_cast<std::size_t>(bound)] >= 0) {
+                json.Key("baseColorTexture").BeginObject();
+                json.Key("index").UInt(Index(textureOf_[static_cast<std::size_t>(bound)]));
+                json.EndObject();
+            }
+            json.Key("metallicFactor").Float(0);
+            json.EndObject();
+            json.EndObject();
+        }
+        json.EndArray();
+    }
+
+    void WriteMeshes(util::JsonWriter& json) const {
+        bool any = false;
+        for (std::size_t n = 0; n < scene_.nodes.size(); ++n) {
+            const Primitive& primitive = primitives_[n];
+            if (primitive.position < 0)
+                continue;
+            if (!any)
+                json.Key("meshes").BeginArray();
+            any = true;
+            json.BeginObject();
+            json.Key("name").String(scene_.nodes[n].name);
+            json.Key("primitives").BeginArray().BeginObject();
+            json.Key("attributes").BeginObject();
+            json.Key("NORMAL").UInt(Index(primitive.normal));
+            json.Key("POSITION").UInt(Index(primitive.position));
+            json.Key("TEXCOORD_0").UInt(Index(primitive.texcoord));
+            json.EndObject();
+            json.Key("indices").UInt(Index(primitive.indices));
+            if (scene_.nodes[n].material >= 0)
+                json.Key("material").UInt(Index(scene_.nodes[n].material));
+            json.Key("mode").UInt(kTriangles);
+            json.EndObject().EndArray();
+            json.EndObject();
+        }
+        if (any)
+            json.EndArray();
+    }
+
+    void WriteNodes(util::JsonWriter& json) const {
+        if (scene_.nodes.empty())
+            return;
+        json.Key("nodes").BeginArray();
+        std::size_t mesh = 0;
+        for (std::size_t n = 0; n < scene_.nodes.size(); ++n) {
+            json.BeginObject();
+            if (primitives_[n].position >= 0)
+                json.Key("mesh").UInt(mesh++);
+            json.Key("name").String(scene_.nodes[n].name);
+            json.EndObject();
+        }
+        json.EndArray();
+    }
+
+    const ExportScene& scene_;
+    const std::vector<std::string>& pngNames_;
+    Buffer buffer_;
+    GltfContent content_;
+    std::vector<int> textureOf_;  // image (and texture) of each file of the texture set, or -1
+    std::vector<Image> images_;
+    std::vector<Primitive> primitives_;  // of each node; position -1 for a node without mesh
+};
+
+void AppendU32(std::string& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// The binary container: a 12-byte header, the JSON chunk padded with spaces and the buffer's
+// chunk padded with zeros, each chunk a length and a type before its bytes.
+std::string Glb(const std::string& json, const Buffer& buffer) {
+    const std::size_t jsonChunk = Padded(json.size());
+    const std::size_t binChunk = buffer.Size();
+    const std::size_t total = 12 + 8 + jsonChunk + (binChunk > 0 ? 8 + binChunk : 0);
+    std::string out;
+    out.reserve(total);
+    out += "glTF";
+    AppendU32(out, 2);
+    AppendU32(out, static_cast<std::uint32_t>(total));
+    AppendU32(out, static_cast<std::uint32_t>(jsonChunk));
+    out += "JSON";
+    out += json;
+    out.append(jsonChunk - json.size(), ' ');
+    if (binChunk > 0) {
+        AppendU32(out, static_cast<std::uint32_t>(binChunk));
+        out.append("BIN\0", 4);
+        buffer.AppendTo(out);
+    }
+    return out;
 }
 
 }  // namespace
@@ -190,29 +406,20 @@ std::vector<ExportFile> ExportGltf(const ExportScene& scene, const std::string& 
                                    bool binary) {
     const std::string stem = std::filesystem::path(outputPath).stem().string();
     const std::vector<std::string> pngNames = PngFileNames(scene.textures, stem);
-    tinygltf::Model model = BuildModel(scene, pngNames, binary);
+    const DocumentWriter document(scene, pngNames, binary);
+    if (binary)
+        return {{outputPath, Glb(document.Json({}), document.BinaryBuffer())}};
 
-    std::vector<ExportFile> files;
-    std::vector<unsigned char> bin;
-    if (!binary) {
-        files = PngSideFiles(scene.textures, pngNames, outputPath);
-        // Written out as a data URI otherwise: the buffer goes to its own file.
-        if (!model.buffers.empty())
-            bin.swap(model.buffers[0].data);
+    std::vector<ExportFile> files = PngSideFiles(scene.textures, pngNames, outputPath);
+    std::string binUri;
+    if (document.BinaryBuffer().Size() > 0) {
+        binUri = SafeFileName(stem + ".bin");
+        std::string bin;
+        bin.reserve(document.BinaryBuffer().Size());
+        document.BinaryBuffer().AppendTo(bin);
+        files.push_back({BesideOutput(outputPath, binUri), std::move(bin)});
     }
-
-    std::ostringstream stream;
-    tinygltf::TinyGLTF writer;
-    writer.WriteGltfSceneToStream(&model, stream, !binary, binary);
-    std::string main = stream.str();
-    if (!binary && !bin.empty()) {
-        const std::string binName = SafeFileName(stem + ".bin");
-        nlohmann::json json = nlohmann::json::parse(main);
-        json["buffers"][0] = {{"byteLength", bin.size()}, {"uri", binName}};
-        main = json.dump(2) + "\n";
-        files.push_back({BesideOutput(outputPath, binName), std::string(bin.begin(), bin.end())});
-    }
-    files.push_back({outputPath, std::move(main)});
+    files.push_back({outputPath, document.Json(binUri) + "\n"});
     return files;
 }
 

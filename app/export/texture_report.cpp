@@ -1,5 +1,6 @@
 #include "app/export/texture_report.h"
 
+#include "host/scene_json.h"
 #include "util/json_writer.h"
 
 namespace zarnok::exporting {
@@ -89,19 +90,14 @@ void WriteRequests(util::JsonWriter& json, const ExportScene& scene) {
 
 }  // namespace
 
-std::string TextureRequestsJson(const ExportScene& scene) {
+std::string SceneJsonWithTextures(const HostScene& scene, const ExportScene& exported) {
     util::JsonWriter json;
-    WriteRequests(json, scene);
+    json.BeginObject();
+    WriteSceneMembers(json, scene);
+    json.Key("textures");
+    WriteRequests(json, exported);
+    json.EndObject();
     return json.Take();
-}
-
-std::string WithTextures(const std::string& sceneJson, const ExportScene& scene) {
-    const std::size_t close = sceneJson.find_last_of('}');
-    if (close == std::string::npos)
-        return sceneJson;
-    const bool empty = sceneJson.find_last_not_of(" \n\t\r", close - 1) == sceneJson.find('{');
-    return sceneJson.substr(0, close) + (empty ? "" : ",") +
-           "\"textures\":" + TextureRequestsJson(scene) + sceneJson.substr(close);
 }
 
 }  // namespace zarnok::exporting

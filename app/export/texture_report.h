@@ -6,6 +6,8 @@
 
 #include "app/export/export_scene.h"
 
+class HostScene;
+
 namespace zarnok::exporting {
 
 // One texture a material asked for: in which of its slots, and the file's entry in the scene's
@@ -27,11 +29,9 @@ std::size_t TextureProblemCount(const ExportScene& scene);
 // asked for it; past `maxLines` files, a last line counts the rest.
 std::vector<std::string> TextureProblemLines(const ExportScene& scene, std::size_t maxLines);
 
-// The requests as a JSON array: {"material", "slots", "requested", "file", "found", "decoded",
+// The scene JSON of `scene` (see SceneToJson) with a "textures" member after the nodes: the
+// requests of `exported`, each {"material", "slots", "requested", "file", "found", "decoded",
 // "reason" (null when decoded), and when decoded "width", "height", "transparent"}.
-std::string TextureRequestsJson(const ExportScene& scene);
-
-// A scene JSON object ({"nodes": [...]}) with a "textures" member added after its others.
-std::string WithTextures(const std::string& sceneJson, const ExportScene& scene);
+std::string SceneJsonWithTextures(const HostScene& scene, const ExportScene& exported);
 
 }  // namespace zarnok::exporting

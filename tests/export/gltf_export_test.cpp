@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "app/export/export_scene.h"
 #include "app/export/gltf_exporter.h"
@@ -177,11 +178,17 @@ TEST(TextureReport, NamesEachMissingOrUndecodableTextureOnce) {
     EXPECT_TRUE(box.hasTransparency);
     EXPECT_EQ(box.nativePath, (fixture.tree.Content() / "textures/props/box.1024.dds").string());
 
-    const std::string json = WithTextures("{\"nodes\":[]}", exported);
-    EXPECT_EQ(json.rfind("{\"nodes\":[],\"textures\":[{\"material\":\"props\\\\box_mat\"", 0), 0u)
-        << json;
-    EXPECT_NE(json.find("\"found\":false,\"decoded\":false,\"reason\":\"not found\""),
-              std::string::npos);
+    const auto json = nlohmann::json::parse(SceneJsonWithTextures(scene, exported));
+    EXPECT_EQ(json.at("nodes").size(), 4u);
+    const auto& textures = json.at("textures");
+    ASSERT_EQ(textures.size(), 4u);
+    EXPECT_EQ(textures[0].at("material"), "props\\box_mat");
+    EXPECT_EQ(textures[0].at("slots"), nlohmann::json::parse(R"(["diffuse","opacity"])"));
+    EXPECT_EQ(textures[0].at("width"), 2);
+    EXPECT_EQ(textures[0].at("transparent"), true);
+    EXPECT_EQ(textures[2].at("found"), false);
+    EXPECT_EQ(textures[2].at("decoded"), false);
+    EXPECT_EQ(textures[2].at("reason"), "not found");
 }
 
 TEST(TextureReport, CountsTheRestPastTheLineLimit) {
