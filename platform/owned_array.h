@@ -10,30 +10,43 @@
 
 #include "platform/export.h"
 
+// Set when AddressSanitizer instruments this build: g++ defines the first macro, clang answers
+// the feature test (and the fuzz build is clang's).
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARNOK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARNOK_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace platform {
 
 // Storage for large arrays. Big blocks are aligned and asked to be backed by huge pages, since
 // the first write to freshly mapped 4 KiB pages costs far more than the decoding that fills them.
-ZARNOK_API void* AllocateLarge(std::size_t bytes);
+// Every fresh block is zero: memory never handed out before is zero already, so that costs
+// nothing there. Under AddressSanitizer a read or write outside a block is reported.
+//
 // count * size bytes of zeros (nullptr for none); bad_alloc when the product overflows.
 ZARNOK_API void* AllocateLargeZeroed(std::size_t count, std::size_t size);
-// Frees a block of either; nullptr is ignored.
+// Frees a block; nullptr is ignored.
 ZARNOK_API void FreeLarge(void* block) noexcept;
 
-// A fixed-size array of trivial elements allocated once at its final size. Elements are left
-// uninitialised: every user fills the whole array.
+// Where blocks from 64 KiB up come from: the regions (the default), or the system heap like the
+// smaller ones, to measure what the regions save (bench/allocator_bench). Blocks already handed
+// out are freed correctly whatever the setting.
+enum class LargeBlockSource { Regions, SystemHeap };
+ZARNOK_API void SetLargeBlockSource(LargeBlockSource source);
+
+// A fixed-size array of trivial elements allocated once at its final size, all zero.
 template <class T>
 class OwnedArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
 public:
     OwnedArray() = default;
-    explicit OwnedArray(std::size_t count) : size_(count) {
-        if (count > std::numeric_limits<std::size_t>::max() / sizeof(T))
-            throw std::bad_alloc();
-        if (count != 0)
-            data_.reset(static_cast<T*>(AllocateLarge(count * sizeof(T))));
-    }
+    explicit OwnedArray(std::size_t count)
+        : data_(static_cast<T*>(AllocateLargeZeroed(count, sizeof(T)))), size_(count) {}
 
     T* data() { return data_.get(); }
     const T* data() const { return data_.get(); }

@@ -5,13 +5,18 @@
 //
 // Inside a region, blocks are carved first-fit from a list of free ranges that is kept
 // coalesced. Memory past a region's high-water mark has never been handed out, so it is still
-// the kernel's zero fill: a zeroed block only needs clearing below that mark.
+// the kernel's zero fill: a block only needs clearing below that mark.
+//
+// Under AddressSanitizer the same code runs, and tells the sanitizer which bytes are handed
+// out: everything else in a mapping is poisoned, so a read one element past an array, or of an
+// array already freed, is reported as it would be for malloc's blocks.
 
 #include "platform/owned_array.h"
 
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,20 +27,42 @@
 #include <mutex>
 #include <vector>
 
+#if ZARNOK_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace platform {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kRegionSize = std::size_t{64} << 20;
 constexpr std::size_t kBlockAlign = 64;
-// Below this, malloc serves the block: its heap has the small sizes covered.
+// Below this, calloc serves the block: its heap has the small sizes covered.
 constexpr std::size_t kSmallBlock = std::size_t{64} << 10;
-// Under AddressSanitizer every block comes from malloc, so that reads past an array are caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
+
+// No-ops unless AddressSanitizer instruments the build.
+void Poison(const void* start, std::size_t bytes) {
+#if ZARNOK_ADDRESS_SANITIZER
+    ASAN_POISON_MEMORY_REGION(start, bytes);
 #else
-constexpr bool kSanitized = false;
+    static_cast<void>(start), static_cast<void>(bytes);
 #endif
+}
+
+void Unpoison(const void* start, std::size_t bytes) {
+#if ZARNOK_ADDRESS_SANITIZER
+    ASAN_UNPOISON_MEMORY_REGION(start, bytes);
+#else
+    static_cast<void>(start), static_cast<void>(bytes);
+#endif
+}
+
+// Unmaps memory that may be poisoned: the sanitizer's record of it is cleared first, since the
+// next mapping at these addresses is someone else's.
+void Unmap(void* start, std::size_t bytes) {
+    Unpoison(start, bytes);
+    munmap(start, bytes);
+}
 
 class Region {
 public:
@@ -50,8 +77,9 @@ public:
         base_ = mapping_ + ((kHugePage - address % kHugePage) % kHugePage);
         madvise(base_, size_, MADV_HUGEPAGE);
         free_[0] = size_;
+        Poison(mapping_, size_ + kHugePage);
     }
-    ~Region() { munmap(mapping_, size_ + kHugePage); }
+    ~Region() { Unmap(mapping_, size_ + kHugePage); }
     Region(const Region&) = delete;
     Region& operator=(const Region&) = delete;
 
@@ -60,8 +88,9 @@ public:
         return p >= base_ && p < base_ + size_;
     }
 
-    // A block of `bytes` (a multiple of kBlockAlign), or nullptr when no free range holds it.
-    void* Allocate(std::size_t bytes, bool zeroed) {
+    // A zeroed block of `size` bytes taking `bytes` (size rounded up to kBlockAlign), or nullptr
+    // when no free range holds it. Only `size` bytes are usable; the rest stays poisoned.
+    void* Allocate(std::size_t size, std::size_t bytes) {
         for (auto it = free_.begin(); it != free_.end(); ++it) {
             if (it->second < bytes)
                 continue;
@@ -71,8 +100,9 @@ public:
             if (rest != 0)
                 free_[offset + bytes] = rest;
             used_[offset] = bytes;
-            if (zeroed && offset < highWater_)
-                std::memset(base_ + offset, 0, std::min(bytes, highWater_ - offset));
+            Unpoison(base_ + offset, size);
+            if (offset < highWater_)
+                std::memset(base_ + offset, 0, std::min(size, highWater_ - offset));
             highWater_ = std::max(highWater_, offset + bytes);
             return base_ + offset;
         }
@@ -87,6 +117,7 @@ public:
         std::size_t start = offset;
         std::size_t bytes = found->second;
         used_.erase(found);
+        Poison(base_ + start, bytes);
         auto next = free_.lower_bound(start);
         if (next != free_.end() && next->first == start + bytes) {
             bytes += next->second;
@@ -130,8 +161,10 @@ public:
         const auto address = reinterpret_cast<std::uintptr_t>(base);
         block_ = mapping_ + ((kHugePage - address % kHugePage) % kHugePage);
         madvise(block_, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+        Poison(mapping_, length_);
+        Unpoison(block_, bytes);
     }
-    ~OwnMapping() { munmap(mapping_, length_); }
+    ~OwnMapping() { Unmap(mapping_, length_); }
     OwnMapping(const OwnMapping&) = delete;
     OwnMapping& operator=(const OwnMapping&) = delete;
 
@@ -145,7 +178,7 @@ private:
 
 class Regions {
 public:
-    void* Allocate(std::size_t bytes, bool zeroed) {
+    void* Allocate(std::size_t bytes) {
         const std::size_t rounded = (bytes + kBlockAlign - 1) / kBlockAlign * kBlockAlign;
         std::lock_guard lock(mutex_);
         if (rounded > kRegionSize / 4) {
@@ -155,11 +188,11 @@ public:
             return block;
         }
         for (const auto& region : regions_) {
-            if (void* block = region->Allocate(rounded, zeroed))
+            if (void* block = region->Allocate(bytes, rounded))
                 return block;
         }
         regions_.push_back(std::make_unique<Region>(kRegionSize));
-        return regions_.back()->Allocate(rounded, zeroed);
+        return regions_.back()->Allocate(bytes, rounded);
     }
 
     // False when the block is not one of ours.
@@ -188,26 +221,26 @@ Regions& SharedRegions() {
     return *regions;
 }
 
-void* Allocate(std::size_t bytes, bool zeroed) {
-    if (bytes < kSmallBlock || kSanitized) {
-        void* block = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
-        if (block == nullptr)
-            throw std::bad_alloc();
-        return block;
-    }
-    return SharedRegions().Allocate(bytes, zeroed);
-}
+std::atomic<LargeBlockSource> largeBlockSource{LargeBlockSource::Regions};
 
 }  // namespace
 
-void* AllocateLarge(std::size_t bytes) {
-    return Allocate(bytes, false);
+void SetLargeBlockSource(LargeBlockSource source) {
+    largeBlockSource = source;
 }
 
 void* AllocateLargeZeroed(std::size_t count, std::size_t size) {
     if (size != 0 && count > std::numeric_limits<std::size_t>::max() / size)
         throw std::bad_alloc();
-    return count * size == 0 ? nullptr : Allocate(count * size, true);
+    const std::size_t bytes = count * size;
+    if (bytes == 0)
+        return nullptr;
+    if (bytes >= kSmallBlock && largeBlockSource == LargeBlockSource::Regions)
+        return SharedRegions().Allocate(bytes);
+    void* block = std::calloc(1, bytes);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
 }
 
 void FreeLarge(void* block) noexcept {

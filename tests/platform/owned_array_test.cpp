@@ -20,7 +20,7 @@ bool AllZero(const void* block, std::size_t bytes) {
 TEST(LargeArrays, ZeroedBlocksAreZeroAfterTheMemoryWasUsed) {
     for (int round = 0; round < 3; ++round) {
         for (std::size_t bytes : kSizes) {
-            void* dirty = platform::AllocateLarge(bytes);
+            void* dirty = platform::AllocateLargeZeroed(bytes, 1);
             std::memset(dirty, 0xAB, bytes);
             platform::FreeLarge(dirty);
             void* zeroed = platform::AllocateLargeZeroed(bytes, 1);
@@ -47,8 +47,9 @@ TEST(LargeArrays, BlocksNeverOverlapAndFreedSpaceIsReused) {
             continue;
         }
         const std::size_t bytes = (64 << 10) + random() % (4 << 20);
-        auto* block = static_cast<std::uint8_t*>(platform::AllocateLarge(bytes));
+        auto* block = static_cast<std::uint8_t*>(platform::AllocateLargeZeroed(bytes, 1));
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 64, 0u);
+        ASSERT_TRUE(AllZero(block, bytes));
         std::memset(block, static_cast<std::uint8_t>(reinterpret_cast<std::uintptr_t>(block) >> 6),
                     bytes);
         live.emplace_back(block, bytes);
@@ -61,11 +62,51 @@ TEST(LargeArrays, BlocksNeverOverlapAndFreedSpaceIsReused) {
     }
 }
 
+TEST(LargeArrays, FreshArraysAreZeroWhateverTheMemoryHeldBefore) {
+    for (std::size_t bytes : kSizes) {
+        const std::size_t count = bytes / sizeof(std::uint32_t);
+        {
+            platform::OwnedArray<std::uint32_t> dirty(count);
+            std::fill(dirty.begin(), dirty.end(), 0xDEADBEEFu);
+        }
+        const platform::OwnedArray<std::uint32_t> fresh(count);
+        EXPECT_TRUE(AllZero(fresh.data(), bytes)) << bytes;
+    }
+}
+
 TEST(LargeArrays, SizesThatDoNotFitAreRefused) {
     EXPECT_THROW(platform::AllocateLargeZeroed(SIZE_MAX / 2, 4), std::bad_alloc);
     EXPECT_THROW(platform::OwnedArray<double>(SIZE_MAX / 4), std::bad_alloc);
     EXPECT_EQ(platform::AllocateLargeZeroed(0, 8), nullptr);
     platform::FreeLarge(nullptr);
 }
+
+#if ZARNOK_ADDRESS_SANITIZER
+// Sanitized builds run the same regions, which tell AddressSanitizer what they hand out: one
+// element past an array, or an array already freed, is reported as poisoned memory. (A block
+// from malloc would be reported as a heap-buffer-overflow instead.)
+TEST(LargeArraysDeathTest, ReadingOutsideAnArrayIsReported) {
+    const struct {
+        const char* what;
+        std::size_t count;
+        bool sharedRegion;  // a freed block stays mapped, poisoned, for the next arrays
+    } cases[] = {
+        {"in a shared region", std::size_t{50} << 10, true},
+        {"in a region, size not a multiple of the alignment", (std::size_t{50} << 10) + 1, true},
+        {"in a mapping of its own", std::size_t{5} << 20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::OwnedArray<std::uint32_t> array(c.count);
+        const volatile std::uint32_t* at = array.data();
+        EXPECT_EQ(at[c.count - 1], 0u);
+        EXPECT_DEATH(static_cast<void>(at[c.count]), "use-after-poison");
+        if (c.sharedRegion) {
+            array = platform::OwnedArray<std::uint32_t>();
+            EXPECT_DEATH(static_cast<void>(at[0]), "use-after-poison");
+        }
+    }
+}
+#endif
 
 }  // namespace
