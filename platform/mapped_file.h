@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/export.h"
+#include "util/result.h"
 
 namespace platform {
 
@@ -17,10 +18,15 @@ enum class OpenError {
     NotRegularFile,
     Empty,
     MapFailed,
-    Changed,  // the file was truncated or rewritten while it was being read
+    Changed,   // the file was truncated or rewritten while it was being read
+    TooLarge,  // 4 GiB or more: beyond the format's 32-bit sizes
 };
 
 ZARNOK_API const char* Describe(OpenError error);
+
+// The program's form of an open failure: its kind, and Describe's words. The importer keeps the
+// reason itself in its load report.
+ZARNOK_API util::Error ToError(OpenError error);
 
 // A read-only view of a whole file. Paths are in the host's convention ('\' separators);
 // see NativePath for how they reach the file system.

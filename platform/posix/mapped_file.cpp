@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <string>
 
@@ -24,6 +25,9 @@ struct GuardedRange {
     std::atomic<std::uintptr_t> end{0};  // rounded up to whole pages
     std::atomic<bool> faulted{false};
 };
+
+// Files up to this size are read into memory when they are mapped.
+constexpr std::uint32_t kPopulateLimit = 256u << 20;
 
 // Nested references keep a few dozen files open at once at most.
 constexpr int kGuardSlots = 256;
@@ -125,8 +129,31 @@ const char* Describe(OpenError error) {
             return "cannot be mapped into memory";
         case OpenError::Changed:
             return "changed while being read";
+        case OpenError::TooLarge:
+            return "4 GiB or larger, which no model or texture file is";
     }
     return "unknown error";
+}
+
+util::Error ToError(OpenError error) {
+    util::ErrorKind kind = util::ErrorKind::NotReadable;
+    switch (error) {
+        case OpenError::NotFound:
+            kind = util::ErrorKind::NotFound;
+            break;
+        case OpenError::Empty:
+            kind = util::ErrorKind::Invalid;
+            break;
+        case OpenError::TooLarge:
+            kind = util::ErrorKind::TooLarge;
+            break;
+        case OpenError::None:
+            kind = util::ErrorKind::Internal;
+            break;
+        default:
+            break;
+    }
+    return util::Fail(kind, Describe(error));
 }
 
 MappedFile::~MappedFile() {
@@ -191,12 +218,20 @@ OpenError MappedFile::Open(std::string_view hostPath) {
     } else if (!S_ISREG(info.st_mode)) {
         error = OpenError::NotRegularFile;
     } else {
-        // Only the low 32 bits of the size are used, as the format's offsets are 32-bit.
-        const auto size = static_cast<std::uint32_t>(static_cast<std::uint64_t>(info.st_size));
-        if (size == 0) {
+        // The format's sizes and offsets are 32-bit: a larger file cannot be a model, and
+        // reading only the low 32 bits of its size would take a piece of it for the whole.
+        const auto fullSize = static_cast<std::uint64_t>(info.st_size);
+        const auto size = static_cast<std::uint32_t>(fullSize);
+        if (fullSize > std::numeric_limits<std::uint32_t>::max()) {
+            error = OpenError::TooLarge;
+        } else if (size == 0) {
             error = OpenError::Empty;
         } else {
-            void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+            // Populating at once saves a fault per page on a model read front to back; a larger
+            // file is mostly skipped through (or is no model at all), and populating it would
+            // make all of it resident, holes of a sparse file included.
+            const int populate = size <= kPopulateLimit ? MAP_POPULATE : 0;
+            void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | populate, fd_, 0);
             if (view == MAP_FAILED) {
                 error = OpenError::MapFailed;
             } else {

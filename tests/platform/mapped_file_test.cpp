@@ -1,0 +1,70 @@
+#include "platform/mapped_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kFourGiB = std::uint64_t{1} << 32;
+
+class MappedFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("zarnok_mapped_" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // A file of `size` bytes that holds "chunk" at its start and is a hole after that.
+    std::string Sparse(const std::string& name, std::uint64_t size) const {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path) << "chunk";
+        fs::resize_file(path, size);
+        return path;
+    }
+    std::string Small(const std::string& name) const {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path) << name;
+        return path;
+    }
+
+    fs::path dir_;
+};
+
+long PeakResidentKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The format's sizes are 32-bit: reading only the low bits of a larger file's size would take
+// its first bytes for the whole file.
+TEST_F(MappedFiles, FilesOf4GiBOrMoreAreRefused) {
+    for (const std::uint64_t size : {kFourGiB, kFourGiB + 239, 3 * kFourGiB}) {
+        platform::MappedFile file;
+        EXPECT_EQ(file.Open(Sparse("big", size)), platform::OpenError::TooLarge) << size;
+        EXPECT_TRUE(file.Bytes().empty());
+    }
+    EXPECT_EQ(platform::ToError(platform::OpenError::TooLarge).kind, util::ErrorKind::TooLarge);
+}
+
+// Just under the limit the file opens, and its pages are read only where it is read.
+TEST_F(MappedFiles, ALargeSparseFileIsNotReadInWhole) {
+    const long before = PeakResidentKb();
+    platform::MappedFile file;
+    ASSERT_EQ(file.Open(Sparse("almost", kFourGiB - 1)), platform::OpenError::None);
+    ASSERT_EQ(file.Bytes().size(), kFourGiB - 1);
+    EXPECT_EQ(std::string(file.Bytes().begin(), file.Bytes().begin() + 5), "chunk");
+    EXPECT_LT(PeakResidentKb() - before, 64 * 1024);
+}
+
+}  // namespace
