@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/opened_files.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -218,6 +219,7 @@ OpenError MappedFile::Open(std::string_view hostPath) {
     } else if (!S_ISREG(info.st_mode)) {
         error = OpenError::NotRegularFile;
     } else {
+        OpenedFileLog::Record(info.st_dev, info.st_ino, path);
         // The format's sizes and offsets are 32-bit: a larger file cannot be a model, and
         // reading only the low 32 bits of its size would take a piece of it for the whole.
         const auto fullSize = static_cast<std::uint64_t>(info.st_size);

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/opened_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -65,6 +67,29 @@ TEST_F(MappedFiles, ALargeSparseFileIsNotReadInWhole) {
     ASSERT_EQ(file.Bytes().size(), kFourGiB - 1);
     EXPECT_EQ(std::string(file.Bytes().begin(), file.Bytes().begin() + 5), "chunk");
     EXPECT_LT(PeakResidentKb() - before, 64 * 1024);
+}
+
+TEST_F(MappedFiles, TheInnermostLogRecordsEachOpenedFileOnce) {
+    const std::string a = Small("a"), b = Small("b");
+    fs::create_hard_link(a, dir_ / "a-link");
+    auto open = [](const std::string& path) {
+        platform::MappedFile file;
+        return file.Open(path);
+    };
+    platform::OpenedFileLog outer;
+    ASSERT_EQ(open(a), platform::OpenError::None);
+    {
+        platform::OpenedFileLog inner;
+        ASSERT_EQ(open(b), platform::OpenError::None);
+        ASSERT_EQ(open(b), platform::OpenError::None);
+        ASSERT_EQ(open((dir_ / "a-link").string()), platform::OpenError::None);
+        EXPECT_EQ(open((dir_ / "missing").string()), platform::OpenError::NotFound);
+        ASSERT_EQ(inner.Files().size(), 2u);
+        EXPECT_EQ(inner.Files()[0].path, b);
+        EXPECT_EQ(inner.Files()[1].path, (dir_ / "a-link").string());
+    }
+    ASSERT_EQ(outer.Files().size(), 1u);
+    EXPECT_EQ(outer.Files()[0].path, a);
 }
 
 }  // namespace
