@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,21 @@ ZARNOK_API bool PathExists(std::string_view hostPath);
 
 // The absolute form of a file-system path, written in the host's convention.
 ZARNOK_API std::string HostPath(std::string_view nativePath);
+
+// While a scope is alive, the directory listings that case-insensitive matching reads are kept
+// and read again only when their directory changes, so that the many lookups of one import in
+// a directory of many entries cost one listing. Open one around a load or an import; scopes
+// nest, and the listings go when the outermost one ends.
+class ZARNOK_API DirectoryListingScope {
+public:
+    DirectoryListingScope();
+    ~DirectoryListingScope();
+    DirectoryListingScope(const DirectoryListingScope&) = delete;
+    DirectoryListingScope& operator=(const DirectoryListingScope&) = delete;
+};
+
+// How many directory listings case-insensitive matching has read so far (for tests and
+// measurements).
+ZARNOK_API std::uint64_t DirectoryListingsRead();
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <unordered_map>
 
 namespace platform {
 namespace {
@@ -17,30 +18,84 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
 }
 
-// The entry of `directory` that equals `name` ignoring case; the smallest such name, so that
-// the choice does not depend on the directory's order.
-std::string FindNoCase(const std::string& directory, std::string_view name) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.empty() ? "." : directory.c_str()),
-                                            closedir);
-    std::string best;
-    if (!dir)
-        return best;
-    while (const dirent* entry = readdir(dir.get())) {
-        std::string_view candidate = entry->d_name;
-        if (EqualNoCase(candidate, name) && (best.empty() || candidate < best))
-            best = candidate;
+// One directory's entries by their case-folded names; where several fold to the same name, the
+// smallest of them, so that the choice does not depend on the directory's order.
+struct Listing {
+    // What the directory was when it was read: any change to its entries changes its ctime.
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec changed {};
+    std::unordered_map<std::string, std::string> byFoldedName;
+
+    bool Describes(const struct stat& info) const {
+        return device == info.st_dev && inode == info.st_ino &&
+               changed.tv_sec == info.st_ctim.tv_sec && changed.tv_nsec == info.st_ctim.tv_nsec;
     }
-    return best;
+};
+
+std::uint64_t gListingsRead = 0;
+int gScopeDepth = 0;
+std::unique_ptr<std::unordered_map<std::string, Listing>> gListings;
+
+Listing ReadListing(const std::string& directory, const struct stat& info) {
+    Listing listing;
+    listing.device = info.st_dev;
+    listing.inode = info.st_ino;
+    listing.changed = info.st_ctim;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
+    if (!dir)
+        return listing;
+    ++gListingsRead;
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        auto [slot, added] = listing.byFoldedName.try_emplace(Folded(name), name);
+        if (!added && name < slot->second)
+            slot->second = name;
+    }
+    return listing;
+}
+
+// The entry of `directory` that equals `name` ignoring case, or "" when there is none.
+std::string FindNoCase(const std::string& directory, std::string_view name) {
+    struct stat info {};
+    if (stat(directory.c_str(), &info) != 0)
+        return "";
+    Listing fresh;
+    const Listing* listing = &fresh;
+    if (gListings) {
+        Listing& kept = (*gListings)[directory];
+        if (!kept.Describes(info))
+            kept = ReadListing(directory, info);
+        listing = &kept;
+    } else {
+        fresh = ReadListing(directory, info);
+    }
+    const auto found = listing->byFoldedName.find(Folded(name));
+    return found != listing->byFoldedName.end() ? found->second : "";
 }
 
 }  // namespace
+
+DirectoryListingScope::DirectoryListingScope() {
+    if (gScopeDepth++ == 0)
+        gListings = std::make_unique<std::unordered_map<std::string, Listing>>();
+}
+
+DirectoryListingScope::~DirectoryListingScope() {
+    if (--gScopeDepth == 0)
+        gListings.reset();
+}
+
+std::uint64_t DirectoryListingsRead() {
+    return gListingsRead;
+}
 
 std::string NativePath(std::string_view hostPath) {
     std::string path(hostPath);
