@@ -1,6 +1,7 @@
 #include "host/mesh.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <utility>
 
@@ -57,11 +58,18 @@ void Mesh::Release() noexcept {
 }
 
 int Mesh::VertCount() const {
-    return std::clamp(numVerts, 0, vertAlloc_);
+    assert(numVerts >= 0 && numVerts <= vertAlloc_ && "numVerts past the vertex array");
+    return numVerts;
 }
 
 int Mesh::FaceCount() const {
-    return std::clamp(numFaces, 0, faceAlloc_);
+    assert(numFaces >= 0 && numFaces <= faceAlloc_ && "numFaces past the face array");
+    return numFaces;
+}
+
+int Mesh::TVertCount() const {
+    assert(numTVerts >= 0 && numTVerts <= tvertAlloc_ && "numTVerts past the texture vertices");
+    return numTVerts;
 }
 
 BOOL Mesh::setNumVerts(int n, BOOL keep, BOOL /*synchronous*/) {
@@ -93,8 +101,8 @@ BOOL Mesh::setNumFaces(int n, BOOL keep, BOOL /*synchronous*/) {
 BOOL Mesh::setNumTVerts(int n, BOOL keep) {
     if (n < 0)
         return FALSE;
-    if (!(keep && n == std::clamp(numTVerts, 0, tvertAlloc_))) {
-        tVerts = Reallocate(tVerts, std::clamp(numTVerts, 0, tvertAlloc_), n, keep);
+    if (!(keep && n == TVertCount())) {
+        tVerts = Reallocate(tVerts, TVertCount(), n, keep);
         tvertAlloc_ = n;
     }
     numTVerts = n;

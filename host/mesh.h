@@ -75,9 +75,11 @@ public:
 private:
     friend class MeshDelta;
 
-    // Counts guarded against public fields written past what was allocated.
+    // The public counts. Writing a count past what its array was sized for breaks the mesh's
+    // contract; that is asserted here, where every use of a count passes.
     int VertCount() const;
     int FaceCount() const;
+    int TVertCount() const;
     // Keeps the faces (and their texture faces) for which keep(face) is true.
     template <class Keep>
     BOOL RemoveFaces(Keep keep);

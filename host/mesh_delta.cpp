@@ -1,5 +1,7 @@
 #include "host/mesh_delta.h"
 
+#include <cassert>
+
 #include "host/weld_clusters.h"
 #include "host/zeroed_block.h"
 
@@ -24,9 +26,10 @@ BOOL MeshDelta::WeldByThreshold(Mesh& mesh, const BitArray& sel, float threshold
 }
 
 void MeshDelta::Apply(Mesh& mesh) {
-    if (keptCount_ == vertCount_ || mesh.VertCount() != vertCount_ ||
-        remap_.size() != static_cast<std::size_t>(vertCount_))
+    if (keptCount_ == vertCount_)
         return;
+    assert(mesh.VertCount() == vertCount_ && "applied to a mesh of another vertex count");
+    assert(remap_.size() == static_cast<std::size_t>(vertCount_));
 
     // A vertex that stays is the one whose new index comes next; merged ones point back.
     std::uint32_t kept = 0;

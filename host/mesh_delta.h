@@ -31,11 +31,10 @@ public:
     // nothing, since no distance is below it.
     BOOL WeldByThreshold(Mesh& mesh, const BitArray& sel, float threshold);
 
-    // Applies the recorded weld. Does nothing when nothing was merged, or when `mesh` no longer
-    // has the vertex count the weld was recorded for.
+    // Applies the recorded weld, once; does nothing when nothing was merged. `mesh` must be the
+    // mesh the weld was recorded from, with the vertices it had then (asserted).
     void Apply(Mesh& mesh);
 
-    int VertCountBefore() const { return vertCount_; }
     int VertCountAfter() const { return keptCount_; }
     // Old vertex index to new vertex index, once a weld has been recorded.
     std::span<const std::uint32_t> VertexMap() const { return remap_.span(); }

@@ -111,6 +111,25 @@ TEST(MeshResize, GrowingAfterAShrinkDoesNotResurrectOldElements) {
     EXPECT_EQ(mesh.faces[1].v[0] | mesh.faces[1].v[1] | mesh.faces[1].v[2], 0u);
 }
 
+#ifndef NDEBUG
+// The counts are public fields; one written past what its array was sized for is a caller's
+// mistake, stopped by an assertion at the next use rather than quietly cut back.
+TEST(MeshResizeDeathTest, CountsWrittenPastTheirArraysAreRefused) {
+    Mesh mesh;
+    mesh.setNumVerts(3);
+    mesh.setNumFaces(1);
+    mesh.setNumTVerts(3);
+    mesh.numVerts = 4;
+    EXPECT_DEATH(mesh.buildBoundingBox(), "numVerts past the vertex array");
+    mesh.numVerts = 3;
+    mesh.numFaces = 2;
+    EXPECT_DEATH(mesh.RemoveDegenerateFaces(), "numFaces past the face array");
+    mesh.numFaces = 1;
+    mesh.numTVerts = -1;
+    EXPECT_DEATH(mesh.setNumTVerts(5, TRUE), "numTVerts past the texture vertices");
+}
+#endif
+
 TEST(MeshNormalsStore, SetAndGetAreBoundsChecked) {
     Mesh mesh;
     mesh.setNumVerts(2);

@@ -238,6 +238,18 @@ TEST(Weld, ManyCopiesOfAGrid) {
         ASSERT_EQ(map[i], i % 1600) << i;
 }
 
+#ifndef NDEBUG
+// A delta belongs to the mesh it was recorded from: applying it to a mesh of another vertex
+// count is a caller's mistake, stopped by an assertion rather than passed over.
+TEST(WeldDeathTest, ApplyingToAMeshOfAnotherVertexCountIsRefused) {
+    Mesh mesh = MeshOf({{0, 0, 0}, {0, 0, 0}, {1, 0, 0}});
+    MeshDelta delta(mesh);
+    ASSERT_TRUE(delta.WeldByThreshold(mesh, All(3), kThreshold));
+    Mesh other = MeshOf({{0, 0, 0}, {0, 0, 0}});
+    EXPECT_DEATH(delta.Apply(other), "another vertex count");
+}
+#endif
+
 // The search's cost must not depend on which cells a file puts its vertices in: points whose
 // cells crowd one stretch of a table under a fixed hash cost no more than a compact block.
 TEST(Weld, CostDoesNotDependOnWhichCellsTheInputChooses) {
@@ -256,7 +268,8 @@ TEST(Weld, CostDoesNotDependOnWhichCellsTheInputChooses) {
         std::vector<std::uint32_t> rep(kPoints);
         host_detail::WeldWork work;
         const std::size_t merged = host_detail::FindWeldRepresentatives(
-            input.points.data(), kPoints, All(static_cast<int>(kPoints)), kThreshold, rep.data(), &work);
+            input.points.data(), kPoints, All(static_cast<int>(kPoints)), kThreshold, rep.data(),
+            &work);
         EXPECT_EQ(merged, 0u);  // one point a cell, all far apart
         // A handful of slots and representatives a point; a crowded table costs thousands.
         EXPECT_LT(work.cellSlotVisits, 16 * kPoints);
