@@ -35,7 +35,6 @@ public:
     const CModelMesh& MeshAt(int i) const { return *meshes[static_cast<std::size_t>(i)]; }
 
     const std::string& BasePath() const { return basePath; }
-    bool IncludeLods() const { return includeLods; }
     const CLoadReport& Report() const { return report; }
     // Why the file given to Load could not be read (None when it was).
     platform::OpenError OpenError() const { return openError; }

@@ -71,6 +71,17 @@ std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>
     return all;
 }
 
+// A directory under the system's temporary directory, removed with everything in it however the
+// test ends.
+struct TemporaryDirectory {
+    std::filesystem::path path;
+    explicit TemporaryDirectory(const std::string& prefix)
+        : path(std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()))) {}
+    ~TemporaryDirectory() { std::filesystem::remove_all(path); }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+};
+
 struct Fixture {
     CMemoryFileSource files;
     CZarnokModel model;
@@ -523,8 +534,8 @@ TEST(Model, FileWithOnlyReferencesLoadsTheReferencedMeshes) {
 
 TEST(Model, LoadFromDiskMapsHostPathsCaseInsensitively) {
     namespace fs = std::filesystem;
-    const fs::path dir =
-        fs::temp_directory_path() / ("zarnok_model_test_" + std::to_string(getpid()));
+    const TemporaryDirectory temporary("zarnok_model_test_");
+    const fs::path& dir = temporary.path;
     fs::create_directories(dir / "Content" / "Meshes");
     fs::create_directories(dir / "content");  // "\content\" must match as written for the root
     fs::create_directories(dir / "content" / "MESHES");
@@ -546,7 +557,6 @@ TEST(Model, LoadFromDiskMapsHostPathsCaseInsensitively) {
     EXPECT_EQ(empty.OpenError(), platform::OpenError::Empty);
     EXPECT_FALSE(directory.Load(platform::HostPath(dir.string()), false));
     EXPECT_EQ(directory.OpenError(), platform::OpenError::IsDirectory);
-    fs::remove_all(dir);
 }
 
 // A file of several MiB lets the pages already read go during the load; what the records and
@@ -571,13 +581,13 @@ TEST(Model, LargeFileFromDiskReadsLikeItsBytesInMemory) {
     w.End();
     const std::vector<std::uint8_t> bytes = w.Take();
 
-    const fs::path dir = fs::temp_directory_path() / ("zarnok_large_" + std::to_string(getpid()));
+    const TemporaryDirectory temporary("zarnok_large_");
+    const fs::path& dir = temporary.path;
     fs::create_directories(dir / "content" / "meshes");
     const fs::path file = dir / "content" / "meshes" / "large.model";
     testing_support::WriteFile(file, bytes);
     CZarnokModel fromDisk;
     ASSERT_TRUE(fromDisk.Load(platform::HostPath(file.string()), false));
-    fs::remove_all(dir);
 
     Fixture inMemory;
     ASSERT_TRUE(inMemory.Load(bytes));
