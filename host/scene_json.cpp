@@ -4,6 +4,7 @@
 
 #include "host/scene.h"
 #include "util/json_writer.h"
+#include "util/text_encoding.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void WriteMaterial(util::JsonWriter& json, const Mtl* mtl, BitmapIds& ids) {
         return;
     }
     json.BeginObject();
-    json.Key("name").String(mtl->GetName().str());
+    json.Key("name").String(util::Windows1252ToUtf8(mtl->GetName().str()));
     json.Key("showMapInViewport")
         .Bool(mtl->GetActiveTexmap() != nullptr && mtl->TestMtlFlag(MTL_TEX_DISPLAY_ENABLED));
     json.Key("diffuse");
@@ -99,7 +100,7 @@ void WriteSceneMembers(util::JsonWriter& json, const HostScene& scene) {
     json.Key("nodes").BeginArray();
     for (const INode* node : scene.Nodes()) {
         json.BeginObject();
-        json.Key("name").String(node->GetName());
+        json.Key("name").String(util::Windows1252ToUtf8(node->GetName()));
         json.Key("transform").BeginArray();
         const Matrix3 tm = node->GetNodeTM(0);
         for (int row = 0; row < 4; ++row)

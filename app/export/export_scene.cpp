@@ -7,6 +7,7 @@
 #include "host/node.h"
 #include "host/object.h"
 #include "host/scene.h"
+#include "util/text_encoding.h"
 
 namespace zarnok::exporting {
 namespace {
@@ -28,7 +29,7 @@ ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExpo
     std::vector<const Mtl*> seen;
     for (const INode* node : scene.Nodes()) {
         ExportNode exported;
-        exported.name = node->GetName();
+        exported.name = util::Windows1252ToUtf8(node->GetName());
         const auto* object = dynamic_cast<const TriObject*>(node->GetObjectRef());
         if (forExport && object != nullptr)
             exported.mesh = CollectCorners(object->GetMesh(), node->GetNodeTM(0));
@@ -36,7 +37,7 @@ ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExpo
             const auto known = std::find(seen.begin(), seen.end(), material);
             if (known == seen.end()) {
                 ExportMaterial m;
-                m.name = material->GetName().data();
+                m.name = util::Windows1252ToUtf8(material->GetName().data());
                 m.diffuse = SlotTexture(*material, ID_DI, out.textures);
                 m.opacity = SlotTexture(*material, ID_OP, out.textures);
                 // The opacity slot is read as the alpha of the base colour texture, which is

@@ -39,12 +39,13 @@ struct ExportMaterial {
 };
 
 struct ExportNode {
-    std::string name;
+    std::string name;  // UTF-8, like every name here
     ExportMesh mesh;
     int material = -1;  // index into the scene's materials
 };
 
-// The host scene as the exporters write it: node transforms applied, axes converted, one
+// The host scene as the exporters write it: node transforms applied, axes converted, names
+// converted from the host's code page to UTF-8, one
 // material per host material and every texture file read once (and, for an export, encoded
 // as PNG).
 struct ExportScene {

@@ -2,6 +2,7 @@
 
 #include "host/scene_json.h"
 #include "util/json_writer.h"
+#include "util/text_encoding.h"
 
 namespace zarnok::exporting {
 
@@ -46,12 +47,12 @@ std::vector<std::string> TextureProblemLines(const ExportScene& scene, std::size
             if (users++ == 0)
                 user = request.material;
         }
-        std::string line = "texture " + file.requested + " (material " + user;
+        std::string line = "texture " + util::PathToUtf8(file.requested) + " (material " + user;
         if (users > 1)
             line += " and " + std::to_string(users - 1) + " more";
         line += "): " + file.reason;
         if (!file.found)
-            line += ": " + file.nativePath;
+            line += ": " + util::PathToUtf8(file.nativePath);
         lines.push_back(std::move(line));
     }
     return lines;

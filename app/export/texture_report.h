@@ -26,7 +26,7 @@ std::vector<TextureRequest> TextureRequests(const ExportScene& scene);
 std::size_t TextureProblemCount(const ExportScene& scene);
 
 // One line per texture file that is missing or could not be decoded, naming a material that
-// asked for it; past `maxLines` files, a last line counts the rest.
+// asked for it; past `maxLines` files, a last line counts the rest. Lines are UTF-8.
 std::vector<std::string> TextureProblemLines(const ExportScene& scene, std::size_t maxLines);
 
 // The scene JSON of `scene` (see SceneToJson) with a "textures" member after the nodes: the

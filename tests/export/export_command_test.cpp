@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "tests/export/export_fixture.h"
 #include "tests/export/scene_fixture.h"
+#include "util/text_encoding.h"
 
 namespace {
 
@@ -142,6 +144,55 @@ TEST_F(ExportedFiles, FixtureExportPassesTheValidatorAndReportsItsTextures) {
     EXPECT_NE(json.find("],\"textures\":[{\"material\":\"props\\\\box_mat\""), std::string::npos);
     ASSERT_EQ(Import(fixture.model, "--alpha blend -o " + Quote(Output("f.gltf"))).status, 0);
     ExpectValid({Output("f.glb"), Output("f.gltf")});
+}
+
+// Names in the host's code page, every byte from 0x80 up, reach every output as UTF-8.
+TEST_F(ExportedFiles, NamesOutsideAsciiArriveAsUtf8) {
+    std::string high;
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+        high += static_cast<char>(byte);
+    const std::string utf8 = util::Windows1252ToUtf8(high);
+    // Code-page text that happens to be valid UTF-8 is converted all the same.
+    const std::string looksUtf8 = "gone\\\xC3\xA4";
+    ContentTree tree;
+    tree.Put("textures/" + high + ".512.dds", Rgba32Dds(1, 1, {1, 2, 3, 255}));
+    const std::vector<testing_support::StaticVertex> triangle = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    const std::string model = tree.Put(
+        "meshes/names.model", ModelFile({{high, "names\\" + high, triangle, {0, 1, 2}},
+                                         {"gone" + high, looksUtf8, triangle, {0, 1, 2}}}));
+
+    for (const char* name : {"n.glb", "n.gltf", "n.obj"}) {
+        const RunResult result =
+            Import(model, "-o " + Quote(Output(name)) + " --scene-json " + Quote(Output("n.json")));
+        ASSERT_EQ(result.status, 0) << name << result.err;
+        EXPECT_TRUE(util::IsValidUtf8(result.err)) << result.err;
+        EXPECT_NE(result.err.find("texture "), std::string::npos) << result.err;
+        // As a terminal shows it: C1 controls escaped.
+        EXPECT_NE(result.err.find(util::EscapeControls(utf8)), std::string::npos) << result.err;
+    }
+    ExpectValid({Output("n.glb"), Output("n.gltf")});
+    for (const char* name : {"n.glb", "n.gltf"}) {
+        tinygltf::Model gltf;
+        std::string error;
+        ASSERT_TRUE(LoadGltf(Output(name), gltf, error)) << error;
+        ASSERT_EQ(gltf.nodes.size(), 2u);
+        EXPECT_EQ(gltf.nodes[0].name, utf8);
+        EXPECT_EQ(gltf.meshes.at(0).name, utf8);
+        EXPECT_EQ(gltf.materials.at(0).name, "names\\" + utf8);
+        EXPECT_EQ(gltf.materials.at(1).name, "gone\\\u00C3\u00A4");
+        EXPECT_EQ(gltf.images.size(), 1u);
+    }
+    const std::string obj = ReadFile(Output("n.obj"));
+    EXPECT_NE(obj.find("\no " + utf8 + "\n"), std::string::npos);
+    EXPECT_NE(obj.find("\nusemtl names\\" + utf8 + "\n"), std::string::npos);
+    EXPECT_NE(ReadFile(Output("n.mtl")).find("\nnewmtl names\\" + utf8 + "\n"), std::string::npos);
+
+    const auto json = nlohmann::json::parse(ReadFile(Output("n.json")));
+    EXPECT_EQ(json.at("nodes").at(0).at("name"), utf8);
+    EXPECT_EQ(json.at("nodes").at(0).at("material").at("name"), "names\\" + utf8);
+    EXPECT_EQ(json.at("textures").at(0).at("material"), "names\\" + utf8);
+    EXPECT_EQ(json.at("textures").at(0).at("decoded"), true);
+    EXPECT_EQ(json.at("textures").at(1).at("material"), "gone\\\u00C3\u00A4");
 }
 
 TEST_F(ExportedFiles, StrictTexturesFailsAndWritesNothing) {
