@@ -16,6 +16,8 @@ struct HostFaults {
     std::function<bool(int call)> noSceneNode;
     // INode::SetMtl throws HostError and leaves the node's material as it was.
     std::function<bool(int call)> failSetMtl;
+    // INode::SetMtl throws std::bad_alloc, as a host out of memory does.
+    std::function<bool(int call)> setMtlOutOfMemory;
 };
 
 // A rule failing exactly the listed calls.

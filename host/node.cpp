@@ -1,5 +1,7 @@
 #include "host/node.h"
 
+#include <new>
+
 #include "host/host_error.h"
 #include "host/scene.h"
 
@@ -22,7 +24,12 @@ Matrix3 INode::GetNodeTM(int /*time*/) const {
 }
 
 void INode::SetMtl(Mtl* mtl) {
-    if (owner_.FailsSetMtl())
+    // Both rules count this call, whichever of them fails it.
+    const bool outOfMemory = owner_.SetMtlRunsOutOfMemory();
+    const bool refused = owner_.FailsSetMtl();
+    if (outOfMemory)
+        throw std::bad_alloc();
+    if (refused)
         throw HostError("material assignment refused");
     mtl_ = mtl;
 }

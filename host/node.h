@@ -28,8 +28,8 @@ public:
     virtual void SetObjectRef(Object* object) { object_ = object; }
     virtual Object* GetObjectRef() const { return object_; }
 
-    // Throws HostError when the scene's faults say this assignment fails; the material is then
-    // left as it was.
+    // Throws HostError or std::bad_alloc when the scene's faults say this assignment fails; the
+    // material is then left as it was.
     virtual void SetMtl(Mtl* mtl);
     virtual Mtl* GetMtl() const { return mtl_; }
 

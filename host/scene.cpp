@@ -70,6 +70,10 @@ bool HostScene::FailsSetMtl() {
     return Fails(faults_.failSetMtl, setMtlCalls_);
 }
 
+bool HostScene::SetMtlRunsOutOfMemory() {
+    return Fails(faults_.setMtlOutOfMemory, setMtlMemoryCalls_);
+}
+
 ActiveSceneScope::ActiveSceneScope(HostScene& scene) : previous_(activeScene) {
     activeScene = &scene;
 }

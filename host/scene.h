@@ -56,6 +56,7 @@ public:
     // Fault rules, asked once per call of their kind (see HostFaults).
     bool FailsSceneNode();
     bool FailsSetMtl();
+    bool SetMtlRunsOutOfMemory();
 
 private:
     std::vector<std::unique_ptr<Object>> objects_;
@@ -67,6 +68,7 @@ private:
     int triObjectCalls_ = 0;
     int sceneNodeCalls_ = 0;
     int setMtlCalls_ = 0;
+    int setMtlMemoryCalls_ = 0;
     int redraws_ = 0;
 };
 

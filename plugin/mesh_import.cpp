@@ -1,6 +1,6 @@
 #include "plugin/mesh_import.h"
 
-#include "import/import_command.h"
+#include "import/mesh_import_command.h"
 #include "plugin/module_state.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "format/chunk_ids.h"
 #include "host/import_interface.h"
 #include "host/scene.h"
-#include "import/import_command.h"
+#include "import/mesh_import_command.h"
 #include "platform/paths.h"
 #include "resources/resource_ids.h"
 #include "tests/plugin/plugin_test_support.h"

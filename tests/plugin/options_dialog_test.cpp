@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "import/import_command.h"
+#include "import/mesh_import_command.h"
 #include "resources/resource_ids.h"
 #include "tests/plugin/plugin_test_support.h"
 #include "tests/plugin/test_presenter.h"

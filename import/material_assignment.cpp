@@ -1,7 +1,11 @@
-#include "host/materials.h"
+// Each node's material and the texture file it shows.
+
+#include <new>
+
 #include "format/references.h"
 #include "host/cstr.h"
 #include "host/import_interface.h"
+#include "host/materials.h"
 #include "host/node.h"
 #include "import/scene_builder.h"
 #include "platform/paths.h"
@@ -42,10 +46,13 @@ bool CSceneBuilder::MakeMaterial(const CModelMesh& mesh, ImpNode* importNode) {
     material->SetActiveTexmap(bitmap);
     material->SetMtlFlag(MTL_TEX_DISPLAY_ENABLED, TRUE);
 
-    // A node that cannot take the material keeps none; the import goes on.
+    // A node that cannot take the material keeps none; the import goes on. Running out of
+    // memory is not the assignment failing: it ends the import, as it does anywhere else in it.
     try {
         if (INode* node = importNode->GetINode())
             node->SetMtl(material);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
     }
     return true;

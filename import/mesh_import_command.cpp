@@ -1,4 +1,4 @@
-#include "import/import_command.h"
+#include "import/mesh_import_command.h"
 
 #include <cstdio>
 

@@ -141,4 +141,18 @@ TEST(Materials, AFailedAssignmentIsSwallowedAndTheImportGoesOn) {
     EXPECT_EQ(run.scene.OwnedMaterials(), 6u);  // three materials and three bitmaps, all owned
 }
 
+// Running out of memory inside the assignment's host calls is not a failed assignment: it ends
+// the import like an allocation failure anywhere else in the importer.
+TEST(Materials, RunningOutOfMemoryInTheAssignmentEndsTheImport) {
+    ImportRun run;
+    run.scene.Faults().setMtlOutOfMemory = FailCalls({1});
+    EXPECT_THROW(run.Import(Model([](ChunkWriter& w) {
+        for (int i = 0; i < 3; ++i)
+            AddMesh(w, Triangle(), {0, 1, 2});
+    })),
+                 std::bad_alloc);
+    ASSERT_EQ(run.scene.Nodes().size(), 1u);  // the node before; the rest never made
+    EXPECT_NE(run.scene.Nodes()[0]->GetMtl(), nullptr);
+}
+
 }  // namespace
