@@ -3,6 +3,7 @@
 #include <meshoptimizer.h>
 
 #include <array>
+#include <cmath>
 
 #include "app/export/export_axes.h"
 #include "host/matrix3.h"
@@ -34,6 +35,15 @@ Point3 FaceNormal(const Point3& a, const Point3& b, const Point3& c) {
     return CrossProd(b - a, c - a).Normalize();
 }
 
+bool Finite(const Point3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// A direction that can be written: finite and not zero.
+bool Usable(const Point3& n) {
+    return Finite(n) && !(n == Point3());
+}
+
 }  // namespace
 
 ExportMesh CollectCorners(const Mesh& mesh, const Matrix3& tm) {
@@ -50,6 +60,10 @@ ExportMesh CollectCorners(const Mesh& mesh, const Matrix3& tm) {
         std::array<Point3, 3> positions;
         for (int k = 0; k < 3; ++k)
             positions[k] = tm.PointTransform(mesh.verts[face.v[k]]);
+        // A corner that is not a finite point (NaN or infinite in the file, or past the float
+        // range once transformed) cannot be drawn or bounded: its faces are left out.
+        if (!Finite(positions[0]) || !Finite(positions[1]) || !Finite(positions[2]))
+            continue;
         Point3 faceNormal = FaceNormal(positions[0], positions[1], positions[2]);
         if (normals.Mirrors())
             faceNormal = -faceNormal;
@@ -65,16 +79,17 @@ ExportMesh CollectCorners(const Mesh& mesh, const Matrix3& tm) {
             Point3 normal = mesh.normalsBuilt() ? mesh.getCornerNormal(f, k)
                                                 : mesh.getNormal(static_cast<int>(face.v[k]));
             normal = normals.Apply(normal);
-            if (normal == Point3())
+            if (!Usable(normal))
                 normal = faceNormal;
-            if (normal == Point3())
+            if (!Usable(normal))
                 normal = {0, 0, 1};  // a face of no area has no direction; up is as good as any
             ToYUp(normal, corner.normal);
             if (f < tvFaces) {
                 const DWORD t = mesh.tvFace[f].t[k];
+                // A coordinate that is not finite maps to the image's corner.
                 if (t < static_cast<DWORD>(mesh.numTVerts)) {
-                    corner.uv[0] = mesh.tVerts[t].x;
-                    corner.uv[1] = mesh.tVerts[t].y;
+                    corner.uv[0] = std::isfinite(mesh.tVerts[t].x) ? mesh.tVerts[t].x : 0;
+                    corner.uv[1] = std::isfinite(mesh.tVerts[t].y) ? mesh.tVerts[t].y : 0;
                 }
             }
             corners.push_back(corner);

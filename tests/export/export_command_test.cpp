@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "tests/export/export_fixture.h"
@@ -193,6 +195,48 @@ TEST_F(ExportedFiles, NamesOutsideAsciiArriveAsUtf8) {
     EXPECT_EQ(json.at("textures").at(0).at("material"), "names\\" + utf8);
     EXPECT_EQ(json.at("textures").at(0).at("decoded"), true);
     EXPECT_EQ(json.at("textures").at(1).at("material"), "gone\\\u00C3\u00A4");
+}
+
+// Vertices that are not finite points leave their faces out, so that no accessor holds a NaN
+// and the position bounds stay in order; texture coordinates that are not finite become 0.
+TEST_F(ExportedFiles, NonFiniteVerticesLeaveValidFiles) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    using Vertex = testing_support::StaticVertex;
+    const std::vector<Vertex> quad = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {nan, 0, 1}};
+    const std::vector<Vertex> allNan = {{nan, nan, nan}, {nan, nan, nan}, {nan, nan, nan}};
+    const std::vector<Vertex> badUv = {
+        {0, 0, 0, 0, 0, 0, nan, inf}, {2, 0, 0, 0, 0, 0, 1, 0}, {0, 0, 2, 0, 0, 0, 0, 1}};
+    const std::vector<Vertex> infinite = {{0, 0, 0}, {inf, 0, 0}, {0, 0, 1}};
+    ContentTree tree;
+    const std::string model =
+        tree.Put("meshes/odd.model", ModelFile({{"t", "m\\a", quad, {0, 1, 2, 0, 2, 3}},
+                                                {"t", "m\\b", allNan, {0, 1, 2}},
+                                                {"t", "m\\c", badUv, {0, 1, 2}},
+                                                {"t", "m\\d", infinite, {0, 1, 2}}}));
+    for (const char* name : {"x.glb", "x.gltf", "x.obj"})
+        ASSERT_EQ(Import(model, "-o " + Quote(Output(name))).status, 0) << name;
+    ExpectValid({Output("x.glb"), Output("x.gltf")});
+
+    tinygltf::Model gltf;
+    std::string error;
+    ASSERT_TRUE(LoadGltf(Output("x.glb"), gltf, error)) << error;
+    std::size_t faces = 0;
+    for (const tinygltf::Mesh& mesh : gltf.meshes) {
+        const tinygltf::Primitive& primitive = mesh.primitives.at(0);
+        const tinygltf::Accessor& position = gltf.accessors.at(primitive.attributes.at("POSITION"));
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_LE(position.minValues.at(i), position.maxValues.at(i)) << mesh.name;
+        for (const auto& [attribute, accessor] : primitive.attributes) {
+            for (float value : Floats(gltf, accessor))
+                EXPECT_TRUE(std::isfinite(value)) << mesh.name << " " << attribute;
+        }
+        faces += gltf.accessors.at(primitive.indices).count / 3;
+    }
+    EXPECT_EQ(faces, 2u);  // the quad's finite face and the triangle with the odd uv
+    const std::string obj = ReadFile(Output("x.obj"));
+    EXPECT_EQ(obj.find("nan"), std::string::npos);
+    EXPECT_EQ(obj.find("inf"), std::string::npos);
 }
 
 TEST_F(ExportedFiles, StrictTexturesFailsAndWritesNothing) {
