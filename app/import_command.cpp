@@ -5,15 +5,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "app/commands.h"
+#include "app/console_output.h"
 #include "app/export/export_scene.h"
 #include "app/export/gltf_exporter.h"
 #include "app/export/obj_exporter.h"
 #include "app/export/texture_report.h"
 #include "app/output_file.h"
+#include "app/output_targets.h"
 #include "app/plugin_library.h"
+#include "app/run_inputs.h"
 #include "app/scripted_presenter.h"
 #include "app/terminal_presenter.h"
 #include "host/import_interface.h"
@@ -22,6 +26,7 @@
 #include "host/scene_json.h"
 #include "platform/dialogs.h"
 #include "platform/mapped_file.h"
+#include "platform/opened_files.h"
 #include "platform/paths.h"
 
 namespace zarnok {
@@ -72,7 +77,7 @@ std::string LikelyCause(const std::string& hostPath) {
     platform::MappedFile file;
     const platform::OpenError error = file.Open(hostPath);
     if (error != platform::OpenError::None)
-        return platform::Describe(error);
+        return platform::ToError(error).message;
     return "no meshes in it (not a model file, or every mesh is empty or damaged)";
 }
 
@@ -89,48 +94,70 @@ OutputFormat FormatOf(const std::string& output) {
     return OutputFormat::None;
 }
 
-// Writes the files in order (the main file last), each through a temporary file, and stops at
-// the first that fails.
-bool WriteExport(const std::vector<exporting::ExportFile>& files, const std::string& hostPath) {
-    for (const exporting::ExportFile& file : files) {
-        std::string error;
-        if (!WriteOutputFile(file.path, file.content, hostPath, error)) {
-            std::fprintf(stderr, "zarnok: %s: %s\n", file.path.c_str(), error.c_str());
-            return false;
-        }
+// The files the run writes, in the order they are put in place: the export's side files, the
+// scene JSON, and the export's main file last.
+std::vector<OutputFile> PlanOutputs(std::vector<exporting::ExportFile> exportFiles,
+                                    const std::string& sceneJsonPath, std::string sceneJson) {
+    std::vector<OutputFile> files;
+    files.reserve(exportFiles.size() + 1);
+    for (exporting::ExportFile& file : exportFiles)
+        files.push_back({std::move(file.path), std::move(file.content)});
+    if (!sceneJsonPath.empty()) {
+        const auto at = files.empty() ? files.end() : files.end() - 1;
+        files.insert(at, OutputFile{sceneJsonPath, std::move(sceneJson)});
     }
-    return true;
+    return files;
+}
+
+std::vector<std::string> PathsOf(std::span<const OutputFile> files) {
+    std::vector<std::string> paths;
+    for (const OutputFile& file : files)
+        paths.push_back(file.path);
+    return paths;
 }
 
 int RunImportCommand(const ImportOptions& options) {
+    const std::string shownFile = PathForTerminal(options.file);
     const OutputFormat format = FormatOf(options.output);
     if (!options.output.empty() && format == OutputFormat::None) {
-        std::fprintf(stderr, "zarnok: %s: the output must end in .glb, .gltf or .obj\n",
-                     options.output.c_str());
+        PrintProblem(PathForTerminal(options.output) +
+                     ": the output must end in .glb, .gltf or .obj");
         return 2;
     }
     const auto alpha = exporting::ParseAlphaChoice(options.alpha);
     if (!alpha) {
-        std::fprintf(stderr, "zarnok: --alpha takes blend, mask, opaque or auto\n");
+        PrintProblem("--alpha takes blend, mask, opaque or auto");
         return 2;
     }
     const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     if (options.interactive && !terminal) {
-        std::fprintf(stderr,
-                     "zarnok: --interactive needs a terminal on standard input and output\n");
+        PrintProblem("--interactive needs a terminal on standard input and output");
         return 2;
     }
+    // The outputs named on the command line are checked before the import's work.
+    RunInputs inputs;
+    inputs.AddFile(options.file);
+    std::vector<std::string> named;
+    for (const std::string* path : {&options.output, &options.sceneJson}) {
+        if (!path->empty())
+            named.push_back(*path);
+    }
+    if (const util::Status usable = CheckOutputTargets(named, inputs); !usable) {
+        PrintProblem(usable.GetError().message);
+        return 1;
+    }
+
     std::vector<std::string> problems;
     const std::string pluginDir =
         options.pluginDir.empty() ? DefaultPluginDirectory() : options.pluginDir;
     const auto libraries = LoadPlugins(pluginDir, problems);
     for (const std::string& problem : problems)
-        std::fprintf(stderr, "zarnok: %s\n", problem.c_str());
+        PrintProblem(PathForTerminal(problem));
 
     const ImporterClass* importerClass = FindImporter(libraries, options.file);
     if (importerClass == nullptr) {
-        std::fprintf(stderr, "zarnok: %s: no importer in %s takes this kind of file\n",
-                     options.file.c_str(), pluginDir.c_str());
+        PrintProblem(shownFile + ": no importer in " + PathForTerminal(pluginDir) +
+                     " takes this kind of file");
         return 2;
     }
 
@@ -139,63 +166,76 @@ int RunImportCommand(const ImportOptions& options) {
         stdout);
     TerminalPresenter interactive;
     const bool useTerminal = options.interactive || (terminal && !options.yes);
-    platform::SetDialogPresenter(useTerminal ? static_cast<platform::DialogPresenter*>(&interactive)
-                                             : &scripted);
+    platform::DialogPresenterScope presenting(
+        useTerminal ? static_cast<platform::DialogPresenter&>(interactive) : scripted);
 
+    // What the import and the export read, through the plug-in or not; directory listings are
+    // kept for the run's many case-insensitive lookups.
+    platform::OpenedFileLog opened;
+    platform::DirectoryListingScope listings;
     const std::string hostPath = platform::HostPath(options.file);
     HostScene scene;
     int result = 0;
     {
         ActiveSceneScope active(scene);
         HostImportInterface importInterface(scene);
-        auto* importer = static_cast<SceneImport*>(importerClass->descriptor->Create(FALSE));
+        const ImporterHandle importer = CreateImporter(*importerClass);
+        if (!importer) {
+            PrintProblem(importerClass->className + " made no importer");
+            return 1;
+        }
         result = importer->DoImport(hostPath.c_str(), &importInterface, nullptr, FALSE);
-        DestroyImporter(importer);
     }
-    platform::SetDialogPresenter(nullptr);
 
     if (result == 0) {
-        std::fprintf(stderr, "zarnok: %s: import failed: %s\n", options.file.c_str(),
-                     LikelyCause(hostPath).c_str());
+        PrintProblem(shownFile + ": import failed: " + PathForTerminal(LikelyCause(hostPath)));
         return 1;
     }
     // Success with an empty scene: the options dialog was closed, and the import did nothing.
     if (scene.Nodes().empty()) {
-        std::fprintf(stderr,
-                     "zarnok: %s: nothing imported (the options dialog was closed); "
-                     "no files written\n",
-                     options.file.c_str());
+        PrintProblem(shownFile +
+                     ": nothing imported (the options dialog was closed); no files written");
         return 0;
     }
 
     exporting::ExportScene exported =
         exporting::CollectScene(scene, *alpha, format != OutputFormat::None);
-    std::vector<exporting::ExportFile> files;
+    std::vector<exporting::ExportFile> exportFiles;
     if (format != OutputFormat::None) {
-        files = format == OutputFormat::Obj
-                    ? exporting::ExportObj(exported, options.output)
-                    : exporting::ExportGltf(exported, options.output, format == OutputFormat::Glb);
+        exportFiles =
+            format == OutputFormat::Obj
+                ? exporting::ExportObj(exported, options.output)
+                : exporting::ExportGltf(exported, options.output, format == OutputFormat::Glb);
     }
     for (const std::string& line : exporting::TextureProblemLines(exported, kMaxTextureLines))
-        std::fprintf(stderr, "zarnok: %s\n", line.c_str());
+        PrintProblem(PathForTerminal(line));
 
-    if (!options.sceneJson.empty()) {
-        std::string error;
-        const std::string json = exporting::SceneJsonWithTextures(scene, exported) + "\n";
-        if (!WriteOutputFile(options.sceneJson, json, hostPath, error)) {
-            std::fprintf(stderr, "zarnok: %s: %s\n", options.sceneJson.c_str(), error.c_str());
-            return 1;
-        }
-    }
     const std::size_t missing = exporting::TextureProblemCount(exported);
     if (options.strictTextures && missing > 0) {
-        std::fprintf(stderr,
-                     "zarnok: %zu texture%s missing or not decodable (--strict-textures)%s\n",
-                     missing, missing == 1 ? "" : "s", files.empty() ? "" : "; nothing exported");
+        PrintProblem(std::to_string(missing) + (missing == 1 ? " texture" : " textures") +
+                     " missing or not decodable (--strict-textures); nothing written");
         return 1;
     }
-    if (!files.empty() && !WriteExport(files, hostPath))
+    // The summary and the texture lines reached the user, or nothing is written.
+    if (const util::Status printed = FinishStandardOutput(); !printed) {
+        PrintProblem(printed.GetError().message);
         return 1;
+    }
+
+    std::string sceneJson;
+    if (!options.sceneJson.empty())
+        sceneJson = exporting::SceneJsonWithTextures(scene, exported) + "\n";
+    const std::vector<OutputFile> outputs =
+        PlanOutputs(std::move(exportFiles), options.sceneJson, std::move(sceneJson));
+    inputs.AddOpened(opened);
+    inputs.AddSceneBitmaps(scene);
+    util::Status written = CheckOutputTargets(PathsOf(outputs), inputs);
+    if (written)
+        written = WriteOutputFiles(outputs);
+    if (!written) {
+        PrintProblem(written.GetError().message);
+        return 1;
+    }
     return 0;
 }
 

@@ -1,9 +1,16 @@
 #include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "app/commands.h"
+#include "app/console_output.h"
+#include "app/interrupt.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     CLI::App program{
         "zarnok: reads Zarnok model files (.model, .mesh) from the game's extracted content tree "
         "and imports them as a scene.",
@@ -30,4 +37,29 @@ int main(int argc, char** argv) {
             return command.run();
     }
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    zarnok::InstallInterruptHandlers();
+    int status = 1;
+    try {
+        status = Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        zarnok::PrintProblem("out of memory");
+        return 1;
+    } catch (const std::exception& error) {
+        zarnok::PrintProblem("internal error: " + zarnok::PathForTerminal(error.what()));
+        return 1;
+    } catch (...) {
+        zarnok::PrintProblem("internal error: an unknown exception");
+        return 1;
+    }
+    // Every command's document (a listing, JSON, the import's summary) must have arrived whole.
+    if (const util::Status printed = zarnok::FinishStandardOutput(); !printed && status == 0) {
+        zarnok::PrintProblem(printed.GetError().message);
+        return 1;
+    }
+    return status;
 }

@@ -2,13 +2,15 @@
 
 #include "format/model.h"
 #include "util/json_writer.h"
+#include "util/text_encoding.h"
 
 namespace zarnok {
 
 std::string ModelToJson(const CZarnokModel& model) {
     static constexpr char kHex[] = "0123456789abcdef";
     util::JsonWriter json;
-    json.BeginObject().Key("contentRoot").String(model.BasePath()).Key("meshes").BeginArray();
+    json.BeginObject().Key("contentRoot").String(util::PathToUtf8(model.BasePath()));
+    json.Key("meshes").BeginArray();
     for (int m = 0; m < model.MeshCount(); ++m) {
         const CModelMesh& mesh = model.MeshAt(m);
         std::string header;
@@ -20,7 +22,7 @@ std::string ModelToJson(const CZarnokModel& model) {
         json.Key("vertexCount").UInt(mesh.vertexCount).Key("indexCount").UInt(mesh.indexCount);
         json.Key("names").BeginArray();
         for (const std::string& name : mesh.names)
-            json.String(name);
+            json.String(util::Windows1252ToUtf8(name));
         json.EndArray().Key("vertices").BeginArray();
         for (const CModelVertex& v : mesh.vertices) {
             json.BeginObject();

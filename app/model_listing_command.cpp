@@ -1,14 +1,15 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 #include "app/chunk_tree.h"
 #include "app/commands.h"
+#include "app/console_output.h"
 #include "app/model_json.h"
 #include "format/chunk_reader.h"
 #include "format/model.h"
+#include "platform/mapped_file.h"
 #include "platform/paths.h"
 
 namespace zarnok {
@@ -36,10 +37,11 @@ void PrintBounds(const CModelMesh& mesh) {
 
 void PrintSummary(const CZarnokModel& model) {
     const std::string& root = model.BasePath();
-    std::printf("content root: %s\n", root.empty() ? "(none)" : root.c_str());
+    std::printf("content root: %s\n", root.empty() ? "(none)" : PathForTerminal(root).c_str());
     std::printf("files:\n");
     for (const CFileRecord& file : model.Report().files) {
-        std::printf("  %*s%s  %s", file.depth * 2, "", file.path.c_str(), Describe(file.outcome));
+        std::printf("  %*s%s  %s", file.depth * 2, "", PathForTerminal(file.path).c_str(),
+                    Describe(file.outcome));
         if (file.outcome == CFileOutcome::NotOpened) {
             std::printf(" (%s)", platform::Describe(file.openError));
         }
@@ -50,7 +52,8 @@ void PrintSummary(const CZarnokModel& model) {
         const CModelMesh& mesh = model.MeshAt(i);
         std::printf("  [%d] %u vertices, %u triangles\n", i, mesh.vertexCount, mesh.indexCount / 3);
         std::printf("    texture    %s\n    material   %s\n    auxiliary  %s\n",
-                    mesh.names[0].c_str(), mesh.names[1].c_str(), mesh.names[2].c_str());
+                    NameForTerminal(mesh.names[0]).c_str(), NameForTerminal(mesh.names[1]).c_str(),
+                    NameForTerminal(mesh.names[2]).c_str());
         PrintBounds(mesh);
         if (mesh.invalidTriangles != 0) {
             std::printf("    %u triangles use vertices past the end and will be skipped\n",
@@ -61,8 +64,9 @@ void PrintSummary(const CZarnokModel& model) {
     if (!report.discarded.empty()) {
         std::printf("discarded mesh chunks: %zu\n", report.discarded.size());
         for (const CMeshDiscard& d : report.discarded) {
-            std::printf("  %s at byte %llu: %s\n", d.file.c_str(),
-                        static_cast<unsigned long long>(d.offset), d.reason.c_str());
+            std::printf("  %s at byte %llu: %s\n", PathForTerminal(d.file).c_str(),
+                        static_cast<unsigned long long>(d.offset),
+                        PathForTerminal(d.reason).c_str());
         }
     }
     if (report.unrecorded != 0) {
@@ -72,35 +76,37 @@ void PrintSummary(const CZarnokModel& model) {
 }
 
 int RunInspect(const InspectOptions& options) {
+    const std::string shownFile = PathForTerminal(options.file);
     const std::string path = platform::HostPath(options.file);
     if (options.chunks) {
         CChunkReader reader;
         if (!reader.Open(path)) {
-            std::fprintf(stderr, "zarnok: %s: %s\n", options.file.c_str(),
-                         platform::Describe(reader.LastOpenError()));
+            PrintProblem(shownFile + ": " + platform::ToError(reader.LastOpenError()).message);
             return 1;
         }
         std::fputs(ChunkTree(reader).c_str(), stdout);
         return 0;
     }
 
+    // Directory listings are kept for the load's case-insensitive lookups.
+    platform::DirectoryListingScope listings;
     CZarnokModel model;
     const bool loaded = model.Load(path, options.includeLods);
     if (model.OpenError() != platform::OpenError::None) {
-        std::fprintf(stderr, "zarnok: %s: %s\n", options.file.c_str(),
-                     platform::Describe(model.OpenError()));
+        PrintProblem(shownFile + ": " + platform::ToError(model.OpenError()).message);
         return 1;
     }
     if (options.json) {
-        std::cout << ModelToJson(model) << '\n';
+        const std::string json = ModelToJson(model);
+        std::fwrite(json.data(), 1, json.size(), stdout);
+        std::fputc('\n', stdout);
     } else {
         PrintSummary(model);
     }
     if (!loaded) {
-        std::fprintf(stderr,
-                     "zarnok: %s: no meshes in it (not a model file, or every mesh "
-                     "is empty or damaged)\n",
-                     options.file.c_str());
+        PrintProblem(shownFile +
+                     ": no meshes in it (not a model file, or every mesh is empty or "
+                     "damaged)");
         return 1;
     }
     return 0;

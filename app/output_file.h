@@ -1,17 +1,24 @@
 #pragma once
 
+#include <span>
 #include <string>
-#include <string_view>
+
+#include "util/result.h"
 
 namespace zarnok {
 
-// Writes `content` to `path` through a temporary file in the same directory that is renamed
-// into place once complete, so an earlier file of that name survives any failure. Refuses a
-// path that names the input file. False with `error` set on failure.
-bool WriteOutputFile(const std::string& path, std::string_view content,
-                     const std::string& inputHostPath, std::string& error);
+struct OutputFile {
+    std::string path;  // a file-system path
+    std::string content;
+};
 
-// Whether `path` names the same file as `inputHostPath` (a host-convention path).
-bool IsSameFile(const std::string& path, const std::string& inputHostPath);
+// Writes every file of one run, or none: each goes to a temporary file beside its target
+// first, and once all of them are complete they are renamed into place in the order given (the
+// main file last, so that it appears only when what it refers to is there). On failure the
+// temporaries are removed and every earlier file of those names is left as it was; so they are
+// on SIGINT, SIGTERM and SIGHUP (see interrupt.h). A new file gets the mode the umask allows, a
+// replaced one keeps its mode. Temporaries left by earlier runs that were killed are removed.
+// Check the targets first (output_targets.h).
+[[nodiscard]] util::Status WriteOutputFiles(std::span<const OutputFile> files);
 
 }  // namespace zarnok

@@ -1,6 +1,7 @@
 #include "app/plugin_library.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,8 +27,12 @@ std::string Text(const char* text) {
 
 }  // namespace
 
-void DestroyImporter(SceneImport* importer) {
+void ImporterDeleter::operator()(SceneImport* importer) const {
     delete importer;
+}
+
+ImporterHandle CreateImporter(const ImporterClass& importerClass) {
+    return ImporterHandle(static_cast<SceneImport*>(importerClass.descriptor->Create(FALSE)));
 }
 
 PluginLibrary::~PluginLibrary() {
@@ -37,14 +42,16 @@ PluginLibrary::~PluginLibrary() {
         dlclose(handle_);
 }
 
-std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std::string& error) {
+util::Result<std::unique_ptr<PluginLibrary>> PluginLibrary::Load(const std::string& path) {
+    // dlopen opens whatever it is given: a FIFO would block it for good.
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return util::Fail(util::ErrorKind::NotReadable, "not a regular file");
     std::unique_ptr<PluginLibrary> library(new PluginLibrary);
     library->path_ = path;
     library->handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library->handle_ == nullptr) {
-        error = Text(dlerror());
-        return nullptr;
-    }
+    if (library->handle_ == nullptr)
+        return util::Fail(util::ErrorKind::Invalid, Text(dlerror()));
     void* handle = library->handle_;
     const auto description = Symbol<const char* (*)()>(handle, "LibDescription");
     const auto numberClasses = Symbol<int (*)()>(handle, "LibNumberClasses");
@@ -53,22 +60,18 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
     const auto initialize = Symbol<int (*)()>(handle, "LibInitialize");
     const auto shutdown = Symbol<int (*)()>(handle, "LibShutdown");
     if (!description || !numberClasses || !classDesc || !version) {
-        error =
-            "not a plug-in (missing LibDescription, LibNumberClasses, LibClassDesc or "
-            "LibVersion)";
-        return nullptr;
+        return util::Fail(util::ErrorKind::Invalid,
+                          "not a plug-in (missing LibDescription, LibNumberClasses, LibClassDesc "
+                          "or LibVersion)");
     }
     if (version() != HOST_SDK_VERSION) {
         char text[96];
         std::snprintf(text, sizeof text, "built for another host version (0x%08X, expected 0x%08X)",
                       version(), HOST_SDK_VERSION);
-        error = text;
-        return nullptr;
+        return util::Fail(util::ErrorKind::Unsupported, text);
     }
-    if (initialize != nullptr && initialize() == 0) {
-        error = "its LibInitialize failed";
-        return nullptr;
-    }
+    if (initialize != nullptr && initialize() == 0)
+        return util::Fail(util::ErrorKind::Invalid, "its LibInitialize failed");
     library->shutdown_ = shutdown;
     library->description_ = Text(description());
 
@@ -77,18 +80,17 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
         ClassDesc* descriptor = classDesc(i);
         if (descriptor == nullptr || descriptor->SuperClassID() != SCENE_IMPORT_CLASS_ID)
             continue;
-        auto* importer = static_cast<SceneImport*>(descriptor->Create(FALSE));
-        if (importer == nullptr)
-            continue;
         ImporterClass entry;
         entry.descriptor = descriptor;
+        const ImporterHandle importer = CreateImporter(entry);
+        if (!importer)
+            continue;
         entry.className = Text(descriptor->ClassName());
         entry.category = Text(descriptor->Category());
         for (int e = 0; e < importer->ExtCount(); ++e)
             entry.extensions.push_back(Text(importer->Ext(e)));
         entry.longDescription = Text(importer->LongDesc());
         entry.shortDescription = Text(importer->ShortDesc());
-        DestroyImporter(importer);
         library->importers_.push_back(std::move(entry));
     }
     return library;
@@ -109,13 +111,11 @@ std::vector<std::unique_ptr<PluginLibrary>> LoadPlugins(const std::string& direc
 
     std::vector<std::unique_ptr<PluginLibrary>> libraries;
     for (const fs::path& path : paths) {
-        std::string why;
-        auto library = PluginLibrary::Load(fs::absolute(path).string(), why);
-        if (library) {
-            libraries.push_back(std::move(library));
-        } else {
-            problems.push_back(path.string() + ": passed over: " + why);
-        }
+        auto library = PluginLibrary::Load(fs::absolute(path).string());
+        if (library)
+            libraries.push_back(std::move(library).Value());
+        else
+            problems.push_back(path.string() + ": passed over: " + library.GetError().message);
     }
     return libraries;
 }

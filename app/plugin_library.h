@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/win_types.h"
+#include "util/result.h"
 
 class ClassDesc;
 class SceneImport;
@@ -22,6 +23,16 @@ struct ImporterClass {
     std::string shortDescription;
 };
 
+// Importers live on the host heap and are deleted through their base's virtual destructor,
+// which runs the plug-in's own code.
+struct ImporterDeleter {
+    void operator()(SceneImport* importer) const;
+};
+using ImporterHandle = std::unique_ptr<SceneImport, ImporterDeleter>;
+
+// A new importer of the class; empty when its descriptor makes none.
+ImporterHandle CreateImporter(const ImporterClass& importerClass);
+
 // A loaded plug-in library. Unloading asks it to shut down first.
 class PluginLibrary {
 public:
@@ -29,8 +40,8 @@ public:
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;
 
-    // Loads the library and reads its classes; nullptr with `error` set when it cannot be used.
-    static std::unique_ptr<PluginLibrary> Load(const std::string& path, std::string& error);
+    // Loads the library (a regular file) and reads its classes.
+    [[nodiscard]] static util::Result<std::unique_ptr<PluginLibrary>> Load(const std::string& path);
 
     const std::string& Path() const { return path_; }
     const std::string& Description() const { return description_; }
@@ -53,8 +64,5 @@ std::vector<std::unique_ptr<PluginLibrary>> LoadPlugins(const std::string& direc
 
 // The directory the program looks in by default: "plugins" beside the executable.
 std::string DefaultPluginDirectory();
-
-// Deletes an importer made by a class descriptor (on the host heap, through its destructor).
-void DestroyImporter(SceneImport* importer);
 
 }  // namespace zarnok

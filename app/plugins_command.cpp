@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/commands.h"
+#include "app/console_output.h"
 #include "app/plugin_library.h"
 
 namespace zarnok {
@@ -13,18 +14,22 @@ int RunPlugins(const std::string& directory) {
     std::vector<std::string> problems;
     const auto libraries = LoadPlugins(dir, problems);
     for (const std::string& problem : problems)
-        std::fprintf(stderr, "zarnok: %s\n", problem.c_str());
-    std::printf("plug-ins in %s: %zu\n", dir.c_str(), libraries.size());
+        PrintProblem(PathForTerminal(problem));
+    std::printf("plug-ins in %s: %zu\n", PathForTerminal(dir).c_str(), libraries.size());
     for (const auto& library : libraries) {
-        std::printf("%s\n  %s\n", library->Path().c_str(), library->Description().c_str());
+        std::printf("%s\n  %s\n", PathForTerminal(library->Path()).c_str(),
+                    NameForTerminal(library->Description()).c_str());
         for (const ImporterClass& importer : library->Importers()) {
             std::string extensions;
             for (const std::string& e : importer.extensions) {
                 extensions += (extensions.empty() ? "" : ", ") + std::string(".") + e;
             }
             std::printf("  scene importer %s (%s): %s\n    \"%s\" / \"%s\"\n",
-                        importer.className.c_str(), importer.category.c_str(), extensions.c_str(),
-                        importer.longDescription.c_str(), importer.shortDescription.c_str());
+                        NameForTerminal(importer.className).c_str(),
+                        NameForTerminal(importer.category).c_str(),
+                        NameForTerminal(extensions).c_str(),
+                        NameForTerminal(importer.longDescription).c_str(),
+                        NameForTerminal(importer.shortDescription).c_str());
         }
     }
     return libraries.empty() ? 1 : 0;

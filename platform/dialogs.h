@@ -82,6 +82,19 @@ public:
 
 ZARNOK_API void SetDialogPresenter(DialogPresenter* presenter);
 
+// Makes `presenter` the one that shows dialogs and message boxes for the scope's lifetime, then
+// restores the one before, however the scope is left.
+class ZARNOK_API DialogPresenterScope {
+public:
+    explicit DialogPresenterScope(DialogPresenter& presenter);
+    ~DialogPresenterScope();
+    DialogPresenterScope(const DialogPresenterScope&) = delete;
+    DialogPresenterScope& operator=(const DialogPresenterScope&) = delete;
+
+private:
+    DialogPresenter* previous_;
+};
+
 // Creates dialog `templateId` of `module` and runs it modally; the procedure receives the
 // initialisation message first. Returns the value given to EndDialog, or -1 when no dialog can
 // be shown (no such template, or nothing to present it).

@@ -80,6 +80,14 @@ void SetDialogPresenter(DialogPresenter* presenter) {
     gPresenter = presenter;
 }
 
+DialogPresenterScope::DialogPresenterScope(DialogPresenter& presenter) : previous_(gPresenter) {
+    gPresenter = &presenter;
+}
+
+DialogPresenterScope::~DialogPresenterScope() {
+    gPresenter = previous_;
+}
+
 INT_PTR ShowModalDialog(HINSTANCE module, int templateId, HWND owner, DialogProc proc,
                         LPARAM param) {
     const ModuleResources* resources = FindModuleResources(module);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -97,6 +98,27 @@ TEST(ImportProgram, ABrokenPluginIsReportedAndPassedOver) {
     fs::remove(plugins / "ZarnokMeshImport.dli");
     const auto none = Zarnok({"import", "--plugin-dir", plugins.string(), file});
     EXPECT_EQ(none.exitStatus, 2);
+}
+
+// Opening a FIFO blocks until someone writes to it; a library is never loaded from one.
+TEST(ImportProgram, PluginEntriesThatAreNotFilesArePassedOver) {
+    TempContent content;
+    const fs::path plugins = content.root.parent_path() / "plugins";
+    fs::create_directories(plugins / "Folder.dli");
+    fs::copy_file(fs::path(ZARNOK_PROGRAM).parent_path() / "plugins" / "ZarnokMeshImport.dli",
+                  plugins / "ZarnokMeshImport.dli");
+    ASSERT_EQ(mkfifo((plugins / "Fifo.dli").c_str(), 0644), 0);
+    testing_support::RunOptions briefly;
+    briefly.timeLimit = std::chrono::seconds(10);
+    const auto listed =
+        RunChecked({ZARNOK_PROGRAM, "plugins", "--plugin-dir", plugins.string()}, briefly);
+    EXPECT_EQ(listed.exitStatus, 0);
+    EXPECT_NE(listed.out.find("scene importer MeshImport"), std::string::npos) << listed.out;
+    for (const char* entry : {"Fifo.dli", "Folder.dli"}) {
+        EXPECT_NE(listed.err.find(std::string(entry) + ": passed over: not a regular file"),
+                  std::string::npos)
+            << listed.err;
+    }
 }
 
 TEST(ImportProgram, ImportsTheShippedSample) {

@@ -271,6 +271,23 @@ TEST_F(MalformedFiles, FileSystemObjectsThatAreNotModelFiles) {
     Check(meshes_ + "/missing.mesh", Fails("no such file"));
 }
 
+// Sizes are 32-bit: a file of 4 GiB or more is no model, while just under that a file reads
+// normally and costs memory only for what is read. Both are sparse: a model at the start, a
+// hole after it.
+TEST_F(MalformedFiles, FilesOfAbout4GiB) {
+    constexpr std::uint64_t kFourGiB = std::uint64_t{1} << 32;
+    const std::string over = Write("over.mesh", MinimalFile());
+    fs::resize_file(over, kFourGiB + 239);
+    Check(over, Fails("4 GiB or larger, which no model or texture file is"));
+
+    // The rest of the file is one chunk of an unknown kind, skipped without a read.
+    ChunkWriter skipped;
+    skipped.Bytes(MinimalFile()).U32(77).U32(static_cast<std::uint32_t>(kFourGiB - 1 - 168));
+    const std::string under = Write("under.mesh", skipped.Take());
+    fs::resize_file(under, kFourGiB - 1);
+    Check(under, Loads());
+}
+
 TEST_F(MalformedFiles, AFileWithoutReadPermission) {
     if (getuid() != 0)
         GTEST_SKIP() << "dropping to 'nobody' needs root";

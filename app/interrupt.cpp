@@ -1,0 +1,108 @@
+#include "app/interrupt.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <stdexcept>
+
+namespace zarnok {
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::atomic<const InterruptibleTemporaries*> gTemporaries{nullptr};
+std::atomic<int> gHoldFd{-1};
+volatile std::sig_atomic_t gHeldSignal = 0;
+
+[[noreturn]] void EndForSignal(int signal) {
+    if (const InterruptibleTemporaries* temporaries = gTemporaries.load())
+        temporaries->RemoveAllNow();
+    _exit(128 + signal);
+}
+
+void OnInterrupt(int signal) {
+    const int hold = gHoldFd.load();
+    if (hold < 0)
+        EndForSignal(signal);
+    gHeldSignal = signal;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(hold, &byte, 1);
+}
+
+}  // namespace
+
+void InstallInterruptHandlers() {
+    for (const int signal : kSignals) {
+        struct sigaction previous {};
+        sigaction(signal, nullptr, &previous);
+        if (previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        for (const int other : kSignals)
+            sigaddset(&action.sa_mask, other);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+BlockedInterrupts::BlockedInterrupts() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signal : kSignals)
+        sigaddset(&blocked, signal);
+    sigprocmask(SIG_BLOCK, &blocked, &previous_);
+}
+
+BlockedInterrupts::~BlockedInterrupts() {
+    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+InterruptibleTemporaries::InterruptibleTemporaries(std::size_t capacity) {
+    paths_.reserve(capacity);
+    gTemporaries.store(this);
+}
+
+InterruptibleTemporaries::~InterruptibleTemporaries() {
+    gTemporaries.store(nullptr);
+}
+
+void InterruptibleTemporaries::Add(std::string path) {
+    if (paths_.size() == paths_.capacity())
+        throw std::length_error("more temporary files than announced");
+    paths_.push_back(std::move(path));
+    published_.store(paths_.size());
+}
+
+void InterruptibleTemporaries::Clear() {
+    published_.store(0);
+    paths_.clear();
+}
+
+void InterruptibleTemporaries::RemoveAllNow() const noexcept {
+    const std::size_t count = published_.load();
+    for (std::size_t i = 0; i < count; ++i)
+        unlink(paths_[i].c_str());
+}
+
+HeldInterrupts::HeldInterrupts() {
+    if (pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) == 0)
+        gHoldFd.store(pipe_[1]);
+}
+
+HeldInterrupts::~HeldInterrupts() {
+    gHoldFd.store(-1);
+    if (pipe_[0] >= 0) {
+        close(pipe_[0]);
+        close(pipe_[1]);
+    }
+    if (gHeldSignal != 0)
+        EndForSignal(gHeldSignal);
+}
+
+bool HeldInterrupts::Arrived() const {
+    return gHeldSignal != 0;
+}
+
+}  // namespace zarnok

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <signal.h>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// What SIGINT, SIGTERM and SIGHUP do to the program: the temporary files of outputs not yet in
+// place are removed and the program exits with 128 + the signal's number. While a terminal
+// dialog runs, the signal is held until the dialog has given the terminal back.
+namespace zarnok {
+
+// Installs the handlers; a signal ignored when the program started (nohup) stays ignored.
+void InstallInterruptHandlers();
+
+// The temporary files of one set of outputs, removed if a signal ends the program while they
+// are registered. Holds at most `capacity` paths (the handler must never see them move).
+class InterruptibleTemporaries {
+public:
+    explicit InterruptibleTemporaries(std::size_t capacity);
+    ~InterruptibleTemporaries();
+    InterruptibleTemporaries(const InterruptibleTemporaries&) = delete;
+    InterruptibleTemporaries& operator=(const InterruptibleTemporaries&) = delete;
+
+    void Add(std::string path);
+    // Forgets them all (they were renamed into place or removed).
+    void Clear();
+    const std::vector<std::string>& Paths() const { return paths_; }
+
+    // Removes every registered file; safe inside a signal handler.
+    void RemoveAllNow() const noexcept;
+
+private:
+    std::vector<std::string> paths_;
+    std::atomic<std::size_t> published_{0};
+};
+
+// Blocks SIGINT, SIGTERM and SIGHUP for its lifetime, so that a few steps happen together or not
+// at all (a file created and registered; a set of files renamed into place); a signal that
+// arrives meanwhile is delivered at the end.
+class BlockedInterrupts {
+public:
+    BlockedInterrupts();
+    ~BlockedInterrupts();
+    BlockedInterrupts(const BlockedInterrupts&) = delete;
+    BlockedInterrupts& operator=(const BlockedInterrupts&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// Holds SIGINT, SIGTERM and SIGHUP for its lifetime: a signal that arrives is recorded and
+// makes Fd() readable, so that an event loop can end; at the end of the scope a held signal
+// ends the program as it would have.
+class HeldInterrupts {
+public:
+    HeldInterrupts();
+    ~HeldInterrupts();
+    HeldInterrupts(const HeldInterrupts&) = delete;
+    HeldInterrupts& operator=(const HeldInterrupts&) = delete;
+
+    int Fd() const { return pipe_[0]; }
+    bool Arrived() const;
+
+private:
+    int pipe_[2] = {-1, -1};
+};
+
+}  // namespace zarnok

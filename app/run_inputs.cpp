@@ -1,0 +1,39 @@
+#include "app/run_inputs.h"
+
+#include <sys/stat.h>
+
+#include "host/materials.h"
+#include "host/node.h"
+#include "host/scene.h"
+#include "platform/opened_files.h"
+#include "platform/paths.h"
+
+namespace zarnok {
+
+void RunInputs::AddFile(const std::string& nativePath) {
+    struct stat info {};
+    if (stat(nativePath.c_str(), &info) == 0)
+        files_.emplace(info.st_dev, info.st_ino);
+}
+
+void RunInputs::AddOpened(const platform::OpenedFileLog& log) {
+    for (const platform::OpenedFileLog::Entry& file : log.Files())
+        files_.emplace(file.device, file.inode);
+}
+
+void RunInputs::AddSceneBitmaps(const HostScene& scene) {
+    for (const INode* node : scene.Nodes()) {
+        const Mtl* material = node->GetMtl();
+        for (int slot = 0; material != nullptr && slot < material->NumSubTexmaps(); ++slot) {
+            const auto* bitmap = dynamic_cast<const BitmapTex*>(material->GetSubTexmap(slot));
+            if (bitmap != nullptr && bitmap->GetMapName()[0] != '\0')
+                AddFile(platform::NativePath(bitmap->GetMapName()));
+        }
+    }
+}
+
+bool RunInputs::Contains(std::uint64_t device, std::uint64_t inode) const {
+    return files_.contains({device, inode});
+}
+
+}  // namespace zarnok
