@@ -1,6 +1,6 @@
 #include "app/export/export_scene.h"
 
-#include <algorithm>
+#include <unordered_map>
 
 #include "app/export/mesh_corners.h"
 #include "host/materials.h"
@@ -26,7 +26,7 @@ int SlotTexture(const Mtl& material, int slot, TextureSet& textures) {
 ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExport) {
     ExportScene out;
     out.textures = TextureSet(forExport);
-    std::vector<const Mtl*> seen;
+    std::unordered_map<const Mtl*, int> seen;  // host material -> index in out.materials
     for (const INode* node : scene.Nodes()) {
         ExportNode exported;
         exported.name = util::Windows1252ToUtf8(node->GetName());
@@ -34,8 +34,10 @@ ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExpo
         if (forExport && object != nullptr)
             exported.mesh = CollectCorners(object->GetMesh(), node->GetNodeTM(0));
         if (const Mtl* material = node->GetMtl()) {
-            const auto known = std::find(seen.begin(), seen.end(), material);
-            if (known == seen.end()) {
+            const auto [known, added] =
+                seen.try_emplace(material, static_cast<int>(out.materials.size()));
+            exported.material = known->second;
+            if (added) {
                 ExportMaterial m;
                 m.name = util::Windows1252ToUtf8(material->GetName().data());
                 m.diffuse = SlotTexture(*material, ID_DI, out.textures);
@@ -46,10 +48,6 @@ ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExpo
                 m.alphaMode = ChooseAlphaMode(alpha, m.opacity >= 0, bound >= 0,
                                               bound >= 0 && out.textures.At(bound).hasTransparency);
                 out.materials.push_back(std::move(m));
-                seen.push_back(material);
-                exported.material = static_cast<int>(out.materials.size() - 1);
-            } else {
-                exported.material = static_cast<int>(known - seen.begin());
             }
         }
         out.nodes.push_back(std::move(exported));
