@@ -1,10 +1,15 @@
 #include "app/terminal_presenter.h"
 
 #include <newt.h>
+#include <slang.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "app/console_output.h"
+#include "app/interrupt.h"
 
 namespace zarnok {
 namespace {
@@ -31,17 +36,71 @@ void OnCheckBoxChanged(newtComponent, void* data) {
                        platform::MakeCommand(link->id, platform::kButtonClicked), 0);
 }
 
+// newt ends the whole process when the terminal cannot be driven (TERM unset, unknown, or one
+// without cursor addressing such as "dumb"); this is the terminal check it makes, made first.
+bool TerminalCanShowDialogs() {
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0')
+        return false;
+    std::string name(term);  // slang's declaration takes a non-const string
+    return SLtt_initialize(name.data()) == 0;
+}
+
+// The terminal taken over by newt, and given back however the dialog ends.
+class NewtSession {
+public:
+    NewtSession() : started_(newtInit() == 0) {}
+    ~NewtSession() {
+        if (started_)
+            newtFinished();
+    }
+    NewtSession(const NewtSession&) = delete;
+    NewtSession& operator=(const NewtSession&) = delete;
+    bool Started() const { return started_; }
+
+private:
+    bool started_;
+};
+
+// A form in a centred window.
+class NewtForm {
+public:
+    NewtForm(int columns, int rows, const char* caption) {
+        newtCenteredWindow(columns, rows, caption);
+        form_ = newtForm(nullptr, nullptr, 0);
+    }
+    ~NewtForm() {
+        newtFormDestroy(form_);
+        newtPopWindow();
+    }
+    NewtForm(const NewtForm&) = delete;
+    NewtForm& operator=(const NewtForm&) = delete;
+    newtComponent Get() const { return form_; }
+
+private:
+    newtComponent form_;
+};
+
 }  // namespace
 
 bool TerminalPresenter::Run(platform::DialogWindow& dialog) {
     const platform::DialogTemplate& t = dialog.Template();
-    if (newtInit() != 0)
+    if (!TerminalCanShowDialogs()) {
+        const char* term = std::getenv("TERM");
+        PrintProblem("the terminal (TERM=" + PathForTerminal(term != nullptr ? term : "") +
+                     ") cannot show the options dialog; importing without asking");
+        return false;
+    }
+    // Declared first so that it ends last: a SIGINT or SIGTERM during the dialog ends the
+    // program only once newt has given the terminal back.
+    HeldInterrupts interrupts;
+    NewtSession session;
+    if (!session.Started())
         return false;
     newtCls();
     newtPushHelpLine("Tab: next  Space: tick / press  Enter: press button  F10: close window");
-    newtCenteredWindow(Columns(t.width), Rows(t.height), t.caption);
-
-    newtComponent form = newtForm(nullptr, nullptr, 0);
+    NewtForm window(Columns(t.width), Rows(t.height), t.caption);
+    const newtComponent form = window.Get();
     std::vector<CheckBoxLink> links;
     links.reserve(t.controls.size());
     std::vector<std::pair<newtComponent, int>> buttons;
@@ -76,8 +135,10 @@ bool TerminalPresenter::Run(platform::DialogWindow& dialog) {
     newtFormAddHotKey(form, NEWT_KEY_ENTER);
     newtFormAddHotKey(form, NEWT_KEY_ESCAPE);
     newtFormAddHotKey(form, NEWT_KEY_F10);
+    if (interrupts.Fd() >= 0)
+        newtFormWatchFd(form, interrupts.Fd(), NEWT_FD_READ);
 
-    while (!dialog.Ended()) {
+    while (!dialog.Ended() && !interrupts.Arrived()) {
         newtExitStruct exit{};
         newtFormRun(form, &exit);
         if (exit.reason == newtExitStruct::NEWT_EXIT_COMPONENT) {
@@ -102,14 +163,11 @@ bool TerminalPresenter::Run(platform::DialogWindow& dialog) {
                 if (!pressed)
                     dialog.PressEnter();
             }
-        } else {
+        } else if (exit.reason != newtExitStruct::NEWT_EXIT_FDREADY) {
             break;  // the terminal went away
         }
     }
-    newtFormDestroy(form);
-    newtPopWindow();
-    newtFinished();
-    if (!dialog.Ended())
+    if (!dialog.Ended() && !interrupts.Arrived())
         dialog.CloseCommand();
     return true;
 }
