@@ -181,7 +181,7 @@ int RunImportCommand(const ImportOptions& options) {
         HostImportInterface importInterface(scene);
         const ImporterHandle importer = CreateImporter(*importerClass);
         if (!importer) {
-            PrintProblem(importerClass->className + " made no importer");
+            PrintProblem(NameForTerminal(importerClass->className) + " made no importer");
             return 1;
         }
         result = importer->DoImport(hostPath.c_str(), &importInterface, nullptr, FALSE);

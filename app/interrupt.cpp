@@ -40,6 +40,7 @@ void InstallInterruptHandlers() {
             continue;
         struct sigaction action {};
         action.sa_handler = OnInterrupt;
+        action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
         for (const int other : kSignals)
             sigaddset(&action.sa_mask, other);
