@@ -36,7 +36,7 @@ void AddMesh(ChunkWriter& w, int indexCount, const char* material = "m") {
     w.End();
 }
 
-class ImportCommand : public ::testing::Test {
+class MeshImportCommand : public ::testing::Test {
 protected:
     void SetUp() override {
         module = EnterModule();
@@ -79,7 +79,7 @@ protected:
     HostScene scene;
 };
 
-TEST_F(ImportCommand, SummaryCountsObjectsAndTrianglesAsRead) {
+TEST_F(MeshImportCommand, SummaryCountsObjectsAndTrianglesAsRead) {
     ASSERT_EQ(Import(WriteModel("three.model", {12, 6, 0})), 1);
     ASSERT_EQ(presenter.messages.size(), 1u);
     const auto& message = presenter.messages[0];
@@ -93,7 +93,7 @@ TEST_F(ImportCommand, SummaryCountsObjectsAndTrianglesAsRead) {
     EXPECT_EQ(scene.RedrawCount(), 1);
 }
 
-TEST_F(ImportCommand, ObjectCountHasAtLeastTwoDigitsAndIsNeverCut) {
+TEST_F(MeshImportCommand, ObjectCountHasAtLeastTwoDigitsAndIsNeverCut) {
     for (int meshes : {7, 100}) {
         ChunkWriter unused;
         const std::string path = Write("many.model", [meshes](ChunkWriter& w) {
@@ -113,7 +113,7 @@ TEST_F(ImportCommand, ObjectCountHasAtLeastTwoDigitsAndIsNeverCut) {
     }
 }
 
-TEST_F(ImportCommand, ClosingTheDialogImportsNothingAndSucceeds) {
+TEST_F(MeshImportCommand, ClosingTheDialogImportsNothingAndSucceeds) {
     presenter.script = [](platform::DialogWindow& d) { d.CloseCommand(); };
     EXPECT_EQ(Import(WriteModel("a.model", {3})), 1);
     EXPECT_TRUE(scene.Nodes().empty());
@@ -121,14 +121,14 @@ TEST_F(ImportCommand, ClosingTheDialogImportsNothingAndSucceeds) {
     EXPECT_EQ(scene.RedrawCount(), 0);
 }
 
-TEST_F(ImportCommand, AFailedLoadReturnsZeroWithoutAMessage) {
+TEST_F(MeshImportCommand, AFailedLoadReturnsZeroWithoutAMessage) {
     EXPECT_EQ(Import(WriteModel("empty.model", {0})), 0);
     EXPECT_EQ(Import(platform::HostPath((root / "missing.model").string())), 0);
     EXPECT_TRUE(presenter.messages.empty());
     EXPECT_TRUE(scene.Nodes().empty());
 }
 
-TEST_F(ImportCommand, IncludeLodsOptionPersistsBetweenImports) {
+TEST_F(MeshImportCommand, IncludeLodsOptionPersistsBetweenImports) {
     Write("body.mesh", [](ChunkWriter& w) {
         w.Begin(CHUNK_MESH_LIST);
         AddMesh(w, 3, "x\\body");
@@ -162,7 +162,7 @@ TEST_F(ImportCommand, IncludeLodsOptionPersistsBetweenImports) {
     EXPECT_EQ(presenter.checkStatesSeen.back(), platform::kUnchecked);
 }
 
-TEST_F(ImportCommand, WithoutADialogTheImportGoesOnWithTheCurrentOption) {
+TEST_F(MeshImportCommand, WithoutADialogTheImportGoesOnWithTheCurrentOption) {
     presenter.canShow = false;
     ASSERT_EQ(Import(WriteModel("a.model", {3, 3})), 1);
     EXPECT_EQ(presenter.dialogsShown, 0);
