@@ -405,7 +405,7 @@ std::string Glb(const std::string& json, const Buffer& buffer) {
 std::vector<ExportFile> ExportGltf(const ExportScene& scene, const std::string& outputPath,
                                    bool binary) {
     const std::string stem = std::filesystem::path(outputPath).stem().string();
-    const std::vector<std::string> pngNames = PngFileNames(scene.textures, stem);
+    const std::vector<std::string> pngNames = PngFileNames(scene.textures.Files(), stem);
     const DocumentWriter document(scene, pngNames, binary);
     if (binary)
         return {{outputPath, Glb(document.Json({}), document.BinaryBuffer())}};

@@ -26,9 +26,23 @@ std::string ObjName(std::string_view name) {
     return out.empty() ? "_" : out;
 }
 
-std::vector<std::string> PngFileNames(const TextureSet& textures, std::string_view stem) {
+std::string UniqueNames::Add(const std::string& name, std::string_view extension) {
+    std::string candidate = name + std::string(extension);
+    if (taken_.insert(candidate).second)
+        return candidate;
+    // Suffixes below the next one to try are all taken: names are never given back.
+    int& next = nextSuffix_.try_emplace(candidate, 2).first->second;
+    do {
+        candidate = name + "_" + std::to_string(next++) + std::string(extension);
+    } while (!taken_.insert(candidate).second);
+    return candidate;
+}
+
+std::vector<std::string> PngFileNames(std::span<const TextureFile> textures,
+                                      std::string_view stem) {
     std::vector<std::string> names;
-    for (const TextureFile& file : textures.Files()) {
+    UniqueNames unique;
+    for (const TextureFile& file : textures) {
         if (file.png.empty()) {
             names.emplace_back();
             continue;
@@ -42,11 +56,7 @@ std::vector<std::string> PngFileNames(const TextureSet& textures, std::string_vi
             if (tail == dds)
                 base.resize(base.size() - dds.size());
         }
-        const std::string prefix = SafeFileName(std::string(stem) + "_" + base);
-        std::string name = prefix + ".png";
-        for (int n = 2; std::find(names.begin(), names.end(), name) != names.end(); ++n)
-            name = prefix + "_" + std::to_string(n) + ".png";
-        names.push_back(name);
+        names.push_back(unique.Add(SafeFileName(std::string(stem) + "_" + base), ".png"));
     }
     return names;
 }
