@@ -1,6 +1,5 @@
 #include "app/export/obj_exporter.h"
 
-#include <algorithm>
 #include <charconv>
 #include <filesystem>
 
@@ -18,13 +17,9 @@ void AppendFloat(std::string& out, float value) {
 // apart by a suffix, since MTL looks materials up by name.
 std::vector<std::string> MaterialNames(const ExportScene& scene) {
     std::vector<std::string> names;
-    for (const ExportMaterial& material : scene.materials) {
-        const std::string base = ObjName(material.name);
-        std::string name = base;
-        for (int n = 2; std::find(names.begin(), names.end(), name) != names.end(); ++n)
-            name = base + "_" + std::to_string(n);
-        names.push_back(name);
-    }
+    UniqueNames unique;
+    for (const ExportMaterial& material : scene.materials)
+        names.push_back(unique.Add(ObjName(material.name)));
     return names;
 }
 
@@ -50,7 +45,7 @@ std::string MaterialLibrary(const ExportScene& scene, const std::vector<std::str
 
 std::vector<ExportFile> ExportObj(const ExportScene& scene, const std::string& outputPath) {
     const std::string stem = std::filesystem::path(outputPath).stem().string();
-    const std::vector<std::string> pngNames = PngFileNames(scene.textures, stem);
+    const std::vector<std::string> pngNames = PngFileNames(scene.textures.Files(), stem);
     const std::vector<std::string> materialNames = MaterialNames(scene);
     const std::string mtlName = SafeFileName(stem + ".mtl");
 

@@ -115,4 +115,34 @@ TEST(ObjExport, NamesAreMadeSafe) {
     EXPECT_EQ(SafeFileName("a b/c\\d.png"), "a_b_c_d.png");
 }
 
+// Materials that share a name are told apart by suffixes, the first free one each time; many
+// sharing one name cost no more than as many different names.
+TEST(ObjExport, MaterialsSharingANameGetTheFirstFreeSuffix) {
+    const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+        {{"a", "b", "c"}, {"a", "b", "c"}},
+        {{"a", "a", "a"}, {"a", "a_2", "a_3"}},
+        {{"a_2", "a", "a", "a"}, {"a_2", "a", "a_3", "a_4"}},
+        {{"a", "a", "a_2"}, {"a", "a_2", "a_2_2"}},
+        {{"two words", "two_words"}, {"two_words", "two_words_2"}},
+    };
+    const auto mtlNames = [](const std::vector<std::string>& names) {
+        ExportScene scene;
+        for (const std::string& name : names)
+            scene.materials.push_back({name});
+        std::vector<std::string> out;
+        for (const auto& s : Statements(ExportObj(scene, "/out/x.obj").at(0).content)) {
+            if (s[0] == "newmtl")
+                out.push_back(s.at(1));
+        }
+        return out;
+    };
+    for (const auto& [names, expected] : cases)
+        EXPECT_EQ(mtlNames(names), expected) << names.size();
+
+    const std::vector<std::string> many = mtlNames(std::vector<std::string>(30000, "m"));
+    ASSERT_EQ(many.size(), 30000u);
+    EXPECT_EQ(many[0], "m");
+    EXPECT_EQ(many[29999], "m_30000");
+}
+
 }  // namespace
