@@ -187,7 +187,7 @@ public:
 
     const Buffer& BinaryBuffer() const { return buffer_; }
 
-    // The document; `binName` is the .bin file's URI, empty when the buffer is the GLB's own.
+    // The document; `binUri` is the .bin file's URI, empty when the buffer is the GLB's own.
     std::string Json(const std::string& binUri) const {
         util::JsonWriter json;
         json.BeginObject();
@@ -287,7 +287,7 @@ private:
             }
             json.Key("name").String(std::filesystem::path(png).stem().string());
             if (image.view < 0)
-                json.Key("uri").String(png);
+                json.Key("uri").String(FileUri(png));
             json.EndObject();
         }
         json.EndArray();
@@ -413,11 +413,12 @@ std::vector<ExportFile> ExportGltf(const ExportScene& scene, const std::string& 
     std::vector<ExportFile> files = PngSideFiles(scene.textures, pngNames, outputPath);
     std::string binUri;
     if (document.BinaryBuffer().Size() > 0) {
-        binUri = SafeFileName(stem + ".bin");
+        const std::string binName = SideFileName(stem) + ".bin";
+        binUri = FileUri(binName);
         std::string bin;
         bin.reserve(document.BinaryBuffer().Size());
         document.BinaryBuffer().AppendTo(bin);
-        files.push_back({BesideOutput(outputPath, binUri), std::move(bin)});
+        files.push_back({BesideOutput(outputPath, binName), std::move(bin)});
     }
     files.push_back({outputPath, document.Json(binUri) + "\n"});
     return files;

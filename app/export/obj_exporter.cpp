@@ -47,7 +47,7 @@ std::vector<ExportFile> ExportObj(const ExportScene& scene, const std::string& o
     const std::string stem = std::filesystem::path(outputPath).stem().string();
     const std::vector<std::string> pngNames = PngFileNames(scene.textures.Files(), stem);
     const std::vector<std::string> materialNames = MaterialNames(scene);
-    const std::string mtlName = SafeFileName(stem + ".mtl");
+    const std::string mtlName = SideFileName(stem) + ".mtl";
 
     std::vector<ExportFile> files = PngSideFiles(scene.textures, pngNames, outputPath);
     files.push_back(

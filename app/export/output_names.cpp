@@ -1,17 +1,103 @@
 #include "app/export/output_names.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
-namespace zarnok::exporting {
+#include "util/text_encoding.h"
 
-std::string SafeFileName(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                          (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
-        if (!safe)
-            c = '_';
+namespace zarnok::exporting {
+namespace {
+
+void AppendEscaped(std::string& out, std::uint8_t byte) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+}
+
+// File systems take names of up to 255 bytes; a side file's name leaves room for a suffix that
+// makes it unique, an extension, and what the temporary file it is first written to adds.
+// A longer one is cut and ends in '~' and a 16-digit hash.
+constexpr std::size_t kMaxSideFileName = 200;
+constexpr std::string_view kHashTail = "~0123456789abcdef";
+
+// Length of the UTF-8 sequence that a lead byte announces; 0 for a byte that cannot lead one.
+std::size_t SequenceLength(std::uint8_t lead) {
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+// ASCII that a side file's name keeps: not a control, not white space, not reserved by a file
+// system, not the escape itself, and not '#' (a comment in OBJ and MTL, a fragment in a URI).
+bool KeptInFileName(char c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    return byte > ' ' && byte != 0x7F &&
+           std::string_view("%#/\\:*?\"<>|").find(c) == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string SideFileName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    std::size_t cut = std::string::npos;  // where a name too long is cut: a whole character
+    for (std::size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<std::uint8_t>(name[i]);
+        const std::size_t length = SequenceLength(lead);
+        const std::string_view sequence = name.substr(i, length);
+        const bool c1Control =
+            lead == 0xC2 && sequence.size() == 2 && static_cast<std::uint8_t>(sequence[1]) < 0xA0;
+        const bool kept = length == 1 ? KeptInFileName(name[i])
+                                      : length > 1 && sequence.size() == length &&
+                                            util::IsValidUtf8(sequence) && !c1Control;
+        const std::size_t before = out.size();
+        if (kept) {
+            out += sequence;
+            i += length;
+        } else {
+            // Byte by byte: a sequence cut short or malformed may resynchronise on its next byte.
+            AppendEscaped(out, lead);
+            i += 1;
+        }
+        if (out.size() > kMaxSideFileName - kHashTail.size() && cut == std::string::npos)
+            cut = before;
+    }
+    if (out.size() > kMaxSideFileName) {
+        // The cut name ends in a hash of the whole one, so that long names stay apart.
+        std::uint64_t hash = 14695981039346656037u;  // 64-bit FNV-1a
+        for (const char c : name)
+            hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211u;
+        static constexpr char kHex[] = "0123456789abcdef";
+        out.resize(cut);
+        out += '~';
+        for (int shift = 60; shift >= 0; shift -= 4)
+            out += kHex[(hash >> shift) & 15];
+    }
+    return out;
+}
+
+std::string FileUri(std::string_view fileName) {
+    // Unreserved characters, sub-delimiters and '@' may stand in a URI's path as they are;
+    // text beyond ASCII may in an IRI, as glTF allows.
+    constexpr std::string_view kAsIs = "-._~!$&'()*+,;=@";
+    std::string out;
+    out.reserve(fileName.size());
+    for (const char c : fileName) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        const bool asIs = byte >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || kAsIs.find(c) != std::string_view::npos;
+        if (asIs)
+            out += c;
+        else
+            AppendEscaped(out, byte);
     }
     return out;
 }
@@ -56,7 +142,8 @@ std::vector<std::string> PngFileNames(std::span<const TextureFile> textures,
             if (tail == dds)
                 base.resize(base.size() - dds.size());
         }
-        names.push_back(unique.Add(SafeFileName(std::string(stem) + "_" + base), ".png"));
+        names.push_back(
+            unique.Add(SideFileName(std::string(stem) + "_" + util::PathToUtf8(base)), ".png"));
     }
     return names;
 }

@@ -17,9 +17,19 @@ struct ExportFile {
     std::string content;
 };
 
-// `name` with every character other than letters, digits, '.', '-' and '_' made '_', so that it
-// is a safe file name and needs no escaping as a URI.
-std::string SafeFileName(std::string_view name);
+// `name` as the name of a file beside the output, one that file systems accept and that a glTF
+// URI or an OBJ/MTL statement can hold. UTF-8 text is kept as it is; '%' and what would not do
+// become %XX, byte by byte: bytes that are not UTF-8, control characters (C0, DEL and C1),
+// white space, the characters Windows reserves (/ \ : * ? " < > |) and '#'. A name longer
+// than 200 bytes is cut, whole characters kept, and ends in '~' and a hash of the whole name,
+// leaving room for a suffix, an extension and a temporary name's additions. Distinct names stay
+// distinct.
+std::string SideFileName(std::string_view name);
+
+// A side file's name (from SideFileName) as the relative URI that glTF refers to it by:
+// '%' and the few other characters a URI may not hold are percent-encoded; UTF-8 text is kept,
+// as IRIs allow.
+std::string FileUri(std::string_view fileName);
 
 // `name` as an OBJ or MTL statement argument: white space, control characters and '#' (which
 // would end or comment out the statement) become '_'; an empty name becomes "_".
@@ -39,7 +49,8 @@ private:
 
 // The file name (no directory) of the PNG written for each texture file that has one (of a
 // TextureSet's Files()), beside the output `stem`: stem + "_" + the texture file's name without
-// ".dds", made a SafeFileName; empty for textures without a PNG. Names are unique among
+// ".dds" (read as a path: UTF-8, or else the host's code page), made a SideFileName; empty for
+// textures without a PNG. Names are unique among
 // themselves.
 std::vector<std::string> PngFileNames(std::span<const TextureFile> textures, std::string_view stem);
 

@@ -239,6 +239,22 @@ TEST_F(ExportedFiles, NonFiniteVerticesLeaveValidFiles) {
     EXPECT_EQ(obj.find("inf"), std::string::npos);
 }
 
+// Outputs whose names differ only outside ASCII get side files of their own.
+TEST_F(ExportedFiles, OutputsNamedApartKeepTheirSideFilesApart) {
+    SceneFixture fixture;
+    const std::string first = Output("\xC3\xA4.gltf"), second = Output("\xC3\xB6.gltf");
+    ASSERT_EQ(Import(fixture.model, "-o " + Quote(first)).status, 0);
+    ASSERT_EQ(Import(ZARNOK_SAMPLE_MODEL, "-o " + Quote(second)).status, 0);
+    EXPECT_TRUE(fs::exists(Output("\xC3\xA4.bin")));
+    EXPECT_TRUE(fs::exists(Output("\xC3\xB6.bin")));
+    EXPECT_TRUE(fs::exists(Output("\xC3\xA4_box.1024.png")));
+    ExpectValid({first, second});
+    tinygltf::Model model;
+    std::string error;
+    ASSERT_TRUE(LoadGltf(first, model, error)) << error;
+    EXPECT_EQ(model.nodes.size(), 4u);
+}
+
 TEST_F(ExportedFiles, StrictTexturesFailsAndWritesNothing) {
     SceneFixture fixture;
     const RunResult result =

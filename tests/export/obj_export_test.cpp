@@ -112,7 +112,6 @@ TEST(ObjExport, NamesAreMadeSafe) {
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(ObjName(name), expected) << name;
-    EXPECT_EQ(SafeFileName("a b/c\\d.png"), "a_b_c_d.png");
 }
 
 // Materials that share a name are told apart by suffixes, the first free one each time; many

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "util/text_encoding.h"
+
 namespace {
 
 using namespace zarnok::exporting;
@@ -22,6 +26,67 @@ TEST(PngFileNames, ManySharingAFileNameGetSuffixesInOrder) {
     EXPECT_EQ(names[1], "");
     EXPECT_EQ(names[2], "out_t.512_2.png");
     EXPECT_EQ(names[kFolders - 1], "out_t.512_" + std::to_string(kFolders - 1) + ".png");
+}
+
+// Side-file names keep UTF-8 and ordinary characters, and escape the rest so that distinct
+// names stay distinct.
+TEST(SideFileName, KeepsTextAndEscapesWhatFileSystemsAndReferencesCannotHold) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"sample.bin", "sample.bin"},
+        {"Crate-1_b.2.png", "Crate-1_b.2.png"},
+        {"\xC3\xA4.bin", "\xC3\xA4.bin"},  // UTF-8 kept
+        {"\xE6\x97\xA5\xF0\x9F\x98\x80", "\xE6\x97\xA5\xF0\x9F\x98\x80"},
+        {"\xE4.bin", "%E4.bin"},  // a Latin-1 byte, not UTF-8
+        {"\xC3", "%C3"},          // a sequence cut short
+        {"\xC2\x85", "%C2%85"},   // a C1 control
+        {"a b", "a%20b"},
+        {"a_b", "a_b"},
+        {"50%", "50%25"},
+        {"a%20b", "a%2520b"},
+        {"tab\there", "tab%09here"},
+        {"#1", "%231"},
+        {"a/b\\c:d*e?f\"g<h>i|j", "a%2Fb%5Cc%3Ad%2Ae%3Ff%22g%3Ch%3Ei%7Cj"},
+        {"[x]{y}", "[x]{y}"},
+    };
+    std::set<std::string> outputs;
+    for (const auto& [name, expected] : cases) {
+        const std::string out = SideFileName(name);
+        EXPECT_EQ(out, expected) << name;
+        EXPECT_TRUE(util::IsValidUtf8(out)) << name;
+        outputs.insert(out);
+    }
+    EXPECT_EQ(outputs.size(), std::size(cases));
+
+    // Names too long for a file system are cut between characters, and stay apart.
+    std::string umlauts;
+    for (int i = 0; i < 200; ++i)
+        umlauts += "\xC3\xA4";
+    const std::string longNames[] = {umlauts + "a", umlauts + "b", std::string(300, '%'),
+                                     std::string(300, '%') + "x", std::string(201, 'x')};
+    for (const std::string& name : longNames) {
+        const std::string out = SideFileName(name);
+        EXPECT_LE(out.size(), 200u);
+        EXPECT_TRUE(util::IsValidUtf8(out));
+        // No escape cut short before the hash.
+        const std::string kept = out.substr(0, out.rfind('~'));
+        EXPECT_TRUE(kept.rfind('%') == std::string::npos || kept.rfind('%') + 3 <= kept.size())
+            << out;
+        outputs.insert(out);
+    }
+    EXPECT_EQ(outputs.size(), std::size(cases) + std::size(longNames));
+    EXPECT_EQ(SideFileName(std::string(200, 'x')), std::string(200, 'x'));
+}
+
+TEST(FileUri, EncodesWhatAUriCannotHold) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"sample.bin", "sample.bin"},
+        {"\xC3\xA4.bin", "\xC3\xA4.bin"},
+        {"a%20b.png", "a%2520b.png"},
+        {"[x]{y}^`.png", "%5Bx%5D%7By%7D%5E%60.png"},
+        {"a(1)+b=c,d;e!f$g&h'i@j~.bin", "a(1)+b=c,d;e!f$g&h'i@j~.bin"},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(FileUri(name), expected) << name;
 }
 
 }  // namespace
