@@ -202,10 +202,15 @@ int RunImportCommand(const ImportOptions& options) {
         exporting::CollectScene(scene, *alpha, format != OutputFormat::None);
     std::vector<exporting::ExportFile> exportFiles;
     if (format != OutputFormat::None) {
-        exportFiles =
+        util::Result<std::vector<exporting::ExportFile>> made =
             format == OutputFormat::Obj
                 ? exporting::ExportObj(exported, options.output)
                 : exporting::ExportGltf(exported, options.output, format == OutputFormat::Glb);
+        if (!made) {
+            PrintProblem(PathForTerminal(options.output) + ": " + made.GetError().message);
+            return 1;
+        }
+        exportFiles = std::move(made).Value();
     }
     for (const std::string& line : exporting::TextureProblemLines(exported, kMaxTextureLines))
         PrintProblem(PathForTerminal(line));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <span>
 
 #include "util/json_writer.h"
@@ -378,11 +379,17 @@ void AppendU32(std::string& out, std::uint32_t value) {
 }
 
 // The binary container: a 12-byte header, the JSON chunk padded with spaces and the buffer's
-// chunk padded with zeros, each chunk a length and a type before its bytes.
-std::string Glb(const std::string& json, const Buffer& buffer) {
+// chunk padded with zeros, each chunk a length and a type before its bytes. Its lengths are 32
+// bits: a scene too large for them has to be written as .gltf.
+util::Result<std::string> Glb(const std::string& json, const Buffer& buffer) {
     const std::size_t jsonChunk = Padded(json.size());
     const std::size_t binChunk = buffer.Size();
-    const std::size_t total = 12 + 8 + jsonChunk + (binChunk > 0 ? 8 + binChunk : 0);
+    const std::uint64_t total =
+        12 + 8 + std::uint64_t{jsonChunk} + (binChunk > 0 ? 8 + binChunk : 0);
+    if (total > std::numeric_limits<std::uint32_t>::max())
+        return util::Fail(util::ErrorKind::TooLarge,
+                          "too large for binary glTF (" + std::to_string(total) +
+                              " bytes, the format holds at most 4 GiB); export as .gltf");
     std::string out;
     out.reserve(total);
     out += "glTF";
@@ -402,13 +409,17 @@ std::string Glb(const std::string& json, const Buffer& buffer) {
 
 }  // namespace
 
-std::vector<ExportFile> ExportGltf(const ExportScene& scene, const std::string& outputPath,
-                                   bool binary) {
+util::Result<std::vector<ExportFile>> ExportGltf(const ExportScene& scene,
+                                                 const std::string& outputPath, bool binary) {
     const std::string stem = std::filesystem::path(outputPath).stem().string();
     const std::vector<std::string> pngNames = PngFileNames(scene.textures.Files(), stem);
     const DocumentWriter document(scene, pngNames, binary);
-    if (binary)
-        return {{outputPath, Glb(document.Json({}), document.BinaryBuffer())}};
+    if (binary) {
+        util::Result<std::string> glb = Glb(document.Json({}), document.BinaryBuffer());
+        if (!glb)
+            return glb.GetError();
+        return std::vector<ExportFile>{{outputPath, std::move(glb).Value()}};
+    }
 
     std::vector<ExportFile> files = PngSideFiles(scene.textures, pngNames, outputPath);
     std::string binUri;

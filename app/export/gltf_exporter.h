@@ -5,6 +5,7 @@
 
 #include "app/export/export_scene.h"
 #include "app/export/output_names.h"
+#include "util/result.h"
 
 namespace zarnok::exporting {
 
@@ -12,8 +13,9 @@ namespace zarnok::exporting {
 // and the PNG images; otherwise the .gltf with a .bin and the PNGs beside it (their names
 // taken from the output's stem). The main file comes last, so that writing the files in order
 // puts it in place only when everything it refers to is there. Textures without
-// a PNG (CollectScene for export makes them) are not bound.
-std::vector<ExportFile> ExportGltf(const ExportScene& scene, const std::string& outputPath,
-                                   bool binary);
+// a PNG (CollectScene for export makes them) are not bound. Fails (TooLarge) for a .glb past
+// the 4 GiB its 32-bit lengths can hold.
+util::Result<std::vector<ExportFile>> ExportGltf(const ExportScene& scene,
+                                                 const std::string& outputPath, bool binary);
 
 }  // namespace zarnok::exporting

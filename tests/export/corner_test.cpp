@@ -183,7 +183,9 @@ TEST_P(IndexWidth, IsSixteenBitsWhileTheVerticesFit) {
     AddMeshNode(scene, "strip", verts, faces, {}, {});
     const ExportScene exported = CollectScene(scene, AlphaChoice::Auto);
     ASSERT_EQ(exported.nodes[0].mesh.vertices.size(), 3 * c.triangles);
-    const auto files = ExportGltf(exported, "strip.glb", true);
+    const auto made = ExportGltf(exported, "strip.glb", true);
+    ASSERT_TRUE(made.Ok()) << made.GetError().message;
+    const std::vector<ExportFile>& files = *made;
     ASSERT_EQ(files.size(), 1u);
     tinygltf::Model model;
     std::string error;

@@ -32,7 +32,9 @@ TEST(GltfExport, FixtureReadsBackWithNamesAxesUvAndMaterials) {
     SceneFixture fixture;
     HostScene scene;
     const ExportScene exported = Imported(fixture, scene, AlphaChoice::Auto);
-    const auto files = ExportGltf(exported, "/nowhere/fixture.glb", true);
+    const auto made = ExportGltf(exported, "/nowhere/fixture.glb", true);
+    ASSERT_TRUE(made.Ok()) << made.GetError().message;
+    const std::vector<ExportFile>& files = *made;
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].path, "/nowhere/fixture.glb");
     tinygltf::Model model;
@@ -117,7 +119,9 @@ TEST(GltfExport, AlphaChoiceAppliesToTexturedMaterialsWithAnOpacityMap) {
         const ExportScene exported = Imported(fixture, scene, choice);
         tinygltf::Model model;
         std::string error;
-        ASSERT_TRUE(LoadGlb(ExportGltf(exported, "x.glb", true).back().content, model, error));
+        const auto made = ExportGltf(exported, "x.glb", true);
+        ASSERT_TRUE(made.Ok()) << made.GetError().message;
+        ASSERT_TRUE(LoadGlb(made->back().content, model, error));
         EXPECT_EQ(model.materials.at(0).alphaMode, expected);
         // No texture, no alpha: the missing one stays opaque whatever was asked.
         EXPECT_EQ(model.materials.at(2).alphaMode, "OPAQUE");
@@ -130,7 +134,9 @@ TEST(GltfExport, GltfWritesBinAndPngsBesideIt) {
     const ExportScene exported = Imported(fixture, scene, AlphaChoice::Auto);
     const std::string out = (fixture.tree.Base() / "out" / "fixture.gltf").string();
     std::filesystem::create_directories(fixture.tree.Base() / "out");
-    const auto files = ExportGltf(exported, out, false);
+    const auto made = ExportGltf(exported, out, false);
+    ASSERT_TRUE(made.Ok()) << made.GetError().message;
+    const std::vector<ExportFile>& files = *made;
     ASSERT_EQ(files.size(), 4u);  // two PNGs, the .bin, the .gltf last
     EXPECT_EQ(files.back().path, out);
     for (const ExportFile& file : files)
