@@ -21,8 +21,9 @@ inline constexpr const char* kContentRoot = "D:\\g\\content\\";
 inline constexpr const char* kModelPath = "D:\\g\\content\\meshes\\m.model";
 
 // A chain of distinct files is at most kMaxMeshFiles + 1 long, so the depth bound is lowered
-// to be reached at all; the file bound is lowered so a fan-out of references stays cheap.
-inline constexpr CLoadLimits kFuzzLoadLimits{4, 32};
+// to be reached at all; the file and mesh bounds are lowered so a fan-out of references stays
+// cheap while the budget's refusals are still reached.
+inline constexpr CLoadLimits kFuzzLoadLimits{4, 32, 256, 1 << 20};
 
 std::string MeshFilePath(std::size_t index);
 
