@@ -12,7 +12,9 @@ fi
 scripts/build.sh build -DZARNOK_TESTS=ON -DZARNOK_BENCH=ON
 (cd build && ctest --output-on-failure -j "$(nproc)")
 
-scripts/build.sh build-asan -DZARNOK_SANITIZE=ON -DZARNOK_TESTS=ON -DZARNOK_BENCH=OFF
+# The sanitized build also keeps assertions (no NDEBUG), so internal contracts are checked.
+scripts/build.sh build-asan -DZARNOK_SANITIZE=ON -DZARNOK_TESTS=ON -DZARNOK_BENCH=OFF \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure -j "$(nproc)")
 
