@@ -12,7 +12,8 @@ namespace zarnok::fuzz {
 
 // Model loading over the content tree the input describes (see content_framing.h).
 std::string RunModelInput(std::span<const std::uint8_t> input);
-// Model loading, then the whole import into a host scene and the scene's JSON.
+// Model loading, then the whole import into a host scene, and the scene through every writer
+// of the program (glTF, OBJ, the scene JSON).
 std::string RunImportInput(std::span<const std::uint8_t> input);
 // The DDS decoder on the input as one texture file.
 std::string RunDdsInput(std::span<const std::uint8_t> input);

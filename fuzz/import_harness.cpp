@@ -1,4 +1,5 @@
 #include "fuzz/content_framing.h"
+#include "fuzz/export_checks.h"
 #include "fuzz/harnesses.h"
 #include "host/import_interface.h"
 #include "host/scene.h"
@@ -29,6 +30,7 @@ std::string RunImportInput(std::span<const std::uint8_t> input) {
     const std::string json = SceneToJson(scene);
     if (json.empty() || json.front() != '{' || json.back() != '}')
         Violated("the scene's JSON is one object");
+    CheckExports(scene);
     return "loaded=" + std::to_string(loaded) + " nodes=" + std::to_string(scene.Nodes().size());
 }
 

@@ -22,7 +22,10 @@ seconds=${ZARNOK_FUZZ_SECONDS:-180}
 targets=${ZARNOK_FUZZ_TARGETS:-"model import dds"}
 empty=${ZARNOK_FUZZ_EMPTY:-0}
 build=$root/build-fuzz
-limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -max_len=65536 -timeout=10)
+limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10)
+# The import target also runs every writer: its faults of scale (many nodes, many references)
+# need inputs larger than the others'.
+max_len_for() { [ "$1" = import ] && echo 1048576 || echo 65536; }
 
 scripts/deps.sh clang libclang-rt-14-dev || exit 1
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARNOK_FUZZ=ON \
@@ -81,7 +84,7 @@ for target in $targets; do
     if [ "$empty" = 1 ]; then
         work=$(mktemp -d "$build/corpus/$target.empty.XXXX")
     fi
-    "$binary" "${limits[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+    "$binary" "${limits[@]}" -max_len="$(max_len_for "$target")" -max_total_time="$seconds" -print_final_stats=1 \
         -dict="$(dict_for "$target")" -artifact_prefix="$findings/" "$work" >"$log" 2>&1
     status=$?
     if [ "$empty" = 1 ]; then
