@@ -2,8 +2,7 @@
 
 #include <filesystem>
 
-#include "app/texture/dds_decoder.h"
-#include "app/texture/png_writer.h"
+#include "app/texture/texture_conversion.h"
 #include "platform/mapped_file.h"
 #include "platform/paths.h"
 
@@ -18,47 +17,30 @@ std::string ResolvedPath(const std::string& nativePath) {
     return (error ? std::filesystem::path(nativePath).lexically_normal() : resolved).string();
 }
 
-// Reads and decodes the file; it is unmapped before the caller goes on with the pixels.
-util::Result<texture::Image> Decode(std::string_view mapName) {
-    platform::MappedFile mapped;
-    const platform::OpenError error = mapped.Open(mapName);
-    if (error == platform::OpenError::NotFound)
-        return util::Fail(util::ErrorKind::NotFound, "not found");
-    if (error != platform::OpenError::None)
-        return util::Fail(util::ErrorKind::NotReadable,
-                          std::string("cannot read: ") + platform::Describe(error));
-    util::Result<texture::Image> image = texture::DecodeDds(mapped.Bytes());
-    if (!image)
-        return util::Fail(image.GetError().kind, "cannot decode: " + image.GetError().message);
-    return image;
-}
-
 TextureFile Load(std::string_view mapName, std::string nativePath, bool encodePng) {
     TextureFile file;
     file.requested = std::string(mapName);
     file.nativePath = std::move(nativePath);
-    const util::Result<texture::Image> image = Decode(mapName);
-    file.found = image || image.GetError().kind != util::ErrorKind::NotFound;
-    if (!image) {
-        file.reason = image.GetError().message;
+    platform::MappedFile mapped;
+    const platform::OpenError error = mapped.Open(mapName);
+    file.found = error != platform::OpenError::NotFound;
+    if (error != platform::OpenError::None) {
+        file.reason = file.found ? std::string("cannot read: ") + platform::Describe(error)
+                                 : std::string("not found");
+        return file;
+    }
+    util::Result<texture::ConvertedTexture> converted =
+        texture::ConvertDds(mapped.Bytes(), encodePng);
+    if (!converted) {
+        file.reason = converted.GetError().message;
         return file;
     }
     file.decoded = true;
-    file.width = image->width;
-    file.height = image->height;
-    const std::vector<std::uint8_t>& rgba = image->rgba;
-    for (std::size_t i = 3; i < rgba.size() && !file.hasTransparency; i += 4)
-        file.hasTransparency = rgba[i] != 255;
-    if (encodePng) {
-        util::Result<std::vector<std::uint8_t>> png = texture::EncodePng(*image);
-        if (png) {
-            file.png = std::move(png).Value();
-        } else {
-            file.decoded = false;
-            file.reason = "cannot encode the decoded image as PNG: " + png.GetError().message;
-        }
-    }
-    return file;  // the pixels go with `image`
+    file.width = converted->width;
+    file.height = converted->height;
+    file.hasTransparency = converted->hasTransparency;
+    file.png = std::move(converted->png);
+    return file;
 }
 
 }  // namespace

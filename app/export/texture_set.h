@@ -9,7 +9,7 @@
 namespace zarnok::exporting {
 
 // One texture file a material asked for, with what became of it. Its pixels are not kept:
-// what the export needs of them is measured, and encoded as PNG, when the file is decoded.
+// what the export needs of them is measured, and encoded as PNG, as the file is decoded.
 struct TextureFile {
     std::string requested;   // the bitmap's map name, as the material holds it (host path)
     std::string nativePath;  // the file that name maps to

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/texture/texture_conversion.h"
 #include "tests/texture/allocation_probe.h"
 #include "tests/texture/dds_writer.h"
 #include "tests/texture/decode_helpers.h"
@@ -49,6 +50,26 @@ TEST(DdsAllocation, DecodedImageIsTheOnlyLargeAllocation) {
     const auto result = DecodeExact(file);
     ASSERT_TRUE(result.Ok()) << result.GetError().message;
     EXPECT_EQ(LargestAllocation(), 256u * 256 * 4);
+}
+
+// Converting to PNG goes a strip of rows at a time: nothing near the decoded image's size is
+// ever allocated, and the PNG and the measurements come out all the same.
+TEST(DdsAllocation, ConversionToPngNeverHoldsTheImage) {
+    DdsLayout layout;
+    layout.width = layout.height = 512;
+    const auto block = Bc1Block(0x001F, 0xF800, AllIndices(3));  // colour0 <= colour1: 3 is clear
+    std::vector<std::uint8_t> blocks;
+    for (int i = 0; i < 128 * 128; ++i)
+        blocks.insert(blocks.end(), block.begin(), block.end());
+    const auto file = WriteDds(layout, blocks);
+    ResetLargestAllocation();
+    const auto converted = zarnok::texture::ConvertDds(file, true);
+    const std::size_t largest = LargestAllocation();
+    ASSERT_TRUE(converted.Ok()) << converted.GetError().message;
+    EXPECT_EQ(converted->width, 512u);
+    EXPECT_TRUE(converted->hasTransparency);
+    EXPECT_GT(converted->png.size(), 8u);
+    EXPECT_LT(largest, 512u * 512 * 4 / 16);
 }
 
 }  // namespace

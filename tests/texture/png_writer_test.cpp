@@ -7,6 +7,7 @@
 #include <stb_image.h>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "tests/texture/dds_writer.h"
@@ -16,6 +17,7 @@ namespace {
 
 using zarnok::texture::EncodePng;
 using zarnok::texture::Image;
+using zarnok::texture::PngWriter;
 
 // Decodes with an independent PNG reader, from a buffer of the PNG's exact size.
 Image ReadPng(const std::vector<std::uint8_t>& png) {
@@ -53,6 +55,27 @@ TEST(PngWriter, RoundTripsEveryPixelIncludingAlpha) {
         EXPECT_EQ(back.height, height);
         EXPECT_EQ(back.rgba, image.rgba) << width << "x" << height;
     }
+}
+
+// Rows given a few at a time make the same image; rows past the last, or a file finished
+// before its last row, are refused.
+TEST(PngWriter, TakesRowsInStrips) {
+    const Image image = Pattern(6, 7);
+    const std::size_t stride = 6 * 4;
+    auto writer = PngWriter::Start(6, 7);
+    ASSERT_TRUE(writer.Ok()) << writer.GetError().message;
+    std::uint32_t row = 0;
+    for (const std::uint32_t count : {1u, 3u, 2u}) {
+        const auto rows = std::span(image.rgba).subspan(row * stride, count * stride);
+        ASSERT_TRUE(writer->AddRows(rows, count).Ok());
+        row += count;
+    }
+    EXPECT_FALSE(writer->Finish().Ok());  // one row still missing
+    EXPECT_FALSE(writer->AddRows(std::span(image.rgba).subspan(row * stride), 2).Ok());
+    ASSERT_TRUE(writer->AddRows(std::span(image.rgba).subspan(row * stride), 1).Ok());
+    const auto png = writer->Finish();
+    ASSERT_TRUE(png.Ok()) << png.GetError().message;
+    EXPECT_EQ(ReadPng(*png).rgba, image.rgba);
 }
 
 TEST(PngWriter, RefusesImagesWhosePixelsDoNotMatchTheirSize) {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "util/result.h"
+
+namespace zarnok::texture {
+
+// What a DDS texture becomes for an export: its size, whether some texel is not fully opaque,
+// and, when asked for, the image as PNG.
+struct ConvertedTexture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool hasTransparency = false;
+    std::vector<std::uint8_t> png;  // empty unless asked for
+};
+
+// Decodes a DDS file held in memory (see DecodeDds), and encodes it as PNG when `encodePng`,
+// a strip of rows at a time: the whole image is never held. A failure's message says, in the
+// user's words, whether the file could not be decoded or the image not encoded.
+util::Result<ConvertedTexture> ConvertDds(std::span<const std::uint8_t> dds, bool encodePng);
+
+}  // namespace zarnok::texture
