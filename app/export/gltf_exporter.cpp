@@ -1,7 +1,6 @@
 #include "app/export/gltf_exporter.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <span>
@@ -185,6 +184,9 @@ public:
             primitives_.push_back(node.mesh.indices.empty() ? Primitive{-1, -1, -1, -1}
                                                             : content_.AddMesh(node.mesh));
     }
+    // content_ refers to buffer_, a member of the same object.
+    DocumentWriter(const DocumentWriter&) = delete;
+    DocumentWriter& operator=(const DocumentWriter&) = delete;
 
     const Buffer& BinaryBuffer() const { return buffer_; }
 
