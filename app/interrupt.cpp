@@ -1,6 +1,5 @@
 #include "app/interrupt.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -12,7 +11,7 @@ namespace {
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<const InterruptibleTemporaries*> gTemporaries{nullptr};
-std::atomic<int> gHoldFd{-1};
+volatile std::sig_atomic_t gHolding = 0;
 volatile std::sig_atomic_t gHeldSignal = 0;
 
 [[noreturn]] void EndForSignal(int signal) {
@@ -22,12 +21,9 @@ volatile std::sig_atomic_t gHeldSignal = 0;
 }
 
 void OnInterrupt(int signal) {
-    const int hold = gHoldFd.load();
-    if (hold < 0)
+    if (gHolding == 0)
         EndForSignal(signal);
     gHeldSignal = signal;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(hold, &byte, 1);
 }
 
 }  // namespace
@@ -88,16 +84,11 @@ void InterruptibleTemporaries::RemoveAllNow() const noexcept {
 }
 
 HeldInterrupts::HeldInterrupts() {
-    if (pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) == 0)
-        gHoldFd.store(pipe_[1]);
+    gHolding = 1;
 }
 
 HeldInterrupts::~HeldInterrupts() {
-    gHoldFd.store(-1);
-    if (pipe_[0] >= 0) {
-        close(pipe_[0]);
-        close(pipe_[1]);
-    }
+    gHolding = 0;
     if (gHeldSignal != 0)
         EndForSignal(gHeldSignal);
 }

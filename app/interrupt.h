@@ -51,9 +51,8 @@ private:
     sigset_t previous_;
 };
 
-// Holds SIGINT, SIGTERM and SIGHUP for its lifetime: a signal that arrives is recorded and
-// makes Fd() readable, so that an event loop can end; at the end of the scope a held signal
-// ends the program as it would have.
+// Holds SIGINT, SIGTERM and SIGHUP for its lifetime: a signal that arrives is recorded for an
+// event loop to notice, and at the end of the scope it ends the program as it would have.
 class HeldInterrupts {
 public:
     HeldInterrupts();
@@ -61,11 +60,7 @@ public:
     HeldInterrupts(const HeldInterrupts&) = delete;
     HeldInterrupts& operator=(const HeldInterrupts&) = delete;
 
-    int Fd() const { return pipe_[0]; }
     bool Arrived() const;
-
-private:
-    int pipe_[2] = {-1, -1};
 };
 
 }  // namespace zarnok

@@ -14,6 +14,8 @@
 namespace zarnok {
 namespace {
 
+constexpr int kSignalCheckMilliseconds = 100;
+
 // Dialog units are a quarter of a character wide and an eighth of one high.
 int Columns(int units) {
     return (units + 3) / 4;
@@ -135,8 +137,8 @@ bool TerminalPresenter::Run(platform::DialogWindow& dialog) {
     newtFormAddHotKey(form, NEWT_KEY_ENTER);
     newtFormAddHotKey(form, NEWT_KEY_ESCAPE);
     newtFormAddHotKey(form, NEWT_KEY_F10);
-    if (interrupts.Fd() >= 0)
-        newtFormWatchFd(form, interrupts.Fd(), NEWT_FD_READ);
+    // The form returns to this loop this often, so that a held signal is noticed.
+    newtFormSetTimer(form, kSignalCheckMilliseconds);
 
     while (!dialog.Ended() && !interrupts.Arrived()) {
         newtExitStruct exit{};
@@ -163,7 +165,7 @@ bool TerminalPresenter::Run(platform::DialogWindow& dialog) {
                 if (!pressed)
                     dialog.PressEnter();
             }
-        } else if (exit.reason != newtExitStruct::NEWT_EXIT_FDREADY) {
+        } else if (exit.reason != newtExitStruct::NEWT_EXIT_TIMER) {
             break;  // the terminal went away
         }
     }
