@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Every command's document (a listing, JSON, the import's summary) must have arrived whole.
-    if (const util::Status printed = zarnok::FinishStandardOutput(); !printed && status == 0) {
+    if (const zarnok::util::Status printed = zarnok::FinishStandardOutput();
+        !printed && status == 0) {
         zarnok::PrintProblem(printed.GetError().message);
         return 1;
     }

@@ -7,7 +7,7 @@
 
 class HostScene;
 
-namespace platform {
+namespace zarnok::platform {
 class OpenedFileLog;
 }
 

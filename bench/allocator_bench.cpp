@@ -51,14 +51,15 @@ int WriteModel(const Options& options) {
 
 // One import into a fresh scene; prints its milliseconds and what it made.
 int ImportChild(const std::string& file, const std::string& heap) {
-    platform::SetLargeBlockSource(heap == "system" ? platform::LargeBlockSource::SystemHeap
-                                                   : platform::LargeBlockSource::Regions);
+    zarnok::platform::SetLargeBlockSource(heap == "system"
+                                              ? zarnok::platform::LargeBlockSource::SystemHeap
+                                              : zarnok::platform::LargeBlockSource::Regions);
     const auto start = std::chrono::steady_clock::now();
     HostScene scene;
     ActiveSceneScope active(scene);
     HostImportInterface importInterface(scene);
     CSceneBuilder builder;
-    if (!builder.Load(platform::HostPath(file), false))
+    if (!builder.Load(zarnok::platform::HostPath(file), false))
         return 1;
     builder.BuildScene(&importInterface);
     const double ms =

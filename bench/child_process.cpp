@@ -10,7 +10,8 @@ ChildRun RunChild(const std::vector<std::string>& argv) {
     testing_support::RunOptions options;
     // Far beyond any run of the benchmarks, callgrind's included: only a hang gets here.
     options.timeLimit = std::chrono::minutes(30);
-    util::Result<testing_support::ProgramResult> run = testing_support::RunProgram(argv, options);
+    zarnok::util::Result<testing_support::ProgramResult> run =
+        testing_support::RunProgram(argv, options);
     if (!run)
         throw std::runtime_error(run.GetError().message);
     if (run->timedOut)

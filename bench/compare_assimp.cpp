@@ -68,7 +68,7 @@ int AssimpChild(const std::string& file) {
 // Imports `file` `repeats` times into a fresh scene each time, as the plug-in does after its
 // dialog, and prints each import's milliseconds (scene teardown included).
 int WarmChild(const std::string& file, int repeats) {
-    const std::string hostPath = platform::HostPath(file);
+    const std::string hostPath = zarnok::platform::HostPath(file);
     std::size_t vertices = 0, faces = 0, meshes = 0;
     std::printf("ms");
     for (int r = 0; r < repeats; ++r) {

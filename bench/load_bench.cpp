@@ -44,7 +44,7 @@ void Report(benchmark::State& state, std::uint32_t vertices, std::uintmax_t byte
 
 void BM_Load(benchmark::State& state, VertexLayout layout) {
     const auto vertices = static_cast<std::uint32_t>(state.range(0));
-    const std::string path = platform::HostPath(ModelFile(vertices, layout));
+    const std::string path = zarnok::platform::HostPath(ModelFile(vertices, layout));
     for (auto _ : state) {
         CZarnokModel model;
         if (!model.Load(path, false))
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--load-once") == 0) {
         const auto start = std::chrono::steady_clock::now();
         CZarnokModel model;
-        const bool loaded = model.Load(platform::HostPath(argv[2]), false);
+        const bool loaded = model.Load(zarnok::platform::HostPath(argv[2]), false);
         const auto elapsed = std::chrono::steady_clock::now() - start;
         std::printf("%s %.1f us\n", loaded ? "loaded" : "failed",
                     std::chrono::duration<double, std::micro>(elapsed).count());

@@ -11,9 +11,9 @@ static_assert(std::endian::native == std::endian::little, "model files are read 
 CChunkReader::~CChunkReader() = default;
 
 bool CChunkReader::Open(std::string_view path) {
-    auto mapped = std::make_unique<platform::MappedFile>();
+    auto mapped = std::make_unique<zarnok::platform::MappedFile>();
     openError = mapped->Open(path);
-    if (openError != platform::OpenError::None)
+    if (openError != zarnok::platform::OpenError::None)
         return false;
     const auto bytes = mapped->Bytes();
     mapping = std::move(mapped);
@@ -26,7 +26,8 @@ bool CChunkReader::Open(std::string_view path) {
 
 bool CChunkReader::OpenBytes(std::span<const std::uint8_t> bytes) {
     if (bytes.empty() || bytes.size() > 0xFFFFFFFFu) {
-        openError = bytes.empty() ? platform::OpenError::Empty : platform::OpenError::MapFailed;
+        openError = bytes.empty() ? zarnok::platform::OpenError::Empty
+                                  : zarnok::platform::OpenError::MapFailed;
         return false;
     }
     data = bytes.data();

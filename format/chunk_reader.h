@@ -26,7 +26,7 @@ public:
     bool Open(std::string_view path);
     // Reads from bytes the caller keeps alive for as long as this reader and its views.
     bool OpenBytes(std::span<const std::uint8_t> bytes);
-    platform::OpenError LastOpenError() const { return openError; }
+    zarnok::platform::OpenError LastOpenError() const { return openError; }
     // Whether the mapped file changed while it was read (never for bytes or views); what was
     // read from it then cannot be trusted.
     bool SourceChanged() const { return mapping != nullptr && mapping->Changed(); }
@@ -64,8 +64,8 @@ public:
 
 private:
     bool ownsMapping = false;
-    std::unique_ptr<platform::MappedFile> mapping;
-    platform::MappedFile* file = nullptr;  // the mapping this range lies in; views share it
+    std::unique_ptr<zarnok::platform::MappedFile> mapping;
+    zarnok::platform::MappedFile* file = nullptr;  // the mapping this range lies in; views share it
     std::uint32_t size = 0;
     const std::uint8_t* data = nullptr;
     std::uint32_t position = 0;
@@ -77,5 +77,5 @@ private:
     bool overrun = false;
     std::uint32_t declaredSize = 0;
     std::uint64_t fileOffset = 0;
-    platform::OpenError openError = platform::OpenError::None;
+    zarnok::platform::OpenError openError = zarnok::platform::OpenError::None;
 };

@@ -14,12 +14,12 @@ class CFileSource {
 public:
     virtual ~CFileSource() = default;
     // Opens `reader` on the file named by the host path, or says why it cannot be read.
-    virtual platform::OpenError Open(std::string_view path, CChunkReader& reader) const = 0;
+    virtual zarnok::platform::OpenError Open(std::string_view path, CChunkReader& reader) const = 0;
 };
 
 class CMappedFileSource final : public CFileSource {
 public:
-    platform::OpenError Open(std::string_view path, CChunkReader& reader) const override {
+    zarnok::platform::OpenError Open(std::string_view path, CChunkReader& reader) const override {
         reader.Open(path);
         return reader.LastOpenError();
     }
@@ -31,10 +31,10 @@ public:
     void Add(std::string path, std::vector<std::uint8_t> bytes) {
         files_[std::move(path)] = std::move(bytes);
     }
-    platform::OpenError Open(std::string_view path, CChunkReader& reader) const override {
+    zarnok::platform::OpenError Open(std::string_view path, CChunkReader& reader) const override {
         const auto found = files_.find(path);
         if (found == files_.end())
-            return platform::OpenError::NotFound;
+            return zarnok::platform::OpenError::NotFound;
         reader.OpenBytes(found->second);
         return reader.LastOpenError();
     }

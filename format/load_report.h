@@ -25,7 +25,7 @@ struct CFileRecord {
     std::string path;
     int depth = 0;  // 0 for the file given to Load
     CFileOutcome outcome = CFileOutcome::Read;
-    platform::OpenError openError = platform::OpenError::None;
+    zarnok::platform::OpenError openError = zarnok::platform::OpenError::None;
 };
 
 // A mesh chunk that did not become a mesh record, and why.

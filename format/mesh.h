@@ -12,7 +12,7 @@ struct CModelMesh {
     std::uint32_t vertexCount = 0;
     std::uint32_t indexCount = 0;
     CVertexArray vertices;
-    platform::OwnedArray<std::uint16_t> indices;
+    zarnok::platform::OwnedArray<std::uint16_t> indices;
     std::string names[3];  // texture, material, auxiliary
 
     // Whole triangles that use an index of vertexCount or more. Counted when the record is

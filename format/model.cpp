@@ -50,16 +50,17 @@ bool CZarnokModel::Load(std::string_view path, bool lods) {
     const std::string file(path);
     CChunkReader reader;
     openError = source->Open(file, reader);
-    const std::size_t record = Record(
-        {file, 0,
-         openError == platform::OpenError::None ? CFileOutcome::Read : CFileOutcome::NotOpened,
-         openError});
-    if (openError != platform::OpenError::None)
+    const std::size_t record =
+        Record({file, 0,
+                openError == zarnok::platform::OpenError::None ? CFileOutcome::Read
+                                                               : CFileOutcome::NotOpened,
+                openError});
+    if (openError != zarnok::platform::OpenError::None)
         return false;
 
     basePath = ContentRoot(file);
     if (!ReadOpenedFile(reader, file, record))
-        openError = platform::OpenError::Changed;
+        openError = zarnok::platform::OpenError::Changed;
     return !meshes.empty();
 }
 
@@ -121,18 +122,18 @@ void CZarnokModel::ReadMesh(CChunkReader& meshView) {
         return;
     }
     current = std::make_unique<CModelMesh>();
-    util::Status read;
+    zarnok::util::Status read;
     CChunkReader sub;
     while (read.Ok() && meshView.NextChunk(&sub) != kNoChunk)
         read = ReadMeshChunk(sub);
 
     std::unique_ptr<CModelMesh> mesh = std::move(current);
     if (read.Ok() && mesh->vertexCount == 0)
-        read = util::Fail(util::ErrorKind::Invalid, "no vertices");
+        read = zarnok::util::Fail(zarnok::util::ErrorKind::Invalid, "no vertices");
     if (read.Ok() && mesh->indexCount == 0)
-        read = util::Fail(util::ErrorKind::Invalid, "no indices");
+        read = zarnok::util::Fail(zarnok::util::ErrorKind::Invalid, "no indices");
     if (!read.Ok()) {
-        overBudget = overBudget || read.GetError().kind == util::ErrorKind::TooLarge;
+        overBudget = overBudget || read.GetError().kind == zarnok::util::ErrorKind::TooLarge;
         Discard(offset, read.GetError().message);
         return;
     }
@@ -147,9 +148,9 @@ void CZarnokModel::ReadMesh(CChunkReader& meshView) {
 
 // Reads one sub-chunk of a mesh into `current`. A payload shorter than its fixed fields and
 // counts announce fails before anything is allocated, and the mesh is discarded.
-util::Status CZarnokModel::ReadMeshChunk(CChunkReader& view) {
+zarnok::util::Status CZarnokModel::ReadMeshChunk(CChunkReader& view) {
     const auto invalid = [](const char* reason) {
-        return util::Fail(util::ErrorKind::Invalid, reason);
+        return zarnok::util::Fail(zarnok::util::ErrorKind::Invalid, reason);
     };
     CModelMesh& mesh = *current;
     switch (view.ChunkId()) {
@@ -185,7 +186,7 @@ util::Status CZarnokModel::ReadMeshChunk(CChunkReader& view) {
                 return invalid(skinned ? "skinned vertex chunk shorter than its tables and count"
                                        : "static vertex chunk shorter than its count");
             if (!BudgetHolds(raw.size() + std::uint64_t{mesh.indexCount} * 2))
-                return util::Fail(util::ErrorKind::TooLarge, BudgetReason());
+                return zarnok::util::Fail(zarnok::util::ErrorKind::TooLarge, BudgetReason());
             mesh.vertices = skinned ? DecodeSkinnedVertices(raw.data(), count)
                                     : DecodeStaticVertices(raw.data(), count);
             mesh.vertexCount = count;
@@ -197,8 +198,8 @@ util::Status CZarnokModel::ReadMeshChunk(CChunkReader& view) {
             if (view.Overrun())
                 return invalid("index chunk shorter than its count");
             if (!BudgetHolds(raw.size() + std::uint64_t{mesh.vertexCount} * kPackedVertexSize))
-                return util::Fail(util::ErrorKind::TooLarge, BudgetReason());
-            platform::OwnedArray<std::uint16_t> indices(count);
+                return zarnok::util::Fail(zarnok::util::ErrorKind::TooLarge, BudgetReason());
+            zarnok::platform::OwnedArray<std::uint16_t> indices(count);
             std::copy(raw.begin(), raw.end(), reinterpret_cast<std::uint8_t*>(indices.data()));
             mesh.indices = std::move(indices);
             mesh.indexCount = count;
@@ -252,8 +253,8 @@ void CZarnokModel::LoadMeshFile(const std::string& path) {
     }
 
     CChunkReader reader;
-    const platform::OpenError error = source->Open(path, reader);
-    if (error != platform::OpenError::None) {
+    const zarnok::platform::OpenError error = source->Open(path, reader);
+    if (error != zarnok::platform::OpenError::None) {
         Record({path, depth, CFileOutcome::NotOpened, error});
         return;
     }

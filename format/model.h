@@ -37,7 +37,7 @@ public:
     const std::string& BasePath() const { return basePath; }
     const CLoadReport& Report() const { return report; }
     // Why the file given to Load could not be read (None when it was).
-    platform::OpenError OpenError() const { return openError; }
+    zarnok::platform::OpenError OpenError() const { return openError; }
 
     void LoadMeshFile(const std::string& path);
     void AddSubstitution(std::string_view item);
@@ -47,7 +47,7 @@ private:
     bool ReadFile(const std::string& path, int depth);
     void ReadMeshList(CChunkReader& view);
     void ReadMesh(CChunkReader& meshView);
-    util::Status ReadMeshChunk(CChunkReader& view);
+    zarnok::util::Status ReadMeshChunk(CChunkReader& view);
     void ReadReferences(CChunkReader& view);
     void ReadSubstitutions(CChunkReader& view);
     bool ReadOpenedFile(CChunkReader& reader, const std::string& path, std::size_t record);
@@ -68,7 +68,7 @@ private:
     const CFileSource* source;
     CLoadLimits limits;
     CLoadReport report;
-    platform::OpenError openError = platform::OpenError::None;
+    zarnok::platform::OpenError openError = zarnok::platform::OpenError::None;
     std::vector<std::string> readingChain;  // files being read, outermost first
     std::size_t filesRead = 0;
     std::uint64_t meshBytes = 0;  // DataBytes() of the retained records

@@ -118,7 +118,7 @@ private:
         return packed_.data() + i * kPackedVertexSize;
     }
 
-    platform::OwnedArray<std::uint8_t> packed_;
+    zarnok::platform::OwnedArray<std::uint8_t> packed_;
     std::size_t count_ = 0;
     Layout layout_ = Layout::Static;
 };

@@ -4,5 +4,5 @@
 
 // Centres a dialog on its parent window, as plug-ins do when their dialog opens.
 inline void CenterWindow(HWND dialog, HWND parent) {
-    platform::CentreDialog(dialog, parent);
+    zarnok::platform::CentreDialog(dialog, parent);
 }

@@ -12,7 +12,7 @@ MeshDelta::~MeshDelta() = default;
 BOOL MeshDelta::WeldByThreshold(Mesh& mesh, const BitArray& sel, float threshold) {
     vertCount_ = mesh.VertCount();
     const auto count = static_cast<std::size_t>(vertCount_);
-    remap_ = platform::OwnedArray<std::uint32_t>(count);
+    remap_ = zarnok::platform::OwnedArray<std::uint32_t>(count);
     const std::size_t merged =
         host_detail::FindWeldRepresentatives(mesh.verts, count, sel, threshold, remap_.data());
 

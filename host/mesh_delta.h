@@ -42,5 +42,5 @@ public:
 private:
     int vertCount_ = 0;
     int keptCount_ = 0;
-    platform::OwnedArray<std::uint32_t> remap_;
+    zarnok::platform::OwnedArray<std::uint32_t> remap_;
 };

@@ -67,7 +67,7 @@ void Mesh::buildNormals() {
     }
 
     // Area-weighted face normals (twice the area, in fact), needed only while building.
-    platform::OwnedArray<Point3> faceNormals(static_cast<std::size_t>(faceCount));
+    zarnok::platform::OwnedArray<Point3> faceNormals(static_cast<std::size_t>(faceCount));
     const DWORD limit = static_cast<DWORD>(vertCount);
     std::vector<std::uint32_t> first(static_cast<std::size_t>(vertCount) + 1, 0);
     for (int f = 0; f < faceCount; ++f) {
@@ -84,7 +84,7 @@ void Mesh::buildNormals() {
     // Corners grouped by vertex, each vertex's corners in face order.
     for (int v = 0; v < vertCount; ++v)
         first[v + 1] += first[v];
-    platform::OwnedArray<std::uint32_t> cornersAt(first[vertCount]);
+    zarnok::platform::OwnedArray<std::uint32_t> cornersAt(first[vertCount]);
     {
         std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
         for (int f = 0; f < faceCount; ++f) {

@@ -8,15 +8,15 @@
 
 namespace {
 
-void WritePoint(util::JsonWriter& json, const Point3& p) {
+void WritePoint(zarnok::util::JsonWriter& json, const Point3& p) {
     json.BeginArray().Float(p.x).Float(p.y).Float(p.z).EndArray();
 }
 
-void WriteIndices(util::JsonWriter& json, const DWORD (&v)[3]) {
+void WriteIndices(zarnok::util::JsonWriter& json, const DWORD (&v)[3]) {
     json.BeginArray().UInt(v[0]).UInt(v[1]).UInt(v[2]).EndArray();
 }
 
-void WriteMesh(util::JsonWriter& json, const Mesh& mesh) {
+void WriteMesh(zarnok::util::JsonWriter& json, const Mesh& mesh) {
     json.BeginObject();
     json.Key("verts").BeginArray();
     for (int i = 0; i < mesh.getNumVerts(); ++i)
@@ -55,7 +55,7 @@ private:
     std::map<const BitmapTex*, std::size_t> ids_;
 };
 
-void WriteBitmap(util::JsonWriter& json, const Texmap* map, BitmapIds& ids) {
+void WriteBitmap(zarnok::util::JsonWriter& json, const Texmap* map, BitmapIds& ids) {
     const auto* bitmap = dynamic_cast<const BitmapTex*>(map);
     if (bitmap == nullptr) {
         json.Null();
@@ -69,13 +69,13 @@ void WriteBitmap(util::JsonWriter& json, const Texmap* map, BitmapIds& ids) {
     json.EndObject();
 }
 
-void WriteMaterial(util::JsonWriter& json, const Mtl* mtl, BitmapIds& ids) {
+void WriteMaterial(zarnok::util::JsonWriter& json, const Mtl* mtl, BitmapIds& ids) {
     if (mtl == nullptr) {
         json.Null();
         return;
     }
     json.BeginObject();
-    json.Key("name").String(util::Windows1252ToUtf8(mtl->GetName().str()));
+    json.Key("name").String(zarnok::util::Windows1252ToUtf8(mtl->GetName().str()));
     json.Key("showMapInViewport")
         .Bool(mtl->GetActiveTexmap() != nullptr && mtl->TestMtlFlag(MTL_TEX_DISPLAY_ENABLED));
     json.Key("diffuse");
@@ -88,19 +88,19 @@ void WriteMaterial(util::JsonWriter& json, const Mtl* mtl, BitmapIds& ids) {
 }  // namespace
 
 std::string SceneToJson(const HostScene& scene) {
-    util::JsonWriter json;
+    zarnok::util::JsonWriter json;
     json.BeginObject();
     WriteSceneMembers(json, scene);
     json.EndObject();
     return json.Take();
 }
 
-void WriteSceneMembers(util::JsonWriter& json, const HostScene& scene) {
+void WriteSceneMembers(zarnok::util::JsonWriter& json, const HostScene& scene) {
     BitmapIds ids;
     json.Key("nodes").BeginArray();
     for (const INode* node : scene.Nodes()) {
         json.BeginObject();
-        json.Key("name").String(util::Windows1252ToUtf8(node->GetName()));
+        json.Key("name").String(zarnok::util::Windows1252ToUtf8(node->GetName()));
         json.Key("transform").BeginArray();
         const Matrix3 tm = node->GetNodeTM(0);
         for (int row = 0; row < 4; ++row)

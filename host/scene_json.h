@@ -6,7 +6,7 @@
 
 class HostScene;
 
-namespace util {
+namespace zarnok::util {
 class JsonWriter;
 }
 
@@ -24,4 +24,4 @@ ZARNOK_API std::string SceneToJson(const HostScene& scene);
 
 // The document's members ("nodes") written into the object `json` has open, for a caller that
 // adds members of its own after them.
-ZARNOK_API void WriteSceneMembers(util::JsonWriter& json, const HostScene& scene);
+ZARNOK_API void WriteSceneMembers(zarnok::util::JsonWriter& json, const HostScene& scene);

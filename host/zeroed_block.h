@@ -12,11 +12,11 @@
 namespace host_detail {
 
 inline void* AllocateZeroed(std::size_t count, std::size_t size) {
-    return platform::AllocateLargeZeroed(count, size);  // checks count * size for overflow
+    return zarnok::platform::AllocateLargeZeroed(count, size);  // checks count * size for overflow
 }
 
 inline void FreeBlock(void* block) noexcept {
-    platform::FreeLarge(block);
+    zarnok::platform::FreeLarge(block);
 }
 
 // A new zeroed array of newCount elements; with keep, the first min(oldCount, newCount)

@@ -20,7 +20,7 @@ std::string CSceneBuilder::ResolveTexturePath(const std::string& textureName) co
         return textureName;
     const std::string base = contentRoot + "textures\\" + textureName;
     for (const char* suffix : {".2048.dds", ".1024.dds"}) {
-        if (platform::PathExists(base + suffix))
+        if (zarnok::platform::PathExists(base + suffix))
             return base + suffix;
     }
     return base + ".512.dds";

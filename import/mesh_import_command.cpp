@@ -12,21 +12,21 @@ bool gIncludeLods = false;
 
 INT_PTR ImportOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-        case platform::kMsgInitDialog:
-            CenterWindow(dialog, platform::ParentWindow(dialog));
+        case zarnok::platform::kMsgInitDialog:
+            CenterWindow(dialog, zarnok::platform::ParentWindow(dialog));
             return TRUE;
-        case platform::kMsgClose:
-            platform::EndDialog(dialog, 0);
+        case zarnok::platform::kMsgClose:
+            zarnok::platform::EndDialog(dialog, 0);
             return TRUE;
-        case platform::kMsgCommand:
+        case zarnok::platform::kMsgCommand:
             // The low word is the control; the notification code does not matter.
             switch (wParam & 0xFFFF) {
                 case IDC_INCLUDE_LODS:
-                    gIncludeLods = platform::IsDialogButtonChecked(dialog, IDC_INCLUDE_LODS) ==
-                                   platform::kChecked;
+                    gIncludeLods = zarnok::platform::IsDialogButtonChecked(
+                                       dialog, IDC_INCLUDE_LODS) == zarnok::platform::kChecked;
                     return FALSE;
                 case IDC_LETS_GO:
-                    platform::EndDialog(dialog, 1);
+                    zarnok::platform::EndDialog(dialog, 1);
                     return TRUE;
             }
             return FALSE;
@@ -36,9 +36,9 @@ INT_PTR ImportOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
 int RunImport(HINSTANCE module, const char* fileName, ImpInterface* importInterface,
               void* importer) {
-    const INT_PTR choice =
-        platform::ShowModalDialog(module, IDD_IMPORT_OPTIONS, platform::ActiveWindow(),
-                                  ImportOptionsProc, reinterpret_cast<LPARAM>(importer));
+    const INT_PTR choice = zarnok::platform::ShowModalDialog(
+        module, IDD_IMPORT_OPTIONS, zarnok::platform::ActiveWindow(), ImportOptionsProc,
+        reinterpret_cast<LPARAM>(importer));
     // Closed through its close command: nothing is loaded. A dialog that could not be shown
     // (-1) imports with the option as it stands.
     if (choice == 0)
@@ -60,7 +60,8 @@ int RunImport(HINSTANCE module, const char* fileName, ImpInterface* importInterf
                   "Imported OK!\nImported objects : %02d\nTotal polygons count : %d\n"
                   "===============================\nThanks to Halvid, Omberly",
                   objects, polygons);
-    platform::ShowMessageBox(nullptr, text, "Zarnok Model Importer (by Pelmor)",
-                             platform::kMessageBoxOk | platform::kMessageBoxIconInformation);
+    zarnok::platform::ShowMessageBox(
+        nullptr, text, "Zarnok Model Importer (by Pelmor)",
+        zarnok::platform::kMessageBoxOk | zarnok::platform::kMessageBoxIconInformation);
     return 1;
 }

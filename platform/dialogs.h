@@ -8,7 +8,7 @@
 #include "platform/resources.h"
 #include "platform/win_types.h"
 
-namespace platform {
+namespace zarnok::platform {
 
 // Window messages a dialog procedure receives; the values are those of the Windows API.
 inline constexpr UINT kMsgClose = 0x0010;
@@ -108,4 +108,4 @@ ZARNOK_API HWND ParentWindow(HWND window);
 // Shows a message box; 0 when none can be shown, else the button chosen (1 for OK).
 ZARNOK_API int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT flags);
 
-}  // namespace platform
+}  // namespace zarnok::platform

@@ -7,7 +7,7 @@
 #include "platform/export.h"
 #include "util/result.h"
 
-namespace platform {
+namespace zarnok::platform {
 
 // Why a file could not be mapped, in terms a user understands.
 enum class OpenError {
@@ -63,4 +63,4 @@ private:
     std::int64_t mappedModified_ = 0;  // nanoseconds
 };
 
-}  // namespace platform
+}  // namespace zarnok::platform

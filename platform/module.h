@@ -6,7 +6,7 @@
 #include "platform/resources.h"
 #include "platform/win_types.h"
 
-namespace platform {
+namespace zarnok::platform {
 
 // Why a module entry is called; the values are those of the Windows API.
 inline constexpr DWORD kProcessDetach = 0;
@@ -29,4 +29,4 @@ ZARNOK_API int LoadResourceString(HINSTANCE module, UINT id, char* buffer, int s
 // Asks not to be told of threads starting and ending (a no-op where there are no such calls).
 ZARNOK_API void DisableThreadNotifications(HINSTANCE module);
 
-}  // namespace platform
+}  // namespace zarnok::platform

@@ -9,7 +9,7 @@
 
 #include "platform/export.h"
 
-namespace platform {
+namespace zarnok::platform {
 
 // The files MappedFile opened while a log was alive, each once: the program learns from it which
 // files an import read (the model and every referenced mesh, through the plug-in) and which
@@ -38,4 +38,4 @@ private:
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen_;
 };
 
-}  // namespace platform
+}  // namespace zarnok::platform

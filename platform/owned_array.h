@@ -20,7 +20,7 @@
 #endif
 #endif
 
-namespace platform {
+namespace zarnok::platform {
 
 // Storage for large arrays. Big blocks are aligned and asked to be backed by huge pages, since
 // the first write to freshly mapped 4 KiB pages costs far more than the decoding that fills them.
@@ -69,4 +69,4 @@ private:
     std::size_t size_ = 0;
 };
 
-}  // namespace platform
+}  // namespace zarnok::platform

@@ -6,7 +6,7 @@
 
 #include "platform/export.h"
 
-namespace platform {
+namespace zarnok::platform {
 
 // Maps a host path ('\' separators) to a file-system path. A component that does not exist as
 // written is matched case-insensitively against its directory's entries, since game content is
@@ -35,4 +35,4 @@ public:
 // measurements).
 ZARNOK_API std::uint64_t DirectoryListingsRead();
 
-}  // namespace platform
+}  // namespace zarnok::platform

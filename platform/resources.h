@@ -6,7 +6,7 @@
 
 #include "platform/win_types.h"
 
-namespace platform {
+namespace zarnok::platform {
 
 // Resource data a module carries: dialog templates and its string table. On Windows they are
 // compiled into the library; elsewhere the module registers them when it is loaded.
@@ -67,4 +67,4 @@ struct ModuleResources {
     std::span<const StringResource> strings;
 };
 
-}  // namespace platform
+}  // namespace zarnok::platform

@@ -11,7 +11,7 @@ char gStringBuffer[256];
 BOOL DllMain(HINSTANCE instance, DWORD reason, void*) {
     if (reason == kProcessAttach) {
         hInstance = instance;
-        platform::DisableThreadNotifications(instance);
+        zarnok::platform::DisableThreadNotifications(instance);
     }
     return TRUE;
 }
@@ -19,7 +19,7 @@ BOOL DllMain(HINSTANCE instance, DWORD reason, void*) {
 const char* GetString(int id) {
     if (hInstance == nullptr)
         return nullptr;
-    const int length = platform::LoadResourceString(hInstance, static_cast<UINT>(id), gStringBuffer,
-                                                    sizeof gStringBuffer);
+    const int length = zarnok::platform::LoadResourceString(hInstance, static_cast<UINT>(id),
+                                                            gStringBuffer, sizeof gStringBuffer);
     return length > 0 ? gStringBuffer : nullptr;
 }

@@ -4,10 +4,10 @@
 #include "platform/win_types.h"
 
 // Why the module entry is called.
-using platform::kProcessAttach;
-using platform::kProcessDetach;
-using platform::kThreadAttach;
-using platform::kThreadDetach;
+using zarnok::platform::kProcessAttach;
+using zarnok::platform::kProcessDetach;
+using zarnok::platform::kThreadAttach;
+using zarnok::platform::kThreadDetach;
 
 // The module's instance handle, stored by the module entry on process attach.
 extern HINSTANCE hInstance;

@@ -7,14 +7,15 @@
 namespace {
 
 [[gnu::constructor]] void OnLibraryLoad() {
-    const HINSTANCE instance = platform::ModuleOf(reinterpret_cast<const void*>(&OnLibraryLoad));
-    platform::RegisterModuleResources(instance, &kImportResources);
+    const HINSTANCE instance =
+        zarnok::platform::ModuleOf(reinterpret_cast<const void*>(&OnLibraryLoad));
+    zarnok::platform::RegisterModuleResources(instance, &kImportResources);
     DllMain(instance, kProcessAttach, nullptr);
 }
 
 [[gnu::destructor]] void OnLibraryUnload() {
     DllMain(hInstance, kProcessDetach, nullptr);
-    platform::UnregisterModuleResources(hInstance);
+    zarnok::platform::UnregisterModuleResources(hInstance);
 }
 
 }  // namespace

@@ -4,20 +4,20 @@
 
 namespace {
 
-using platform::kAutoCheckBox;
-using platform::kGroupBox;
-using platform::kPushButton;
-using platform::kStaticCentre;
-constexpr DWORD kChild = platform::kStyleChild;
-constexpr DWORD kVisible = platform::kStyleVisible;
-constexpr DWORD kGroup = platform::kStyleGroup;
-constexpr DWORD kTabStop = platform::kStyleTabStop;
+using zarnok::platform::kAutoCheckBox;
+using zarnok::platform::kGroupBox;
+using zarnok::platform::kPushButton;
+using zarnok::platform::kStaticCentre;
+constexpr DWORD kChild = zarnok::platform::kStyleChild;
+constexpr DWORD kVisible = zarnok::platform::kStyleVisible;
+constexpr DWORD kGroup = zarnok::platform::kStyleGroup;
+constexpr DWORD kTabStop = zarnok::platform::kStyleTabStop;
 
 // Popup, visible, caption, system menu, modal frame, with a font.
 constexpr DWORD kDialogStyle = 0x90C800C0;
 constexpr DWORD kToolWindow = 0x00000080;
 
-constexpr platform::DialogControl kOptionsControls[] = {
+constexpr zarnok::platform::DialogControl kOptionsControls[] = {
     {-1, "STATIC", kChild | kVisible | kGroup | kStaticCentre, 7, 7, 117, 30,
      "Warning! You may not use this plugin for stealing models, especially for commercial use."},
     {-1, "BUTTON", kChild | kVisible | kGroupBox, 7, 49, 117, 78, "Import settings"},
@@ -27,12 +27,12 @@ constexpr platform::DialogControl kOptionsControls[] = {
      "Lets GO !"},
 };
 
-constexpr platform::DialogTemplate kDialogs[] = {
+constexpr zarnok::platform::DialogTemplate kDialogs[] = {
     {IDD_IMPORT_OPTIONS, kDialogStyle, kToolWindow, 0, 0, 131, 156, "Zarnok Models Importer",
      "MS Sans Serif", 8, kOptionsControls},
 };
 
-constexpr platform::StringResource kStrings[] = {
+constexpr zarnok::platform::StringResource kStrings[] = {
     {IDS_LIBDESCRIPTION, "Zarnok Mesh Import plugin by Pelmor"},
     {IDS_CATEGORY, "import"},
     {IDS_CLASS_NAME, "MeshImport"},
@@ -40,4 +40,4 @@ constexpr platform::StringResource kStrings[] = {
 
 }  // namespace
 
-const platform::ModuleResources kImportResources = {kDialogs, kStrings};
+const zarnok::platform::ModuleResources kImportResources = {kDialogs, kStrings};

@@ -3,4 +3,4 @@
 #include "platform/resources.h"
 
 // The importer library's dialog template and string table (US English).
-extern const platform::ModuleResources kImportResources;
+extern const zarnok::platform::ModuleResources kImportResources;

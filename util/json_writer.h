@@ -8,7 +8,7 @@
 
 #include "util/text_encoding.h"
 
-namespace util {
+namespace zarnok::util {
 
 // A small streaming JSON writer. Floats are written in the shortest form that reads back as the
 // same single-precision value. Strings are UTF-8; text that is not (a name in the host's code
@@ -135,4 +135,4 @@ private:
     bool afterKey_ = false;
 };
 
-}  // namespace util
+}  // namespace zarnok::util

@@ -7,7 +7,7 @@
 // The one way the program's own code (outside the importer, whose results are the booleans and
 // integers of its interfaces) reports a failure: a named kind for callers that react to it, and
 // a message for the user, in the user's words.
-namespace util {
+namespace zarnok::util {
 
 enum class ErrorKind {
     NotFound,     // a file or directory that is not there
@@ -71,4 +71,4 @@ inline Error Fail(ErrorKind kind, std::string message) {
     return Error{kind, std::move(message)};
 }
 
-}  // namespace util
+}  // namespace zarnok::util

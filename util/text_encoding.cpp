@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace util {
+namespace zarnok::util {
 namespace {
 
 // 0x80 to 0x9F of Windows-1252; 0 marks the unassigned bytes, kept as C1 controls.
@@ -109,4 +109,4 @@ std::string EscapeControls(std::string_view utf8) {
     return out;
 }
 
-}  // namespace util
+}  // namespace zarnok::util

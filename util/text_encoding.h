@@ -5,7 +5,7 @@
 
 // Text leaves the program in formats that are UTF-8 (glTF, JSON, OBJ and MTL, the terminal);
 // it arrives in two encodings.
-namespace util {
+namespace zarnok::util {
 
 // Names read from model files (mesh, material and texture names) are 8-bit text in the host's
 // code page, Windows-1252 for this game. Its five unassigned bytes map to the C1 controls of
@@ -23,4 +23,4 @@ bool IsValidUtf8(std::string_view text);
 // so that a crafted name cannot move the cursor or retitle the window. Expects UTF-8.
 std::string EscapeControls(std::string_view utf8);
 
-}  // namespace util
+}  // namespace zarnok::util

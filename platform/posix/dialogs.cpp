@@ -4,7 +4,7 @@
 
 #include "platform/module.h"
 
-namespace platform {
+namespace zarnok::platform {
 namespace {
 
 DialogPresenter* gPresenter = nullptr;
@@ -139,4 +139,4 @@ int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT flags
                                    caption != nullptr ? caption : "Error", flags);
 }
 
-}  // namespace platform
+}  // namespace zarnok::platform

@@ -16,7 +16,7 @@
 #include "platform/opened_files.h"
 #include "platform/paths.h"
 
-namespace platform {
+namespace zarnok::platform {
 namespace {
 
 // Views the SIGBUS handler may repair. The handler reads this table without locks, so a slot
@@ -253,4 +253,4 @@ OpenError MappedFile::Open(std::string_view hostPath) {
     return error;
 }
 
-}  // namespace platform
+}  // namespace zarnok::platform

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace zarnok::platform {
 namespace {
 
 std::vector<std::pair<HINSTANCE, const ModuleResources*>>& Registry() {
@@ -64,4 +64,4 @@ int LoadResourceString(HINSTANCE module, UINT id, char* buffer, int size) {
 
 void DisableThreadNotifications(HINSTANCE) {}
 
-}  // namespace platform
+}  // namespace zarnok::platform

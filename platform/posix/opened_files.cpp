@@ -1,6 +1,6 @@
 #include "platform/opened_files.h"
 
-namespace platform {
+namespace zarnok::platform {
 namespace {
 
 OpenedFileLog* gInnermost = nullptr;
@@ -22,4 +22,4 @@ void OpenedFileLog::Record(std::uint64_t device, std::uint64_t inode, std::strin
     log->files_.push_back({device, inode, std::string(path)});
 }
 
-}  // namespace platform
+}  // namespace zarnok::platform

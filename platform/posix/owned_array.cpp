@@ -31,7 +31,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-namespace platform {
+namespace zarnok::platform {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -250,4 +250,4 @@ void FreeLarge(void* block) noexcept {
         std::free(block);
 }
 
-}  // namespace platform
+}  // namespace zarnok::platform

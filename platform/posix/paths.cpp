@@ -10,7 +10,7 @@
 #include <memory>
 #include <unordered_map>
 
-namespace platform {
+namespace zarnok::platform {
 namespace {
 
 bool Exists(const std::string& path) {
@@ -148,4 +148,4 @@ std::string HostPath(std::string_view nativePath) {
     return text;
 }
 
-}  // namespace platform
+}  // namespace zarnok::platform

@@ -86,7 +86,8 @@ inline std::vector<std::uint8_t> Heavy(int count) {
 // Runs args[0] with the rest, which must start and end within the time limit.
 inline testing_support::ProgramResult RunChecked(const std::vector<std::string>& args,
                                                  const testing_support::RunOptions& options = {}) {
-    util::Result<testing_support::ProgramResult> run = testing_support::RunProgram(args, options);
+    zarnok::util::Result<testing_support::ProgramResult> run =
+        testing_support::RunProgram(args, options);
     if (!run) {
         ADD_FAILURE() << run.GetError().message;
         return {};

@@ -153,7 +153,7 @@ TEST_F(ExportedFiles, NamesOutsideAsciiArriveAsUtf8) {
     std::string high;
     for (int byte = 0x80; byte <= 0xFF; ++byte)
         high += static_cast<char>(byte);
-    const std::string utf8 = util::Windows1252ToUtf8(high);
+    const std::string utf8 = zarnok::util::Windows1252ToUtf8(high);
     // Code-page text that happens to be valid UTF-8 is converted all the same.
     const std::string looksUtf8 = "gone\\\xC3\xA4";
     ContentTree tree;
@@ -167,10 +167,11 @@ TEST_F(ExportedFiles, NamesOutsideAsciiArriveAsUtf8) {
         const RunResult result =
             Import(model, "-o " + Quote(Output(name)) + " --scene-json " + Quote(Output("n.json")));
         ASSERT_EQ(result.status, 0) << name << result.err;
-        EXPECT_TRUE(util::IsValidUtf8(result.err)) << result.err;
+        EXPECT_TRUE(zarnok::util::IsValidUtf8(result.err)) << result.err;
         EXPECT_NE(result.err.find("texture "), std::string::npos) << result.err;
         // As a terminal shows it: C1 controls escaped.
-        EXPECT_NE(result.err.find(util::EscapeControls(utf8)), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(zarnok::util::EscapeControls(utf8)), std::string::npos)
+            << result.err;
     }
     ExpectValid({Output("n.glb"), Output("n.gltf")});
     for (const char* name : {"n.glb", "n.gltf"}) {

@@ -86,7 +86,7 @@ bool ImportInto(HostScene& scene, const std::string& nativePath) {
     ActiveSceneScope active(scene);
     HostImportInterface importInterface(scene);
     CSceneBuilder builder;
-    if (!builder.Load(platform::HostPath(nativePath), false))
+    if (!builder.Load(zarnok::platform::HostPath(nativePath), false))
         return false;
     return builder.BuildScene(&importInterface);
 }
@@ -164,7 +164,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 RunResult Run(const std::string& command) {
-    const util::Result<testing_support::ProgramResult> run =
+    const zarnok::util::Result<testing_support::ProgramResult> run =
         testing_support::RunProgram({"/bin/sh", "-c", command});
     if (!run) {
         ADD_FAILURE() << run.GetError().message;

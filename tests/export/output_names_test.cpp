@@ -52,7 +52,7 @@ TEST(SideFileName, KeepsTextAndEscapesWhatFileSystemsAndReferencesCannotHold) {
     for (const auto& [name, expected] : cases) {
         const std::string out = SideFileName(name);
         EXPECT_EQ(out, expected) << name;
-        EXPECT_TRUE(util::IsValidUtf8(out)) << name;
+        EXPECT_TRUE(zarnok::util::IsValidUtf8(out)) << name;
         outputs.insert(out);
     }
     EXPECT_EQ(outputs.size(), std::size(cases));
@@ -66,7 +66,7 @@ TEST(SideFileName, KeepsTextAndEscapesWhatFileSystemsAndReferencesCannotHold) {
     for (const std::string& name : longNames) {
         const std::string out = SideFileName(name);
         EXPECT_LE(out.size(), 200u);
-        EXPECT_TRUE(util::IsValidUtf8(out));
+        EXPECT_TRUE(zarnok::util::IsValidUtf8(out));
         // No escape cut short before the hash.
         const std::string kept = out.substr(0, out.rfind('~'));
         EXPECT_TRUE(kept.rfind('%') == std::string::npos || kept.rfind('%') + 3 <= kept.size())

@@ -21,7 +21,7 @@ TEST(TextureSet, SpellingsOfOneFileShareAnEntry) {
     tree.Put("textures/other/box.512.dds", Rgba32Dds(2, 1, kTwoTexels));
     std::filesystem::create_directory_symlink(tree.Content() / "textures/props",
                                               tree.Content() / "textures/alias");
-    const std::string textures = platform::HostPath((tree.Content() / "textures").string());
+    const std::string textures = zarnok::platform::HostPath((tree.Content() / "textures").string());
 
     TextureSet set;
     const int first = set.Add(textures + "\\props\\box.512.dds");
@@ -43,7 +43,7 @@ TEST(TextureSet, MeasuresWithoutEncodingWhenAskedTo) {
     ContentTree tree;
     const std::string box = tree.Put("textures/box.512.dds", Rgba32Dds(2, 1, kTwoTexels));
     TextureSet set(false);
-    const TextureFile& file = set.At(set.Add(platform::HostPath(box)));
+    const TextureFile& file = set.At(set.Add(zarnok::platform::HostPath(box)));
     EXPECT_TRUE(file.decoded);
     EXPECT_EQ(file.width, 2u);
     EXPECT_TRUE(file.hasTransparency);

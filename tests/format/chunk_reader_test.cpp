@@ -155,7 +155,7 @@ TEST(ChunkReader, ViewFileOffsetsPointIntoTheFile) {
 TEST(ChunkReader, OpenFailsOnEmptyBytes) {
     CChunkReader reader;
     EXPECT_FALSE(reader.OpenBytes({}));
-    EXPECT_EQ(reader.LastOpenError(), platform::OpenError::Empty);
+    EXPECT_EQ(reader.LastOpenError(), zarnok::platform::OpenError::Empty);
 }
 
 }  // namespace

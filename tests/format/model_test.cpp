@@ -544,19 +544,20 @@ TEST(Model, LoadFromDiskMapsHostPathsCaseInsensitively) {
     testing_support::WriteFile(dir / "content" / "MESHES" / "m.model", References({"body,"}));
     testing_support::WriteFile(dir / "content" / "MESHES" / "empty.model", {});
 
-    const std::string model = platform::HostPath((dir / "content" / "MESHES" / "m.model").string());
+    const std::string model =
+        zarnok::platform::HostPath((dir / "content" / "MESHES" / "m.model").string());
     CZarnokModel loaded;
     EXPECT_TRUE(loaded.Load(model, false));
-    EXPECT_EQ(loaded.BasePath(), platform::HostPath((dir / "content").string()) + "\\");
+    EXPECT_EQ(loaded.BasePath(), zarnok::platform::HostPath((dir / "content").string()) + "\\");
 
     CZarnokModel missing, empty, directory;
-    EXPECT_FALSE(missing.Load(platform::HostPath((dir / "nothing.model").string()), false));
-    EXPECT_EQ(missing.OpenError(), platform::OpenError::NotFound);
+    EXPECT_FALSE(missing.Load(zarnok::platform::HostPath((dir / "nothing.model").string()), false));
+    EXPECT_EQ(missing.OpenError(), zarnok::platform::OpenError::NotFound);
     EXPECT_FALSE(empty.Load(
-        platform::HostPath((dir / "content" / "MESHES" / "empty.model").string()), false));
-    EXPECT_EQ(empty.OpenError(), platform::OpenError::Empty);
-    EXPECT_FALSE(directory.Load(platform::HostPath(dir.string()), false));
-    EXPECT_EQ(directory.OpenError(), platform::OpenError::IsDirectory);
+        zarnok::platform::HostPath((dir / "content" / "MESHES" / "empty.model").string()), false));
+    EXPECT_EQ(empty.OpenError(), zarnok::platform::OpenError::Empty);
+    EXPECT_FALSE(directory.Load(zarnok::platform::HostPath(dir.string()), false));
+    EXPECT_EQ(directory.OpenError(), zarnok::platform::OpenError::IsDirectory);
 }
 
 // A file of several MiB lets the pages already read go during the load; what the records and
@@ -587,7 +588,7 @@ TEST(Model, LargeFileFromDiskReadsLikeItsBytesInMemory) {
     const fs::path file = dir / "content" / "meshes" / "large.model";
     testing_support::WriteFile(file, bytes);
     CZarnokModel fromDisk;
-    ASSERT_TRUE(fromDisk.Load(platform::HostPath(file.string()), false));
+    ASSERT_TRUE(fromDisk.Load(zarnok::platform::HostPath(file.string()), false));
 
     Fixture inMemory;
     ASSERT_TRUE(inMemory.Load(bytes));

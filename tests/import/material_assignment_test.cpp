@@ -28,7 +28,7 @@ struct ContentTree {
         }
     }
     ~ContentTree() { fs::remove_all(dir.parent_path()); }
-    std::string Root() const { return platform::HostPath(dir.string()) + "\\"; }
+    std::string Root() const { return zarnok::platform::HostPath(dir.string()) + "\\"; }
     std::string ModelPath() const { return Root() + "meshes\\m.model"; }
     static inline int counter = 0;
 };
@@ -79,7 +79,7 @@ TEST(TextureLookup, WithoutContentRootTheNameIsUsedAsItIs) {
 TEST(TextureLookup, NamesLeavingTheContentTreeGetNoFile) {
     ContentTree tree({"textures/inside.1024.dds", "../outside.2048.dds"});
     const std::string outsideFile =
-        platform::HostPath((tree.dir.parent_path() / "outside").string());
+        zarnok::platform::HostPath((tree.dir.parent_path() / "outside").string());
     for (const std::string& name :
          {std::string("..\\..\\outside"), std::string("walls\\..\\..\\..\\outside"), outsideFile,
           std::string("C:\\outside")}) {

@@ -52,18 +52,19 @@ long PeakResidentKb() {
 // its first bytes for the whole file.
 TEST_F(MappedFiles, FilesOf4GiBOrMoreAreRefused) {
     for (const std::uint64_t size : {kFourGiB, kFourGiB + 239, 3 * kFourGiB}) {
-        platform::MappedFile file;
-        EXPECT_EQ(file.Open(Sparse("big", size)), platform::OpenError::TooLarge) << size;
+        zarnok::platform::MappedFile file;
+        EXPECT_EQ(file.Open(Sparse("big", size)), zarnok::platform::OpenError::TooLarge) << size;
         EXPECT_TRUE(file.Bytes().empty());
     }
-    EXPECT_EQ(platform::ToError(platform::OpenError::TooLarge).kind, util::ErrorKind::TooLarge);
+    EXPECT_EQ(zarnok::platform::ToError(zarnok::platform::OpenError::TooLarge).kind,
+              zarnok::util::ErrorKind::TooLarge);
 }
 
 // Just under the limit the file opens, and its pages are read only where it is read.
 TEST_F(MappedFiles, ALargeSparseFileIsNotReadInWhole) {
     const long before = PeakResidentKb();
-    platform::MappedFile file;
-    ASSERT_EQ(file.Open(Sparse("almost", kFourGiB - 1)), platform::OpenError::None);
+    zarnok::platform::MappedFile file;
+    ASSERT_EQ(file.Open(Sparse("almost", kFourGiB - 1)), zarnok::platform::OpenError::None);
     ASSERT_EQ(file.Bytes().size(), kFourGiB - 1);
     EXPECT_EQ(std::string(file.Bytes().begin(), file.Bytes().begin() + 5), "chunk");
     EXPECT_LT(PeakResidentKb() - before, 64 * 1024);
@@ -73,17 +74,17 @@ TEST_F(MappedFiles, TheInnermostLogRecordsEachOpenedFileOnce) {
     const std::string a = Small("a"), b = Small("b");
     fs::create_hard_link(a, dir_ / "a-link");
     auto open = [](const std::string& path) {
-        platform::MappedFile file;
+        zarnok::platform::MappedFile file;
         return file.Open(path);
     };
-    platform::OpenedFileLog outer;
-    ASSERT_EQ(open(a), platform::OpenError::None);
+    zarnok::platform::OpenedFileLog outer;
+    ASSERT_EQ(open(a), zarnok::platform::OpenError::None);
     {
-        platform::OpenedFileLog inner;
-        ASSERT_EQ(open(b), platform::OpenError::None);
-        ASSERT_EQ(open(b), platform::OpenError::None);
-        ASSERT_EQ(open((dir_ / "a-link").string()), platform::OpenError::None);
-        EXPECT_EQ(open((dir_ / "missing").string()), platform::OpenError::NotFound);
+        zarnok::platform::OpenedFileLog inner;
+        ASSERT_EQ(open(b), zarnok::platform::OpenError::None);
+        ASSERT_EQ(open(b), zarnok::platform::OpenError::None);
+        ASSERT_EQ(open((dir_ / "a-link").string()), zarnok::platform::OpenError::None);
+        EXPECT_EQ(open((dir_ / "missing").string()), zarnok::platform::OpenError::NotFound);
         ASSERT_EQ(inner.Files().size(), 2u);
         EXPECT_EQ(inner.Files()[0].path, b);
         EXPECT_EQ(inner.Files()[1].path, (dir_ / "a-link").string());

@@ -20,13 +20,13 @@ bool AllZero(const void* block, std::size_t bytes) {
 TEST(LargeArrays, ZeroedBlocksAreZeroAfterTheMemoryWasUsed) {
     for (int round = 0; round < 3; ++round) {
         for (std::size_t bytes : kSizes) {
-            void* dirty = platform::AllocateLargeZeroed(bytes, 1);
+            void* dirty = zarnok::platform::AllocateLargeZeroed(bytes, 1);
             std::memset(dirty, 0xAB, bytes);
-            platform::FreeLarge(dirty);
-            void* zeroed = platform::AllocateLargeZeroed(bytes, 1);
+            zarnok::platform::FreeLarge(dirty);
+            void* zeroed = zarnok::platform::AllocateLargeZeroed(bytes, 1);
             EXPECT_TRUE(AllZero(zeroed, bytes)) << bytes;
             std::memset(zeroed, 0xCD, bytes);
-            platform::FreeLarge(zeroed);
+            zarnok::platform::FreeLarge(zeroed);
         }
     }
 }
@@ -42,12 +42,12 @@ TEST(LargeArrays, BlocksNeverOverlapAndFreedSpaceIsReused) {
                 static_cast<std::uint8_t>(reinterpret_cast<std::uintptr_t>(block) >> 6);
             ASSERT_TRUE(
                 std::all_of(block, block + bytes, [mark](std::uint8_t b) { return b == mark; }));
-            platform::FreeLarge(block);
+            zarnok::platform::FreeLarge(block);
             live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
         const std::size_t bytes = (64 << 10) + random() % (4 << 20);
-        auto* block = static_cast<std::uint8_t*>(platform::AllocateLargeZeroed(bytes, 1));
+        auto* block = static_cast<std::uint8_t*>(zarnok::platform::AllocateLargeZeroed(bytes, 1));
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 64, 0u);
         ASSERT_TRUE(AllZero(block, bytes));
         std::memset(block, static_cast<std::uint8_t>(reinterpret_cast<std::uintptr_t>(block) >> 6),
@@ -58,7 +58,7 @@ TEST(LargeArrays, BlocksNeverOverlapAndFreedSpaceIsReused) {
         const auto mark = static_cast<std::uint8_t>(reinterpret_cast<std::uintptr_t>(block) >> 6);
         EXPECT_TRUE(
             std::all_of(block, block + bytes, [mark](std::uint8_t b) { return b == mark; }));
-        platform::FreeLarge(block);
+        zarnok::platform::FreeLarge(block);
     }
 }
 
@@ -66,19 +66,19 @@ TEST(LargeArrays, FreshArraysAreZeroWhateverTheMemoryHeldBefore) {
     for (std::size_t bytes : kSizes) {
         const std::size_t count = bytes / sizeof(std::uint32_t);
         {
-            platform::OwnedArray<std::uint32_t> dirty(count);
+            zarnok::platform::OwnedArray<std::uint32_t> dirty(count);
             std::fill(dirty.begin(), dirty.end(), 0xDEADBEEFu);
         }
-        const platform::OwnedArray<std::uint32_t> fresh(count);
+        const zarnok::platform::OwnedArray<std::uint32_t> fresh(count);
         EXPECT_TRUE(AllZero(fresh.data(), bytes)) << bytes;
     }
 }
 
 TEST(LargeArrays, SizesThatDoNotFitAreRefused) {
-    EXPECT_THROW(platform::AllocateLargeZeroed(SIZE_MAX / 2, 4), std::bad_alloc);
-    EXPECT_THROW(platform::OwnedArray<double>(SIZE_MAX / 4), std::bad_alloc);
-    EXPECT_EQ(platform::AllocateLargeZeroed(0, 8), nullptr);
-    platform::FreeLarge(nullptr);
+    EXPECT_THROW(zarnok::platform::AllocateLargeZeroed(SIZE_MAX / 2, 4), std::bad_alloc);
+    EXPECT_THROW(zarnok::platform::OwnedArray<double>(SIZE_MAX / 4), std::bad_alloc);
+    EXPECT_EQ(zarnok::platform::AllocateLargeZeroed(0, 8), nullptr);
+    zarnok::platform::FreeLarge(nullptr);
 }
 
 #if ZARNOK_ADDRESS_SANITIZER
@@ -97,12 +97,12 @@ TEST(LargeArraysDeathTest, ReadingOutsideAnArrayIsReported) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        platform::OwnedArray<std::uint32_t> array(c.count);
+        zarnok::platform::OwnedArray<std::uint32_t> array(c.count);
         const volatile std::uint32_t* at = array.data();
         EXPECT_EQ(at[c.count - 1], 0u);
         EXPECT_DEATH(static_cast<void>(at[c.count]), "use-after-poison");
         if (c.sharedRegion) {
-            array = platform::OwnedArray<std::uint32_t>();
+            array = zarnok::platform::OwnedArray<std::uint32_t>();
             EXPECT_DEATH(static_cast<void>(at[0]), "use-after-poison");
         }
     }

@@ -25,7 +25,7 @@ protected:
     std::string Resolve(const std::string& relative) const {
         std::string host = dir_.string() + "/" + relative;
         std::replace(host.begin(), host.end(), '/', '\\');
-        return platform::NativePath(host);
+        return zarnok::platform::NativePath(host);
     }
 
     fs::path dir_;
@@ -45,7 +45,7 @@ TEST_F(CaseInsensitivePaths, MatchesTheSameWithOrWithoutKeptListings) {
     for (const auto& c : cases) {
         const std::string expected = (dir_ / c.found).string();
         EXPECT_EQ(Resolve(c.asked), expected) << c.asked;
-        platform::DirectoryListingScope listings;
+        zarnok::platform::DirectoryListingScope listings;
         EXPECT_EQ(Resolve(c.asked), expected) << c.asked << " (listings kept)";
         EXPECT_EQ(Resolve(c.asked), expected) << c.asked << " (listings kept, again)";
     }
@@ -53,25 +53,25 @@ TEST_F(CaseInsensitivePaths, MatchesTheSameWithOrWithoutKeptListings) {
 
 TEST_F(CaseInsensitivePaths, AScopeListsEachDirectoryOnce) {
     auto listingsFor = [this](int lookups) {
-        const std::uint64_t before = platform::DirectoryListingsRead();
+        const std::uint64_t before = zarnok::platform::DirectoryListingsRead();
         for (int i = 0; i < lookups; ++i)
             Resolve("Textures/OTHER" + std::to_string(i) + ".DDS");
-        return platform::DirectoryListingsRead() - before;
+        return zarnok::platform::DirectoryListingsRead() - before;
     };
     EXPECT_EQ(listingsFor(50), 50u);
     {
-        platform::DirectoryListingScope listings;
+        zarnok::platform::DirectoryListingScope listings;
         EXPECT_EQ(listingsFor(50), 1u);
-        platform::DirectoryListingScope nested;
+        zarnok::platform::DirectoryListingScope nested;
         EXPECT_EQ(listingsFor(50), 0u);
     }
     // The listings went with the outermost scope.
-    platform::DirectoryListingScope listings;
+    zarnok::platform::DirectoryListingScope listings;
     EXPECT_EQ(listingsFor(50), 1u);
 }
 
 TEST_F(CaseInsensitivePaths, AKeptListingIsReadAgainWhenItsDirectoryChanges) {
-    platform::DirectoryListingScope listings;
+    zarnok::platform::DirectoryListingScope listings;
     EXPECT_EQ(Resolve("textures/NEW.dds"), (dir_ / "Textures/NEW.dds").string());
     std::ofstream(dir_ / "Textures" / "New.dds") << "new";
     EXPECT_EQ(Resolve("textures/NEW.dds"), (dir_ / "Textures/New.dds").string());

@@ -46,7 +46,7 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
                "content";
         fs::create_directories(root / "meshes");
-        presenter.script = [](platform::DialogWindow& d) { d.Click(IDC_LETS_GO); };
+        presenter.script = [](zarnok::platform::DialogWindow& d) { d.Click(IDC_LETS_GO); };
     }
     void TearDown() override { fs::remove_all(root.parent_path()); }
 
@@ -55,7 +55,7 @@ protected:
         body(w);
         const fs::path path = root / "meshes" / name;
         testing_support::WriteFile(path, w.Data());
-        return platform::HostPath(path.string());
+        return zarnok::platform::HostPath(path.string());
     }
     std::string WriteModel(const std::string& name, std::initializer_list<int> indexCounts) {
         return Write(name, [&](ChunkWriter& w) {
@@ -114,7 +114,7 @@ TEST_F(MeshImportCommand, ObjectCountHasAtLeastTwoDigitsAndIsNeverCut) {
 }
 
 TEST_F(MeshImportCommand, ClosingTheDialogImportsNothingAndSucceeds) {
-    presenter.script = [](platform::DialogWindow& d) { d.CloseCommand(); };
+    presenter.script = [](zarnok::platform::DialogWindow& d) { d.CloseCommand(); };
     EXPECT_EQ(Import(WriteModel("a.model", {3})), 1);
     EXPECT_TRUE(scene.Nodes().empty());
     EXPECT_TRUE(presenter.messages.empty());
@@ -123,7 +123,7 @@ TEST_F(MeshImportCommand, ClosingTheDialogImportsNothingAndSucceeds) {
 
 TEST_F(MeshImportCommand, AFailedLoadReturnsZeroWithoutAMessage) {
     EXPECT_EQ(Import(WriteModel("empty.model", {0})), 0);
-    EXPECT_EQ(Import(platform::HostPath((root / "missing.model").string())), 0);
+    EXPECT_EQ(Import(zarnok::platform::HostPath((root / "missing.model").string())), 0);
     EXPECT_TRUE(presenter.messages.empty());
     EXPECT_TRUE(scene.Nodes().empty());
 }
@@ -148,7 +148,7 @@ TEST_F(MeshImportCommand, IncludeLodsOptionPersistsBetweenImports) {
     EXPECT_EQ(scene.Nodes().size(), 1u);
 
     // Ticking the box brings them in.
-    presenter.script = [](platform::DialogWindow& d) {
+    presenter.script = [](zarnok::platform::DialogWindow& d) {
         d.Click(IDC_INCLUDE_LODS);
         d.Click(IDC_LETS_GO);
     };
@@ -156,10 +156,10 @@ TEST_F(MeshImportCommand, IncludeLodsOptionPersistsBetweenImports) {
     EXPECT_EQ(scene.Nodes().size(), 1u + 2u);
 
     // The next dialog opens unticked, yet the option is still on.
-    presenter.script = [](platform::DialogWindow& d) { d.Click(IDC_LETS_GO); };
+    presenter.script = [](zarnok::platform::DialogWindow& d) { d.Click(IDC_LETS_GO); };
     ASSERT_EQ(Import(model), 1);
     EXPECT_EQ(scene.Nodes().size(), 3u + 2u);
-    EXPECT_EQ(presenter.checkStatesSeen.back(), platform::kUnchecked);
+    EXPECT_EQ(presenter.checkStatesSeen.back(), zarnok::platform::kUnchecked);
 }
 
 TEST_F(MeshImportCommand, WithoutADialogTheImportGoesOnWithTheCurrentOption) {

@@ -11,15 +11,16 @@ namespace {
 
 INT_PTR RunDialog(TestPresenter& presenter) {
     PresenterScope scope(presenter);
-    return platform::ShowModalDialog(EnterModule(), IDD_IMPORT_OPTIONS, platform::ActiveWindow(),
-                                     ImportOptionsProc, 0);
+    return zarnok::platform::ShowModalDialog(
+        EnterModule(), IDD_IMPORT_OPTIONS, zarnok::platform::ActiveWindow(), ImportOptionsProc, 0);
 }
 
 TEST(OptionsDialog, TemplateAsDesigned) {
-    const platform::ModuleResources* resources = platform::FindModuleResources(EnterModule());
+    const zarnok::platform::ModuleResources* resources =
+        zarnok::platform::FindModuleResources(EnterModule());
     ASSERT_NE(resources, nullptr);
     ASSERT_EQ(resources->dialogs.size(), 1u);
-    const platform::DialogTemplate& t = resources->dialogs[0];
+    const zarnok::platform::DialogTemplate& t = resources->dialogs[0];
     EXPECT_EQ(t.id, 101);
     EXPECT_EQ(t.style, 0x90C800C0u);
     EXPECT_EQ(t.exStyle, 0x80u);
@@ -45,7 +46,7 @@ TEST(OptionsDialog, TemplateAsDesigned) {
     };
     ASSERT_EQ(t.controls.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
-        const platform::DialogControl& c = t.controls[i];
+        const zarnok::platform::DialogControl& c = t.controls[i];
         const Expected& e = expected[i];
         EXPECT_EQ(c.id, e.id) << i;
         EXPECT_EQ(c.windowClass, e.windowClass) << i;
@@ -66,18 +67,18 @@ TEST(OptionsDialog, TemplateAsDesigned) {
 
 TEST(OptionsDialog, LetsGoEndsWithOneAndCloseWithZero) {
     TestPresenter presenter;
-    presenter.script = [](platform::DialogWindow& d) { d.Click(IDC_LETS_GO); };
+    presenter.script = [](zarnok::platform::DialogWindow& d) { d.Click(IDC_LETS_GO); };
     EXPECT_EQ(RunDialog(presenter), 1);
     EXPECT_TRUE(presenter.lastDialogCentred);
 
-    presenter.script = [](platform::DialogWindow& d) { d.CloseCommand(); };
+    presenter.script = [](zarnok::platform::DialogWindow& d) { d.CloseCommand(); };
     EXPECT_EQ(RunDialog(presenter), 0);
 }
 
 TEST(OptionsDialog, EscapeAndEnterLeaveTheDialogOpen) {
     TestPresenter presenter;
     bool stillOpen = false;
-    presenter.script = [&](platform::DialogWindow& d) {
+    presenter.script = [&](zarnok::platform::DialogWindow& d) {
         d.PressEscape();
         d.PressEnter();
         stillOpen = !d.Ended();
@@ -90,14 +91,15 @@ TEST(OptionsDialog, EscapeAndEnterLeaveTheDialogOpen) {
 TEST(OptionsDialog, CheckBoxSetsTheModuleOptionFromItsState) {
     gIncludeLods = false;
     TestPresenter presenter;
-    presenter.script = [](platform::DialogWindow& d) {
+    presenter.script = [](zarnok::platform::DialogWindow& d) {
         d.Click(IDC_INCLUDE_LODS);
         EXPECT_TRUE(gIncludeLods);
         d.Click(IDC_INCLUDE_LODS);
         EXPECT_FALSE(gIncludeLods);
         // Any notification re-reads the box.
-        d.SetCheckState(IDC_INCLUDE_LODS, platform::kChecked);
-        d.Send(platform::kMsgCommand, platform::MakeCommand(IDC_INCLUDE_LODS, 5), 0);
+        d.SetCheckState(IDC_INCLUDE_LODS, zarnok::platform::kChecked);
+        d.Send(zarnok::platform::kMsgCommand, zarnok::platform::MakeCommand(IDC_INCLUDE_LODS, 5),
+               0);
         EXPECT_TRUE(gIncludeLods);
         d.Click(IDC_LETS_GO);
     };
@@ -108,29 +110,34 @@ TEST(OptionsDialog, CheckBoxSetsTheModuleOptionFromItsState) {
 
 TEST(OptionsDialog, ProcedureAnswers) {
     TestPresenter presenter;
-    presenter.script = [](platform::DialogWindow& d) {
-        EXPECT_EQ(d.Send(platform::kMsgInitDialog, 0, 0), TRUE);
+    presenter.script = [](zarnok::platform::DialogWindow& d) {
+        EXPECT_EQ(d.Send(zarnok::platform::kMsgInitDialog, 0, 0), TRUE);
         EXPECT_EQ(d.Send(0x0200, 0, 0), FALSE);  // any other message
-        EXPECT_EQ(d.Send(platform::kMsgCommand, platform::MakeCommand(IDC_INCLUDE_LODS, 0), 0),
+        EXPECT_EQ(d.Send(zarnok::platform::kMsgCommand,
+                         zarnok::platform::MakeCommand(IDC_INCLUDE_LODS, 0), 0),
                   FALSE);
-        EXPECT_EQ(d.Send(platform::kMsgCommand, platform::MakeCommand(4242, 0), 0), FALSE);
-        EXPECT_EQ(d.Send(platform::kMsgCommand, platform::MakeCommand(IDC_LETS_GO, 0), 0), TRUE);
+        EXPECT_EQ(d.Send(zarnok::platform::kMsgCommand, zarnok::platform::MakeCommand(4242, 0), 0),
+                  FALSE);
+        EXPECT_EQ(
+            d.Send(zarnok::platform::kMsgCommand, zarnok::platform::MakeCommand(IDC_LETS_GO, 0), 0),
+            TRUE);
     };
     EXPECT_EQ(RunDialog(presenter), 1);
     gIncludeLods = false;
 }
 
 TEST(OptionsDialog, NoPresenterOrNoTemplateMeansMinusOne) {
-    EXPECT_EQ(
-        platform::ShowModalDialog(EnterModule(), IDD_IMPORT_OPTIONS, nullptr, ImportOptionsProc, 0),
-        -1);
+    EXPECT_EQ(zarnok::platform::ShowModalDialog(EnterModule(), IDD_IMPORT_OPTIONS, nullptr,
+                                                ImportOptionsProc, 0),
+              -1);
     TestPresenter presenter;
     PresenterScope scope(presenter);
-    EXPECT_EQ(platform::ShowModalDialog(EnterModule(), 999, nullptr, ImportOptionsProc, 0), -1);
+    EXPECT_EQ(zarnok::platform::ShowModalDialog(EnterModule(), 999, nullptr, ImportOptionsProc, 0),
+              -1);
     presenter.canShow = false;
-    EXPECT_EQ(
-        platform::ShowModalDialog(EnterModule(), IDD_IMPORT_OPTIONS, nullptr, ImportOptionsProc, 0),
-        -1);
+    EXPECT_EQ(zarnok::platform::ShowModalDialog(EnterModule(), IDD_IMPORT_OPTIONS, nullptr,
+                                                ImportOptionsProc, 0),
+              -1);
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 
 // Does what loading the library does: registers its resources and runs its module entry.
 inline HINSTANCE EnterModule() {
-    const HINSTANCE instance = platform::ModuleOf(reinterpret_cast<const void*>(&LibVersion));
-    platform::RegisterModuleResources(instance, &kImportResources);
+    const HINSTANCE instance =
+        zarnok::platform::ModuleOf(reinterpret_cast<const void*>(&LibVersion));
+    zarnok::platform::RegisterModuleResources(instance, &kImportResources);
     DllMain(instance, kProcessAttach, nullptr);
     return instance;
 }

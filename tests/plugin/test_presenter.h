@@ -7,8 +7,8 @@
 #include "platform/dialogs.h"
 
 // Presents dialogs by running a script on them, and records message boxes.
-struct TestPresenter : platform::DialogPresenter {
-    std::function<void(platform::DialogWindow&)> script;
+struct TestPresenter : zarnok::platform::DialogPresenter {
+    std::function<void(zarnok::platform::DialogWindow&)> script;
     bool canShow = true;
     int dialogsShown = 0;
     bool lastDialogCentred = false;
@@ -20,7 +20,7 @@ struct TestPresenter : platform::DialogPresenter {
     };
     std::vector<Message> messages;
 
-    bool Run(platform::DialogWindow& dialog) override {
+    bool Run(zarnok::platform::DialogWindow& dialog) override {
         if (!canShow)
             return false;
         ++dialogsShown;
@@ -39,8 +39,8 @@ struct TestPresenter : platform::DialogPresenter {
 
 // Installs a presenter for the lifetime of the scope.
 struct PresenterScope {
-    explicit PresenterScope(platform::DialogPresenter& presenter) {
-        platform::SetDialogPresenter(&presenter);
+    explicit PresenterScope(zarnok::platform::DialogPresenter& presenter) {
+        zarnok::platform::SetDialogPresenter(&presenter);
     }
-    ~PresenterScope() { platform::SetDialogPresenter(nullptr); }
+    ~PresenterScope() { zarnok::platform::SetDialogPresenter(nullptr); }
 };

@@ -142,7 +142,7 @@ protected:
         SCOPED_TRACE(arguments[0] + " " + path);
         std::vector<std::string> args{ZARNOK_PROGRAM};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        const util::Result<testing_support::ProgramResult> started =
+        const zarnok::util::Result<testing_support::ProgramResult> started =
             testing_support::RunProgram(args, options);
         ASSERT_TRUE(started.Ok()) << started.GetError().message;
         const testing_support::ProgramResult& run = *started;

@@ -69,8 +69,8 @@ protected:
         model.Bytes(BigMeshFile(3, nullptr));
         model.Begin(CHUNK_MESH_REFS).U32(1).Str("part").End();
         model.Bytes(BigMeshFile(3, nullptr));
-        return {platform::HostPath(Write("content/meshes/m.model", model.Take())),
-                platform::HostPath(
+        return {zarnok::platform::HostPath(Write("content/meshes/m.model", model.Take())),
+                zarnok::platform::HostPath(
                     Write("content/meshes/part.mesh", BigMeshFile(1000, "mat=renamed")))};
     }
 
@@ -79,8 +79,8 @@ protected:
 
 TEST_F(ShrinkingFile, ReadsPastTheNewEndGiveZerosAndAreReported) {
     const std::string path = Write("a.mesh", std::vector<std::uint8_t>(3 * 4096 + 100, 0xAB));
-    platform::MappedFile file;
-    ASSERT_EQ(file.Open(path), platform::OpenError::None);
+    zarnok::platform::MappedFile file;
+    ASSERT_EQ(file.Open(path), zarnok::platform::OpenError::None);
     EXPECT_FALSE(file.Changed());
     Truncate(path, 0);
 
@@ -95,8 +95,8 @@ TEST_F(ShrinkingFile, ReadsPastTheNewEndGiveZerosAndAreReported) {
 
 TEST_F(ShrinkingFile, ACutInsideTheLastPageIsReportedThoughNothingFaults) {
     const std::string path = Write("a.mesh", std::vector<std::uint8_t>(3000, 0xAB));
-    platform::MappedFile file;
-    ASSERT_EQ(file.Open(path), platform::OpenError::None);
+    zarnok::platform::MappedFile file;
+    ASSERT_EQ(file.Open(path), zarnok::platform::OpenError::None);
     Truncate(path, 1000);
     EXPECT_EQ(file.Bytes()[999], 0xAB);
     EXPECT_EQ(file.Bytes()[2999], 0);
@@ -106,8 +106,8 @@ TEST_F(ShrinkingFile, ACutInsideTheLastPageIsReportedThoughNothingFaults) {
 TEST_F(ShrinkingFile, AFaultOutsideAnyGuardedViewStillEndsTheProcess) {
     const std::string guarded = Write("guarded.mesh", std::vector<std::uint8_t>(100, 1));
     const std::string other = Write("other.bin", std::vector<std::uint8_t>(3 * 4096, 1));
-    platform::MappedFile file;  // installs the guard
-    ASSERT_EQ(file.Open(guarded), platform::OpenError::None);
+    zarnok::platform::MappedFile file;  // installs the guard
+    ASSERT_EQ(file.Open(guarded), zarnok::platform::OpenError::None);
     EXPECT_DEATH(
         {
             const int fd = open(other.c_str(), O_RDONLY);
@@ -125,10 +125,10 @@ class TruncatingSource final : public CFileSource {
 public:
     TruncatingSource(std::string victim, off_t newSize)
         : victim_(std::move(victim)), newSize_(newSize) {}
-    platform::OpenError Open(std::string_view path, CChunkReader& reader) const override {
-        const platform::OpenError error = disk_.Open(path, reader);
-        if (error == platform::OpenError::None && path == victim_)
-            Truncate(platform::NativePath(path), newSize_);
+    zarnok::platform::OpenError Open(std::string_view path, CChunkReader& reader) const override {
+        const zarnok::platform::OpenError error = disk_.Open(path, reader);
+        if (error == zarnok::platform::OpenError::None && path == victim_)
+            Truncate(zarnok::platform::NativePath(path), newSize_);
         return error;
     }
 
@@ -139,7 +139,8 @@ private:
 };
 
 TEST_F(ShrinkingFile, TheLoadOfAFileCutShortFailsCleanly) {
-    const std::string path = platform::HostPath(Write("m.model", BigMeshFile(1000, nullptr)));
+    const std::string path =
+        zarnok::platform::HostPath(Write("m.model", BigMeshFile(1000, nullptr)));
     for (const off_t newSize : {off_t{0}, off_t{100}, off_t{20000}}) {
         Write("m.model", BigMeshFile(1000, nullptr));
         TruncatingSource source(path, newSize);
@@ -147,10 +148,10 @@ TEST_F(ShrinkingFile, TheLoadOfAFileCutShortFailsCleanly) {
         model.SetFileSource(&source);
         EXPECT_FALSE(model.Load(path, false)) << newSize;
         EXPECT_EQ(model.MeshCount(), 0) << newSize;
-        EXPECT_EQ(model.OpenError(), platform::OpenError::Changed) << newSize;
+        EXPECT_EQ(model.OpenError(), zarnok::platform::OpenError::Changed) << newSize;
         ASSERT_EQ(model.Report().files.size(), 1u);
         EXPECT_EQ(model.Report().files[0].outcome, CFileOutcome::Changed);
-        EXPECT_STREQ(platform::Describe(model.OpenError()), "changed while being read");
+        EXPECT_STREQ(zarnok::platform::Describe(model.OpenError()), "changed while being read");
     }
 }
 
@@ -161,7 +162,7 @@ TEST_F(ShrinkingFile, AReferencedFileCutShortContributesNothing) {
     CZarnokModel loaded;
     loaded.SetFileSource(&source);
     ASSERT_TRUE(loaded.Load(modelPath, false));
-    EXPECT_EQ(loaded.OpenError(), platform::OpenError::None);
+    EXPECT_EQ(loaded.OpenError(), zarnok::platform::OpenError::None);
     ASSERT_EQ(loaded.MeshCount(), 2);
     EXPECT_EQ(loaded.MeshAt(0).vertexCount, 3u);
     EXPECT_EQ(loaded.MeshAt(1).vertexCount, 3u);

@@ -145,11 +145,12 @@ struct ChildSetup {
     _exit(127);
 }
 
-util::Error DescribeFailure(const StartFailure& failure, const std::string& program,
-                            const RunOptions& options) {
-    const util::ErrorKind kind = failure.error == ENOENT   ? util::ErrorKind::NotFound
-                                 : failure.error == EACCES ? util::ErrorKind::NotReadable
-                                                           : util::ErrorKind::Internal;
+zarnok::util::Error DescribeFailure(const StartFailure& failure, const std::string& program,
+                                    const RunOptions& options) {
+    const zarnok::util::ErrorKind kind = failure.error == ENOENT ? zarnok::util::ErrorKind::NotFound
+                                         : failure.error == EACCES
+                                             ? zarnok::util::ErrorKind::NotReadable
+                                             : zarnok::util::ErrorKind::Internal;
     std::string what = "cannot start " + program;
     switch (failure.step) {
         case Step::Streams:
@@ -164,11 +165,12 @@ util::Error DescribeFailure(const StartFailure& failure, const std::string& prog
         case Step::Exec:
             break;
     }
-    return util::Fail(kind, what + ": " + std::strerror(failure.error));
+    return zarnok::util::Fail(kind, what + ": " + std::strerror(failure.error));
 }
 
-util::Error SystemFailure(const std::string& what) {
-    return util::Fail(util::ErrorKind::Internal, what + ": " + std::strerror(errno));
+zarnok::util::Error SystemFailure(const std::string& what) {
+    return zarnok::util::Fail(zarnok::util::ErrorKind::Internal,
+                              what + ": " + std::strerror(errno));
 }
 
 // The child leads its own process group, which takes in whatever it started.
@@ -206,10 +208,10 @@ bool WaitUntil(int watch, Clock::time_point deadline) {
 
 }  // namespace
 
-util::Result<ProgramResult> RunProgram(const std::vector<std::string>& args,
-                                       const RunOptions& options) {
+zarnok::util::Result<ProgramResult> RunProgram(const std::vector<std::string>& args,
+                                               const RunOptions& options) {
     if (args.empty())
-        return util::Fail(util::ErrorKind::Internal, "no program to run");
+        return zarnok::util::Fail(zarnok::util::ErrorKind::Internal, "no program to run");
     const std::vector<std::string> environment = ChildEnvironment(options.environment);
     const std::vector<char*> argv = Pointers(args);
     const std::vector<char*> envp = Pointers(environment);
@@ -256,7 +258,7 @@ util::Result<ProgramResult> RunProgram(const std::vector<std::string>& args,
 
     const Descriptor watch = WatchProcess(pid);
     if (!watch.Valid()) {
-        const util::Error error = SystemFailure("cannot watch " + args[0]);
+        const zarnok::util::Error error = SystemFailure("cannot watch " + args[0]);
         KillGroup(pid);
         Reap(pid, status, usage);
         return error;

@@ -39,8 +39,8 @@ struct ProgramResult {
 // Runs args[0] (a path; PATH is not searched) with the arguments that follow, in a process group
 // of its own, and waits for it to end or for the time limit. Fails only when the program cannot
 // be started.
-util::Result<ProgramResult> RunProgram(const std::vector<std::string>& args,
-                                       const RunOptions& options = {});
+zarnok::util::Result<ProgramResult> RunProgram(const std::vector<std::string>& args,
+                                               const RunOptions& options = {});
 
 // For a child the caller forked itself: replaces the process with args[0], or exits with 127.
 [[noreturn]] void ExecProgram(const std::vector<std::string>& args);

@@ -15,7 +15,7 @@ using testing_support::RunProgram;
 
 // A shell script's run, which must have started.
 ProgramResult Shell(const std::string& script, const RunOptions& options = {}) {
-    util::Result<ProgramResult> run = RunProgram({"/bin/sh", "-c", script}, options);
+    zarnok::util::Result<ProgramResult> run = RunProgram({"/bin/sh", "-c", script}, options);
     EXPECT_TRUE(run.Ok()) << run.GetError().message;
     return run.Ok() ? std::move(run).Value() : ProgramResult{};
 }
@@ -86,7 +86,8 @@ TEST(RunProgram, StartsInTheWorkingDirectoryGiven) {
 }
 
 TEST(RunProgram, KillsAChildThatRunsPastItsTimeLimit) {
-    const util::Result<ProgramResult> run = RunProgram({"/bin/sleep", "30"}, WithTimeLimit(200ms));
+    const zarnok::util::Result<ProgramResult> run =
+        RunProgram({"/bin/sleep", "30"}, WithTimeLimit(200ms));
     ASSERT_TRUE(run.Ok()) << run.GetError().message;
     EXPECT_TRUE(run->timedOut);
     EXPECT_EQ(run->signal, SIGKILL);
@@ -123,22 +124,22 @@ TEST(RunProgram, FailsWhenTheProgramCannotBeStarted) {
     const struct {
         std::vector<std::string> args;
         RunOptions options;
-        util::ErrorKind kind;
+        zarnok::util::ErrorKind kind;
         std::string message;
     } cases[] = {
         {{"/no/such/program"},
          {},
-         util::ErrorKind::NotFound,
+         zarnok::util::ErrorKind::NotFound,
          "cannot start /no/such/program: No such file or directory"},
         {{"/bin/sh", "-c", "true"},
          nowhere,
-         util::ErrorKind::NotFound,
+         zarnok::util::ErrorKind::NotFound,
          "cannot start /bin/sh in /no/such/directory: No such file or directory"},
-        {{"/"}, {}, util::ErrorKind::NotReadable, "cannot start /: Permission denied"},
-        {{}, {}, util::ErrorKind::Internal, "no program to run"},
+        {{"/"}, {}, zarnok::util::ErrorKind::NotReadable, "cannot start /: Permission denied"},
+        {{}, {}, zarnok::util::ErrorKind::Internal, "no program to run"},
     };
     for (const auto& c : cases) {
-        const util::Result<ProgramResult> run = RunProgram(c.args, c.options);
+        const zarnok::util::Result<ProgramResult> run = RunProgram(c.args, c.options);
         ASSERT_FALSE(run.Ok()) << c.message;
         EXPECT_EQ(run.GetError().kind, c.kind) << c.message;
         EXPECT_EQ(run.GetError().message, c.message);

@@ -45,7 +45,7 @@ std::vector<std::uint8_t> PackBytes(const std::string& order) {
     return out;
 }
 
-void ExpectPixels(const util::Result<zarnok::texture::Image>& result, bool opaque,
+void ExpectPixels(const zarnok::util::Result<zarnok::texture::Image>& result, bool opaque,
                   const std::string& what) {
     ASSERT_TRUE(result.Ok()) << what << ": " << result.GetError().message;
     ASSERT_EQ(result->width, kWidth) << what;

@@ -13,7 +13,8 @@ namespace texture_testing {
 
 // Decodes from a heap block of exactly the file's size, so that AddressSanitizer sees any read
 // past the end.
-inline util::Result<zarnok::texture::Image> DecodeExact(const std::vector<std::uint8_t>& file) {
+inline zarnok::util::Result<zarnok::texture::Image> DecodeExact(
+    const std::vector<std::uint8_t>& file) {
     auto block = std::make_unique<std::uint8_t[]>(file.size());
     if (!file.empty())
         std::memcpy(block.get(), file.data(), file.size());

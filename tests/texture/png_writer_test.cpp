@@ -88,7 +88,7 @@ TEST(PngWriter, RefusesImagesWhosePixelsDoNotMatchTheirSize) {
     for (const Image* image : {&tooShort, &tooLong, &noPixels, &zeroWidth}) {
         const auto encoded = EncodePng(*image);
         ASSERT_FALSE(encoded.Ok()) << image->width << "x" << image->height;
-        EXPECT_EQ(encoded.GetError().kind, util::ErrorKind::Invalid);
+        EXPECT_EQ(encoded.GetError().kind, zarnok::util::ErrorKind::Invalid);
     }
 }
 

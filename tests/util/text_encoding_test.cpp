@@ -23,15 +23,15 @@ TEST(Windows1252, EveryByteBecomesItsCharacterInUtf8) {
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(util::Windows1252ToUtf8(c.in), c.out) << c.in;
+        EXPECT_EQ(zarnok::util::Windows1252ToUtf8(c.in), c.out) << c.in;
 }
 
 TEST(Windows1252, AllHighBytesGiveValidUtf8) {
     std::string all;
     for (int b = 0x80; b <= 0xFF; ++b)
         all += static_cast<char>(b);
-    ASSERT_FALSE(util::IsValidUtf8(all));
-    EXPECT_TRUE(util::IsValidUtf8(util::Windows1252ToUtf8(all)));
+    ASSERT_FALSE(zarnok::util::IsValidUtf8(all));
+    EXPECT_TRUE(zarnok::util::IsValidUtf8(zarnok::util::Windows1252ToUtf8(all)));
 }
 
 TEST(Utf8, ValidityFollowsTheStandard) {
@@ -50,28 +50,28 @@ TEST(Utf8, ValidityFollowsTheStandard) {
         {"\xE4\xF6", false},          // Windows-1252 text
     };
     for (const Case& c : cases)
-        EXPECT_EQ(util::IsValidUtf8(c.text), c.valid) << c.text;
+        EXPECT_EQ(zarnok::util::IsValidUtf8(c.text), c.valid) << c.text;
 }
 
 TEST(PathToUtf8, KeepsUtf8AndDecodesTheRest) {
-    EXPECT_EQ(util::PathToUtf8("/home/j\xC3\xB6rg/content"), "/home/j\xC3\xB6rg/content");
-    EXPECT_EQ(util::PathToUtf8("textures\\m\xF6"
-                               "bel"),
+    EXPECT_EQ(zarnok::util::PathToUtf8("/home/j\xC3\xB6rg/content"), "/home/j\xC3\xB6rg/content");
+    EXPECT_EQ(zarnok::util::PathToUtf8("textures\\m\xF6"
+                                       "bel"),
               "textures\\m\xC3\xB6"
               "bel");
 }
 
 TEST(EscapeControls, ShowsControlBytesAsHex) {
-    EXPECT_EQ(util::EscapeControls("a\x1B]0;title\x07z"), "a\\x1b]0;title\\x07z");
-    EXPECT_EQ(util::EscapeControls("del\x7F"), "del\\x7f");
-    EXPECT_EQ(util::EscapeControls("c1\xC2\x9B"
-                                   "2J"),
+    EXPECT_EQ(zarnok::util::EscapeControls("a\x1B]0;title\x07z"), "a\\x1b]0;title\\x07z");
+    EXPECT_EQ(zarnok::util::EscapeControls("del\x7F"), "del\\x7f");
+    EXPECT_EQ(zarnok::util::EscapeControls("c1\xC2\x9B"
+                                           "2J"),
               "c1\\x9b2J");  // CSI
-    EXPECT_EQ(util::EscapeControls("\xC3\xA4 \xE2\x82\xAC"), "\xC3\xA4 \xE2\x82\xAC");
+    EXPECT_EQ(zarnok::util::EscapeControls("\xC3\xA4 \xE2\x82\xAC"), "\xC3\xA4 \xE2\x82\xAC");
 }
 
 TEST(JsonWriter, WritesValidUtf8WhateverTheBytes) {
-    util::JsonWriter writer;
+    zarnok::util::JsonWriter writer;
     writer.BeginArray().String("m\xF6").String("m\xC3\xB6").String("\x01\x7F").EndArray();
     EXPECT_EQ(writer.Take(), "[\"m\xC3\xB6\",\"m\xC3\xB6\",\"\\u0001\\u007f\"]");
 }
