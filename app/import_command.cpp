@@ -20,6 +20,7 @@
 #include "app/run_inputs.h"
 #include "app/scripted_presenter.h"
 #include "app/terminal_presenter.h"
+#include "format/load_report.h"
 #include "host/import_interface.h"
 #include "host/plugin_frame.h"
 #include "host/scene.h"
@@ -78,7 +79,7 @@ std::string LikelyCause(const std::string& hostPath) {
     const platform::OpenError error = file.Open(hostPath);
     if (error != platform::OpenError::None)
         return platform::ToError(error).message;
-    return "no meshes in it (not a model file, or every mesh is empty or damaged)";
+    return kNoMeshesRetained;
 }
 
 OutputFormat FormatOf(const std::string& output) {

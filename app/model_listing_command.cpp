@@ -104,9 +104,7 @@ int RunInspect(const InspectOptions& options) {
         PrintSummary(model);
     }
     if (!loaded) {
-        PrintProblem(shownFile +
-                     ": no meshes in it (not a model file, or every mesh is empty or "
-                     "damaged)");
+        PrintProblem(shownFile + ": " + kNoMeshesRetained);
         return 1;
     }
     return 0;

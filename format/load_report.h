@@ -21,6 +21,10 @@ enum class CFileOutcome {
 
 const char* Describe(CFileOutcome outcome);
 
+// Why a load failed once its files could be opened: it retains no mesh at all.
+inline constexpr const char* kNoMeshesRetained =
+    "no meshes in it (not a model file, or every mesh is empty or damaged)";
+
 struct CFileRecord {
     std::string path;
     int depth = 0;  // 0 for the file given to Load
