@@ -80,8 +80,6 @@ public:
                             UINT flags) = 0;
 };
 
-ZARNOK_API void SetDialogPresenter(DialogPresenter* presenter);
-
 // Makes `presenter` the one that shows dialogs and message boxes for the scope's lifetime, then
 // restores the one before, however the scope is left.
 class ZARNOK_API DialogPresenterScope {

@@ -76,10 +76,6 @@ void DialogWindow::End(INT_PTR result) {
     result_ = result;
 }
 
-void SetDialogPresenter(DialogPresenter* presenter) {
-    gPresenter = presenter;
-}
-
 DialogPresenterScope::DialogPresenterScope(DialogPresenter& presenter) : previous_(gPresenter) {
     gPresenter = &presenter;
 }

@@ -38,9 +38,4 @@ struct TestPresenter : zarnok::platform::DialogPresenter {
 };
 
 // Installs a presenter for the lifetime of the scope.
-struct PresenterScope {
-    explicit PresenterScope(zarnok::platform::DialogPresenter& presenter) {
-        zarnok::platform::SetDialogPresenter(&presenter);
-    }
-    ~PresenterScope() { zarnok::platform::SetDialogPresenter(nullptr); }
-};
+using PresenterScope = zarnok::platform::DialogPresenterScope;
