@@ -38,21 +38,26 @@ struct TempContent {
     }
 };
 
+// One mesh chunk of one triangle with the given names (raw bytes).
+inline void WriteTriangle(ChunkWriter& w, const std::string& texture, const std::string& material,
+                          const std::string& auxiliary) {
+    w.Begin(0);
+    w.Begin(MESH_CHUNK_NAMES).Str(texture).Str(material).Str(auxiliary).End();
+    w.Begin(MESH_CHUNK_STATIC_VERTS).U32(0).U32(3);
+    testing_support::WriteStaticVertex(w, {0, 0, 0});
+    testing_support::WriteStaticVertex(w, {1, 0, 0});
+    testing_support::WriteStaticVertex(w, {0, 0, 1});
+    w.End();
+    w.Begin(MESH_CHUNK_INDICES).U32(3).U16(0).U16(1).U16(2).End();
+    w.End();
+}
+
 // A model of one triangle per material name.
 inline std::vector<std::uint8_t> Triangles(std::initializer_list<const char*> materials) {
     ChunkWriter w;
     w.Begin(CHUNK_MESH_LIST);
-    for (const char* material : materials) {
-        w.Begin(0);
-        w.Begin(MESH_CHUNK_NAMES).Str("tex").Str(material).Str("").End();
-        w.Begin(MESH_CHUNK_STATIC_VERTS).U32(0).U32(3);
-        testing_support::WriteStaticVertex(w, {0, 0, 0});
-        testing_support::WriteStaticVertex(w, {1, 0, 0});
-        testing_support::WriteStaticVertex(w, {0, 0, 1});
-        w.End();
-        w.Begin(MESH_CHUNK_INDICES).U32(3).U16(0).U16(1).U16(2).End();
-        w.End();
-    }
+    for (const char* material : materials)
+        WriteTriangle(w, "tex", material, "");
     w.End();
     return w.Take();
 }

@@ -14,15 +14,9 @@ using namespace program_test;
 std::vector<std::uint8_t> Named(const std::string& texture, const std::string& material,
                                 const std::string& auxiliary) {
     ChunkWriter w;
-    w.Begin(CHUNK_MESH_LIST).Begin(0);
-    w.Begin(MESH_CHUNK_NAMES).Str(texture).Str(material).Str(auxiliary).End();
-    w.Begin(MESH_CHUNK_STATIC_VERTS).U32(0).U32(3);
-    testing_support::WriteStaticVertex(w, {0, 0, 0});
-    testing_support::WriteStaticVertex(w, {1, 0, 0});
-    testing_support::WriteStaticVertex(w, {0, 0, 1});
+    w.Begin(CHUNK_MESH_LIST);
+    WriteTriangle(w, texture, material, auxiliary);
     w.End();
-    w.Begin(MESH_CHUNK_INDICES).U32(3).U16(0).U16(1).U16(2).End();
-    w.End().End();
     return w.Take();
 }
 
