@@ -24,7 +24,6 @@
 #include "host/import_interface.h"
 #include "host/plugin_frame.h"
 #include "host/scene.h"
-#include "host/scene_json.h"
 #include "platform/dialogs.h"
 #include "platform/mapped_file.h"
 #include "platform/opened_files.h"

@@ -46,13 +46,20 @@ TextureFile Load(std::string_view mapName, std::string nativePath, bool encodePn
 }  // namespace
 
 int TextureSet::Add(std::string_view mapName) {
+    std::string name(mapName);
+    if (const auto known = indexOfName_.find(name); known != indexOfName_.end())
+        return known->second;
     std::string nativePath = platform::NativePath(mapName);
     std::string file = ResolvedPath(nativePath);
-    if (const auto known = indexOfFile_.find(file); known != indexOfFile_.end())
-        return known->second;
-    files_.push_back(Load(mapName, std::move(nativePath), encodePng_));
-    const int index = static_cast<int>(files_.size() - 1);
-    indexOfFile_.emplace(std::move(file), index);
+    int index = 0;
+    if (const auto known = indexOfFile_.find(file); known != indexOfFile_.end()) {
+        index = known->second;
+    } else {
+        files_.push_back(Load(mapName, std::move(nativePath), encodePng_));
+        index = static_cast<int>(files_.size() - 1);
+        indexOfFile_.emplace(std::move(file), index);
+    }
+    indexOfName_.emplace(std::move(name), index);
     return index;
 }
 

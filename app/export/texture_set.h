@@ -42,6 +42,8 @@ private:
     bool encodePng_;
     std::vector<TextureFile> files_;
     std::unordered_map<std::string, int> indexOfFile_;  // by the file's resolved path
+    // By the name as materials spell it, so that a name seen before costs no file-system lookup.
+    std::unordered_map<std::string, int> indexOfName_;
 };
 
 }  // namespace zarnok::exporting
