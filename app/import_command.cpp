@@ -16,16 +16,13 @@
 #include "app/export/texture_report.h"
 #include "app/output_file.h"
 #include "app/output_targets.h"
+#include "app/plugin_import.h"
 #include "app/plugin_library.h"
 #include "app/run_inputs.h"
 #include "app/scripted_presenter.h"
 #include "app/terminal_presenter.h"
-#include "format/load_report.h"
-#include "host/import_interface.h"
-#include "host/plugin_frame.h"
 #include "host/scene.h"
 #include "platform/dialogs.h"
-#include "platform/mapped_file.h"
 #include "platform/opened_files.h"
 #include "platform/paths.h"
 
@@ -49,42 +46,12 @@ enum class OutputFormat { None, Glb, Gltf, Obj };
 // Past this many, missing or undecodable textures are counted rather than listed.
 constexpr std::size_t kMaxTextureLines = 10;
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-// The importer class whose extensions include the file's, compared without case.
-const ImporterClass* FindImporter(const std::vector<std::unique_ptr<PluginLibrary>>& libraries,
-                                  const std::string& file) {
-    const std::string extension = Lower(std::filesystem::path(file).extension().string());
-    if (extension.size() < 2)
-        return nullptr;
-    for (const auto& library : libraries) {
-        for (const ImporterClass& importer : library->Importers()) {
-            for (const std::string& candidate : importer.extensions) {
-                if (Lower(candidate) == extension.substr(1))
-                    return &importer;
-            }
-        }
-    }
-    return nullptr;
-}
-
-// Why an import that returned failure failed, in the user's words.
-std::string LikelyCause(const std::string& hostPath) {
-    platform::MappedFile file;
-    const platform::OpenError error = file.Open(hostPath);
-    if (error != platform::OpenError::None)
-        return platform::ToError(error).message;
-    return kNoMeshesRetained;
-}
-
 OutputFormat FormatOf(const std::string& output) {
     if (output.empty())
         return OutputFormat::None;
-    const std::string extension = Lower(std::filesystem::path(output).extension().string());
+    std::string extension = std::filesystem::path(output).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (extension == ".glb")
         return OutputFormat::Glb;
     if (extension == ".gltf")
@@ -173,22 +140,10 @@ int RunImportCommand(const ImportOptions& options) {
     // kept for the run's many case-insensitive lookups.
     platform::OpenedFileLog opened;
     platform::DirectoryListingScope listings;
-    const std::string hostPath = platform::HostPath(options.file);
     HostScene scene;
-    int result = 0;
-    {
-        ActiveSceneScope active(scene);
-        HostImportInterface importInterface(scene);
-        const ImporterHandle importer = CreateImporter(*importerClass);
-        if (!importer) {
-            PrintProblem(NameForTerminal(importerClass->className) + " made no importer");
-            return 1;
-        }
-        result = importer->DoImport(hostPath.c_str(), &importInterface, nullptr, FALSE);
-    }
-
-    if (result == 0) {
-        PrintProblem(shownFile + ": import failed: " + PathForTerminal(LikelyCause(hostPath)));
+    if (const util::Status imported = ImportThroughPlugin(*importerClass, options.file, scene);
+        !imported) {
+        PrintProblem(shownFile + ": " + PathForTerminal(imported.GetError().message));
         return 1;
     }
     // Success with an empty scene: the options dialog was closed, and the import did nothing.

@@ -25,6 +25,9 @@ bool ScriptedPresenter::Run(platform::DialogWindow& dialog) {
 }
 
 int ScriptedPresenter::ShowMessage(HWND, std::string_view text, std::string_view caption, UINT) {
+    lastMessage_ = text;
+    if (out_ == nullptr)
+        return 1;
     std::fprintf(out_, "%.*s\n%.*s\n", static_cast<int>(caption.size()), caption.data(),
                  static_cast<int>(text.size()), text.data());
     std::fflush(out_);

@@ -20,9 +20,12 @@ public:
     int ShowMessage(HWND owner, std::string_view text, std::string_view caption,
                     UINT flags) override;
 
+    const std::string& LastMessage() const { return lastMessage_; }
+
 private:
     std::vector<std::string> tick_;
     std::FILE* out_;
+    std::string lastMessage_;
 };
 
 }  // namespace zarnok

@@ -1,0 +1,90 @@
+#include "app/plugin_import.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+
+#include "format/load_report.h"
+#include "host/import_interface.h"
+#include "host/plugin_frame.h"
+#include "host/scene.h"
+#include "platform/mapped_file.h"
+#include "platform/paths.h"
+
+namespace zarnok {
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Why an import that returned failure failed, in the user's words.
+std::string LikelyCause(const std::string& hostPath) {
+    platform::MappedFile file;
+    const platform::OpenError error = file.Open(hostPath);
+    if (error != platform::OpenError::None)
+        return platform::ToError(error).message;
+    return kNoMeshesRetained;
+}
+
+// The number after `label` in `text`.
+std::optional<long long> NumberAfter(std::string_view text, std::string_view label) {
+    const std::size_t at = text.find(label);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const char* begin = text.data() + at + label.size();
+    long long value = 0;
+    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+    if (error != std::errc() || end == begin)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+const ImporterClass* FindImporter(const std::vector<std::unique_ptr<PluginLibrary>>& libraries,
+                                  const std::string& file) {
+    const std::string extension = Lower(std::filesystem::path(file).extension().string());
+    if (extension.size() < 2)
+        return nullptr;
+    for (const auto& library : libraries) {
+        for (const ImporterClass& importer : library->Importers()) {
+            for (const std::string& candidate : importer.extensions) {
+                if (Lower(candidate) == extension.substr(1))
+                    return &importer;
+            }
+        }
+    }
+    return nullptr;
+}
+
+util::Status ImportThroughPlugin(const ImporterClass& importerClass, const std::string& file,
+                                 HostScene& scene) {
+    const std::string hostPath = platform::HostPath(file);
+    int result = 0;
+    {
+        ActiveSceneScope active(scene);
+        HostImportInterface importInterface(scene);
+        const ImporterHandle importer = CreateImporter(importerClass);
+        if (!importer)
+            return util::Fail(util::ErrorKind::Internal,
+                              importerClass.className + " made no importer");
+        result = importer->DoImport(hostPath.c_str(), &importInterface, nullptr, FALSE);
+    }
+    if (result == 0)
+        return util::Fail(util::ErrorKind::Invalid, "import failed: " + LikelyCause(hostPath));
+    return {};
+}
+
+std::optional<ImportSummary> ParseImportSummary(std::string_view text) {
+    const auto objects = NumberAfter(text, "Imported objects : ");
+    const auto polygons = NumberAfter(text, "Total polygons count : ");
+    if (!objects || !polygons)
+        return std::nullopt;
+    return ImportSummary{*objects, *polygons};
+}
+
+}  // namespace zarnok

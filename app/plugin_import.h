@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/plugin_library.h"
+#include "util/result.h"
+
+class HostScene;
+
+namespace zarnok {
+
+// The importer class whose extensions include the file's, compared without case.
+const ImporterClass* FindImporter(const std::vector<std::unique_ptr<PluginLibrary>>& libraries,
+                                  const std::string& file);
+
+// Imports `file` (a file-system path) into `scene` through a new importer of `importerClass`,
+// as the host does; the active dialog presenter answers the options dialog. An import that
+// returns failure fails with its likely cause ("import failed: ...").
+[[nodiscard]] util::Status ImportThroughPlugin(const ImporterClass& importerClass,
+                                               const std::string& file, HostScene& scene);
+
+// The two numbers of the importer's summary message ("Imported objects : N", "Total polygons
+// count : N"); nothing when the text is not that message.
+struct ImportSummary {
+    long long objects = 0;
+    long long polygons = 0;
+};
+std::optional<ImportSummary> ParseImportSummary(std::string_view text);
+
+}  // namespace zarnok
