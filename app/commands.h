@@ -15,5 +15,11 @@ struct Command {
 Command AddInspectCommand(CLI::App& program);
 Command AddImportCommand(CLI::App& program);
 Command AddPluginsCommand(CLI::App& program);
+Command AddRenderCommand(CLI::App& program);
+Command AddConvertCommand(CLI::App& program);
+
+// The hidden command `zarnok convert` starts its worker processes with.
+inline constexpr const char* kConvertWorkerCommand = "convert-worker";
+Command AddConvertWorkerCommand(CLI::App& program);
 
 }  // namespace zarnok

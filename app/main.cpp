@@ -19,8 +19,11 @@ int Run(int argc, char** argv) {
 
     std::vector<zarnok::Command> commands;
     commands.push_back(zarnok::AddImportCommand(program));
+    commands.push_back(zarnok::AddConvertCommand(program));
+    commands.push_back(zarnok::AddConvertWorkerCommand(program));
     commands.push_back(zarnok::AddInspectCommand(program));
     commands.push_back(zarnok::AddPluginsCommand(program));
+    commands.push_back(zarnok::AddRenderCommand(program));
 
     try {
         program.parse(argc, argv);

@@ -69,6 +69,20 @@ void RemoveStaleTemporaries(std::span<const OutputFile> files) {
     }
 }
 
+}  // namespace
+
+void RemoveStaleTemporariesIn(const std::string& directory) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir.get())) {
+        if (!StaleTarget(entry->d_name).empty())
+            unlink((directory + "/" + entry->d_name).c_str());
+    }
+}
+
+namespace {
+
 mode_t ModeFor(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))

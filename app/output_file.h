@@ -21,4 +21,8 @@ struct OutputFile {
 // Check the targets first (output_targets.h).
 [[nodiscard]] util::Status WriteOutputFiles(std::span<const OutputFile> files);
 
+// Removes the temporaries in `directory` whose writing processes have ended (a worker that was
+// killed leaves its temporaries behind).
+void RemoveStaleTemporariesIn(const std::string& directory);
+
 }  // namespace zarnok

@@ -23,9 +23,10 @@ int SlotTexture(const Mtl& material, int slot, TextureSet& textures) {
 
 }  // namespace
 
-ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExport) {
+ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExport,
+                         TextureStore* store) {
     ExportScene out;
-    out.textures = TextureSet(forExport);
+    out.textures = TextureSet(forExport, store);
     std::unordered_map<const Mtl*, int> seen;  // host material -> index in out.materials
     for (const INode* node : scene.Nodes()) {
         ExportNode exported;

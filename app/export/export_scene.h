@@ -57,6 +57,8 @@ struct ExportScene {
 // `forExport` false leaves every node's mesh empty and the textures measured but not encoded:
 // the materials and textures alone serve the texture report, without the cost of collecting
 // corners and encoding images that nothing will write.
-ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExport = true);
+// A `store` (see TextureStore) supplies the decoded textures instead.
+ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExport = true,
+                         TextureStore* store = nullptr);
 
 }  // namespace zarnok::exporting

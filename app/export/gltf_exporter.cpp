@@ -175,8 +175,8 @@ public:
         // One image and one texture per PNG, shared by every material that uses the file.
         for (std::size_t i = 0; i < scene.textures.Files().size(); ++i) {
             const TextureFile& file = scene.textures.Files()[i];
-            textureOf_.push_back(file.png.empty() ? -1 : static_cast<int>(images_.size()));
-            if (!file.png.empty())
+            textureOf_.push_back(file.HasPng() ? static_cast<int>(images_.size()) : -1);
+            if (file.HasPng())
                 images_.push_back({i, binary ? buffer_.AddPng(file.png) : -1});
         }
         // A primitive needs at least one vertex; a node without faces is kept as an empty node.

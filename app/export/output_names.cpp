@@ -87,7 +87,8 @@ std::string SideFileName(std::string_view name) {
 std::string FileUri(std::string_view fileName) {
     // Unreserved characters, sub-delimiters and '@' may stand in a URI's path as they are;
     // text beyond ASCII may in an IRI, as glTF allows.
-    constexpr std::string_view kAsIs = "-._~!$&'()*+,;=@";
+    // '/' joins the names of a relative path (names from SideFileName hold none).
+    constexpr std::string_view kAsIs = "-._~!$&'()*+,;=@/";
     std::string out;
     out.reserve(fileName.size());
     for (const char c : fileName) {
@@ -129,6 +130,10 @@ std::vector<std::string> PngFileNames(std::span<const TextureFile> textures,
     std::vector<std::string> names;
     UniqueNames unique;
     for (const TextureFile& file : textures) {
+        if (!file.sharedPng.empty()) {
+            names.push_back(file.sharedPng);
+            continue;
+        }
         if (file.png.empty()) {
             names.emplace_back();
             continue;
@@ -158,7 +163,7 @@ std::vector<ExportFile> PngSideFiles(const TextureSet& textures,
                                      const std::string& outputPath) {
     std::vector<ExportFile> files;
     for (std::size_t i = 0; i < pngNames.size(); ++i) {
-        if (pngNames[i].empty())
+        if (pngNames[i].empty() || !textures.Files()[i].sharedPng.empty())
             continue;
         const std::vector<std::uint8_t>& png = textures.Files()[i].png;
         files.push_back(

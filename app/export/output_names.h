@@ -50,14 +50,15 @@ private:
 // The file name (no directory) of the PNG written for each texture file that has one (of a
 // TextureSet's Files()), beside the output `stem`: stem + "_" + the texture file's name without
 // ".dds" (read as a path: UTF-8, or else the host's code page), made a SideFileName; empty for
-// textures without a PNG. Names are unique among
+// textures without a PNG; a shared PNG's relative path as it is. Names are unique among
 // themselves.
 std::vector<std::string> PngFileNames(std::span<const TextureFile> textures, std::string_view stem);
 
 // `fileName` in the directory of `outputPath`.
 std::string BesideOutput(const std::string& outputPath, const std::string& fileName);
 
-// The PNG files named by `pngNames` (from PngFileNames), beside `outputPath`.
+// The PNG files named by `pngNames` (from PngFileNames), beside `outputPath`; shared PNGs are
+// written by whoever shares them.
 std::vector<ExportFile> PngSideFiles(const TextureSet& textures,
                                      const std::vector<std::string>& pngNames,
                                      const std::string& outputPath);

@@ -17,7 +17,8 @@ std::string ResolvedPath(const std::string& nativePath) {
     return (error ? std::filesystem::path(nativePath).lexically_normal() : resolved).string();
 }
 
-TextureFile Load(std::string_view mapName, std::string nativePath, bool encodePng) {
+TextureFile Load(std::string_view mapName, std::string nativePath, const std::string& resolved,
+                 bool encodePng, TextureStore* store) {
     TextureFile file;
     file.requested = std::string(mapName);
     file.nativePath = std::move(nativePath);
@@ -27,6 +28,10 @@ TextureFile Load(std::string_view mapName, std::string nativePath, bool encodePn
     if (error != platform::OpenError::None) {
         file.reason = file.found ? std::string("cannot read: ") + platform::Describe(error)
                                  : std::string("not found");
+        return file;
+    }
+    if (store != nullptr) {
+        store->Complete(file, resolved, mapped.Bytes());
         return file;
     }
     util::Result<texture::ConvertedTexture> converted =
@@ -55,7 +60,7 @@ int TextureSet::Add(std::string_view mapName) {
     if (const auto known = indexOfFile_.find(file); known != indexOfFile_.end()) {
         index = known->second;
     } else {
-        files_.push_back(Load(mapName, std::move(nativePath), encodePng_));
+        files_.push_back(Load(mapName, std::move(nativePath), file, encodePng_, store_));
         index = static_cast<int>(files_.size() - 1);
         indexOfFile_.emplace(std::move(file), index);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +21,22 @@ struct TextureFile {
     std::uint32_t height = 0;
     bool hasTransparency = false;   // some texel has alpha below 255
     std::vector<std::uint8_t> png;  // the image as PNG, when the set encodes
+    // A PNG that a whole run shares instead (see TextureStore): its path relative to the
+    // output's directory, '/' separated; the export refers to it and writes no side file.
+    std::string sharedPng;
+
+    bool HasPng() const { return !png.empty() || !sharedPng.empty(); }
+};
+
+// Where the textures of a run of many imports come from, so that each file is decoded once
+// however many imports, in however many processes, use it.
+class TextureStore {
+public:
+    virtual ~TextureStore() = default;
+    // Completes `texture`, whose file was found at the resolved path `file` and holds `dds`:
+    // decoded, reason, size, transparency, and its PNG as bytes or as a shared path.
+    virtual void Complete(TextureFile& texture, const std::string& file,
+                          std::span<const std::uint8_t> dds) = 0;
 };
 
 // The texture files of a scene, each read and decoded once however many materials use it and
@@ -28,7 +45,9 @@ class TextureSet {
 public:
     // With `encodePng`, every decoded image is encoded as PNG at once (an encoder failure
     // counts as not decoded); without, images are only measured, as the texture report needs.
-    explicit TextureSet(bool encodePng = true) : encodePng_(encodePng) {}
+    // With a `store`, found files are completed by it instead (the store outlives the set).
+    explicit TextureSet(bool encodePng = true, TextureStore* store = nullptr)
+        : encodePng_(encodePng), store_(store) {}
 
     // Index of the file that `mapName` names, reading it on first use. Names that lead to the
     // same file share an entry: names differing in case where the file system does not know
@@ -40,6 +59,7 @@ public:
 
 private:
     bool encodePng_;
+    TextureStore* store_;
     std::vector<TextureFile> files_;
     std::unordered_map<std::string, int> indexOfFile_;  // by the file's resolved path
     // By the name as materials spell it, so that a name seen before costs no file-system lookup.

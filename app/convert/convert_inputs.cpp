@@ -1,0 +1,138 @@
+#include "app/convert/convert_inputs.h"
+
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+#include <unordered_map>
+
+namespace zarnok::convert {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool WantedExtension(const fs::path& file, bool meshes) {
+    const std::string extension = Lower(file.extension().string());
+    return extension == ".model" || (meshes && extension == ".mesh");
+}
+
+bool Selected(const InputSelection& selection, const std::string& relative) {
+    const auto matches = [&](const std::string& glob) { return GlobMatches(glob, relative); };
+    if (!selection.include.empty() &&
+        std::none_of(selection.include.begin(), selection.include.end(), matches))
+        return false;
+    return std::none_of(selection.exclude.begin(), selection.exclude.end(), matches);
+}
+
+// Whether `inner` is `outer` or lies below it, after resolving both as far as they exist.
+bool IsWithin(const fs::path& inner, const fs::path& outer) {
+    std::error_code error;
+    const fs::path a = fs::weakly_canonical(fs::absolute(inner, error), error);
+    const fs::path b = fs::weakly_canonical(fs::absolute(outer, error), error);
+    auto ai = a.begin();
+    for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
+        if (bi->empty())  // a trailing separator
+            continue;
+        if (ai == a.end() || *ai != *bi)
+            return false;
+    }
+    return true;
+}
+
+// The files of a directory INPUT, sorted by relative path. Symbolic links to directories are
+// not followed, so a link back up the tree cannot make the walk endless.
+util::Result<std::vector<std::string>> ListDirectory(const fs::path& directory, bool meshes) {
+    std::vector<std::string> found;
+    std::error_code error;
+    fs::recursive_directory_iterator it(directory, fs::directory_options::skip_permission_denied,
+                                        error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError) && WantedExtension(it->path(), meshes))
+            found.push_back(it->path().lexically_relative(directory).generic_string());
+    }
+    if (error)
+        return util::Fail(util::ErrorKind::NotReadable,
+                          directory.string() + ": cannot list: " + error.message());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+fs::path OutputFor(const InputSelection& selection, const std::string& relative) {
+    fs::path output = selection.outDir / fs::path(relative);
+    output.replace_extension(selection.extension);
+    return output;
+}
+
+// Outputs are told apart without case, so that the tree stays whole when it is copied to a
+// file system that ignores case.
+void GiveDistinctOutputs(std::vector<ConvertJob>& jobs) {
+    std::unordered_map<std::string, int> taken;
+    for (const ConvertJob& job : jobs)
+        taken.emplace(Lower(job.output.string()), 0);
+    std::unordered_map<std::string, int> seen;
+    for (ConvertJob& job : jobs) {
+        const std::string key = Lower(job.output.string());
+        if (seen[key]++ == 0)
+            continue;
+        int& next = taken[key];
+        next = std::max(next, 1);
+        const fs::path original = job.output;
+        fs::path candidate;
+        do {
+            candidate =
+                original.parent_path() / (original.stem().string() + "~" + std::to_string(++next) +
+                                          original.extension().string());
+        } while (taken.count(Lower(candidate.string())) != 0);
+        taken.emplace(Lower(candidate.string()), 0);
+        job.renamedFrom = original.string();
+        job.output = candidate;
+    }
+}
+
+}  // namespace
+
+bool GlobMatches(const std::string& glob, const std::string& relative) {
+    return fnmatch(glob.c_str(), relative.c_str(), FNM_CASEFOLD) == 0;
+}
+
+util::Result<std::vector<ConvertJob>> FindConvertJobs(const InputSelection& selection) {
+    std::vector<ConvertJob> jobs;
+    for (const std::string& input : selection.inputs) {
+        std::error_code error;
+        const fs::file_status status = fs::status(input, error);
+        if (!fs::exists(status))
+            return util::Fail(util::ErrorKind::NotFound, input + ": no such file or directory");
+        if (fs::is_directory(status)) {
+            if (IsWithin(selection.outDir, input))
+                return util::Fail(util::ErrorKind::Conflict, selection.outDir.string() +
+                                                                 ": the output directory is inside "
+                                                                 "the input " +
+                                                                 input);
+            auto files = ListDirectory(input, selection.meshes);
+            if (!files)
+                return files.GetError();
+            for (const std::string& relative : *files) {
+                if (Selected(selection, relative))
+                    jobs.push_back(
+                        {fs::path(input) / relative, relative, OutputFor(selection, relative), {}});
+            }
+        } else {
+            // A file named on the command line is taken whatever its extension and filters:
+            // the user chose it.
+            const std::string name = fs::path(input).filename().string();
+            jobs.push_back({fs::path(input), name, OutputFor(selection, name), {}});
+        }
+    }
+    GiveDistinctOutputs(jobs);
+    return jobs;
+}
+
+}  // namespace zarnok::convert

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "util/json_writer.h"
+#include "util/result.h"
+
+namespace zarnok::convert {
+
+// The report's format; readers check it before trusting anything else in the file. The schema
+// is app/convert/convert_report.schema.json.
+inline constexpr const char* kReportFormat = "zarnok-convert-report";
+inline constexpr int kReportVersion = 1;
+
+// How paths are written: as text for people and for the report (UTF-8, bytes that are not
+// decoded as the host's code page), or exactly, for the pipe between the program and its
+// workers ('%' and bytes past ASCII percent-encoded).
+enum class PathStyle { Text, Exact };
+
+std::string EncodePath(const std::string& path, PathStyle style);
+std::string DecodePath(const std::string& text, PathStyle style);
+
+// A file the import read, or tried to, and what became of it ("read", "missing", ...).
+struct FileRead {
+    std::string path;
+    std::string outcome;
+};
+
+// A texture a model's materials asked for.
+struct TextureUse {
+    std::string file;  // the path it resolved to
+    bool found = false;
+    bool decoded = false;
+    std::string reason;  // why not found or not decoded; empty otherwise
+    std::string png;     // the shared PNG it became, when the run shares them
+};
+
+// A file as it was when a conversion used it: a later run compares it with the file as it is.
+struct FileStamp {
+    std::string path;
+    bool exists = false;
+    std::int64_t modified = 0;  // nanoseconds since 1970
+    std::uint64_t size = 0;
+
+    static FileStamp Of(const std::string& path);
+    bool operator==(const FileStamp&) const = default;
+};
+
+inline constexpr const char* kConverted = "converted";
+inline constexpr const char* kUpToDate = "up-to-date";
+inline constexpr const char* kFailed = "failed";
+
+// What became of one input file.
+struct FileResult {
+    std::string input;
+    std::string relative;              // below its INPUT directory, '/' separated
+    std::vector<std::string> outputs;  // the main output first
+    std::string status;                // kConverted, kUpToDate or kFailed
+    std::string cause;                 // why it failed; empty otherwise
+    std::string renamedFrom;           // the output another input took
+    std::int64_t objects = 0;          // the import summary's two numbers
+    std::int64_t polygons = 0;
+    std::vector<FileRead> filesRead;
+    std::vector<TextureUse> textures;
+    // Every file whose change makes the outputs out of date: the input, the files the import
+    // read or looked for, and the textures, found or not (one that appears is a change too).
+    std::vector<FileStamp> dependencies;
+    double seconds = 0;
+};
+
+void WriteFileResult(util::JsonWriter& json, const FileResult& result, PathStyle style);
+util::Result<FileResult> ParseFileResult(const std::string& text, PathStyle style);
+
+// The options that decide what a conversion writes: a later run with other values converts
+// everything again.
+struct ReportOptions {
+    std::string format;
+    bool includeLods = false;
+    std::string alpha;
+    bool strictTextures = false;
+
+    bool operator==(const ReportOptions&) const = default;
+};
+
+struct ConvertReport {
+    ReportOptions options;
+    std::vector<FileResult> files;
+    std::size_t texturesMissing = 0;  // distinct texture files missing or not decodable
+    double seconds = 0;
+    bool interrupted = false;
+};
+
+std::string ReportToJson(const ConvertReport& report);
+// A report written by an earlier run; an error when the file is missing, damaged or of
+// another format or version.
+util::Result<ConvertReport> ReadReport(const std::string& path);
+
+}  // namespace zarnok::convert

@@ -1,0 +1,237 @@
+#include "app/convert/convert_scheduler.h"
+
+#include <poll.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include "app/convert/worker_process.h"
+#include "app/output_file.h"
+
+namespace zarnok::convert {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kPollMs = 100;
+constexpr int kStopGraceMs = 2000;
+
+struct Slot {
+    WorkerProcess process;
+    bool running = false;
+    std::optional<std::size_t> job;
+    Clock::time_point started{};
+};
+
+class Pool {
+public:
+    Pool(const std::vector<JobRequest>& jobs, const SchedulerSettings& settings,
+         TextureCoordinator& textures, const SchedulerEvents& events)
+        : jobs_(jobs),
+          settings_(settings),
+          textures_(textures),
+          events_(events),
+          slots_(std::max<std::size_t>(1, std::min(settings.workers, jobs.size()))) {}
+
+    util::Status Run() {
+        while (finished_ < jobs_.size()) {
+            if (events_.interrupted()) {
+                StopAll();
+                return util::Fail(util::ErrorKind::Interrupted, "interrupted");
+            }
+            if (util::Status dispatched = Dispatch(); !dispatched) {
+                StopAll();
+                return dispatched;
+            }
+            if (util::Status served = Serve(); !served) {
+                StopAll();
+                return served;
+            }
+            EnforceLimits();
+            events_.tick();
+        }
+        for (Slot& slot : slots_)
+            slot.process = WorkerProcess();  // closing its pipe ends it
+        return {};
+    }
+
+private:
+    // Gives every idle worker the next job, starting workers as needed.
+    util::Status Dispatch() {
+        for (std::size_t i = 0; i < slots_.size() && next_ < jobs_.size(); ++i) {
+            Slot& slot = slots_[i];
+            if (slot.job)
+                continue;
+            if (!slot.running) {
+                util::Result<WorkerProcess> started = WorkerProcess::Start(settings_.workerCommand);
+                if (!started)
+                    return started.GetError();
+                slot.process = std::move(started).Value();
+                slot.running = true;
+            }
+            slot.job = next_++;
+            slot.started = Clock::now();
+            events_.started(*slot.job);
+            if (!slot.process.Send(JobMessage(jobs_[*slot.job])))
+                Lost(i, "the worker did not take the job");
+        }
+        return {};
+    }
+
+    // Waits for the workers' messages, at most kPollMs, and acts on them.
+    util::Status Serve() {
+        std::vector<pollfd> fds;
+        std::vector<std::size_t> owners;
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            if (slots_[i].running) {
+                fds.push_back({slots_[i].process.AnswerFd(), POLLIN, 0});
+                owners.push_back(i);
+            }
+        }
+        if (poll(fds.data(), fds.size(), kPollMs) <= 0)
+            return {};
+        for (std::size_t k = 0; k < fds.size(); ++k) {
+            if (fds[k].revents == 0)
+                continue;
+            const std::size_t i = owners[k];
+            bool closed = false;
+            for (const std::string& line : slots_[i].process.ReadLines(closed)) {
+                if (util::Status handled = Handle(i, line); !handled)
+                    return handled;
+            }
+            if (closed && slots_[i].running)
+                Lost(i, "the worker " + slots_[i].process.Reap());
+        }
+        return {};
+    }
+
+    util::Status Handle(std::size_t i, const std::string& line) {
+        util::Result<WorkerMessage> message = ParseWorkerMessage(line);
+        if (!message)
+            return util::Fail(util::ErrorKind::Internal, "a worker: " + message.GetError().message);
+        switch (message->kind) {
+            case WorkerMessage::Kind::TextureQuery:
+                if (const auto answer = textures_.Ask(static_cast<int>(i), message->texture))
+                    Answer(i, *answer);
+                break;
+            case WorkerMessage::Kind::TextureDone:
+                for (const auto& [worker, answer] :
+                     textures_.Done(static_cast<int>(i), message->texture, message->outcome))
+                    Answer(static_cast<std::size_t>(worker), answer);
+                break;
+            case WorkerMessage::Kind::Result:
+                if (slots_[i].job) {
+                    const std::size_t job = *slots_[i].job;
+                    slots_[i].job.reset();
+                    Finish(job, std::move(message->result));
+                }
+                break;
+            case WorkerMessage::Kind::Fatal:
+                return util::Fail(util::ErrorKind::Unsupported, message->fatal);
+            default:
+                return util::Fail(util::ErrorKind::Internal, "a worker sent an unexpected message");
+        }
+        return {};
+    }
+
+    void Answer(std::size_t i, const TextureAnswer& answer) {
+        if (!slots_[i].process.Send(TextureAnswerMessage(answer)))
+            Lost(i, "the worker stopped listening");
+    }
+
+    void Finish(std::size_t job, FileResult result) {
+        ++finished_;
+        events_.finished(job, std::move(result));
+    }
+
+    // Ends a worker for a job that outlived its time or a worker that outgrew its memory.
+    void EnforceLimits() {
+        const Clock::time_point now = Clock::now();
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            Slot& slot = slots_[i];
+            if (!slot.job)
+                continue;
+            const double seconds = std::chrono::duration<double>(now - slot.started).count();
+            if (seconds > settings_.timeoutSeconds) {
+                slot.process.Signal(SIGKILL);
+                slot.process.Reap();
+                char text[96];
+                std::snprintf(text, sizeof text, "took longer than %g s (--timeout)",
+                              settings_.timeoutSeconds);
+                Lost(i, text);
+            } else if (settings_.memoryLimit != 0 &&
+                       slot.process.ResidentBytes() > settings_.memoryLimit) {
+                slot.process.Signal(SIGKILL);
+                slot.process.Reap();
+                Lost(i, "grew past " + std::to_string(settings_.memoryLimit >> 20) +
+                            " MB of memory (--memory-limit)");
+            }
+        }
+    }
+
+    // The worker of slot `i` is gone: its job fails with `cause`, the textures it was decoding
+    // pass to others, and what it was writing is removed. A new worker starts when needed.
+    void Lost(std::size_t i, const std::string& cause) {
+        Slot& slot = slots_[i];
+        slot.process = WorkerProcess();
+        slot.running = false;
+        for (const auto& [worker, answer] : textures_.WorkerLost(static_cast<int>(i))) {
+            const auto other = static_cast<std::size_t>(worker);
+            if (slots_[other].running)
+                Answer(other, answer);
+        }
+        if (!slot.job)
+            return;
+        const JobRequest& job = jobs_[*slot.job];
+        RemoveStaleTemporariesIn(std::filesystem::path(job.output).parent_path().string());
+        FileResult result;
+        result.input = job.input;
+        result.outputs = {job.output};
+        result.status = kFailed;
+        result.cause = cause;
+        result.seconds = std::chrono::duration<double>(Clock::now() - slot.started).count();
+        const std::size_t index = *slot.job;
+        slot.job.reset();
+        Finish(index, std::move(result));
+    }
+
+    void StopAll() {
+        for (Slot& slot : slots_)
+            slot.process.Signal(SIGTERM);
+        std::set<std::string> directories;
+        for (Slot& slot : slots_) {
+            slot.process.Stop(kStopGraceMs);
+            if (slot.job)
+                directories.insert(std::filesystem::path(jobs_[*slot.job].output).parent_path());
+            slot.process = WorkerProcess();
+            slot.running = false;
+        }
+        for (const std::string& directory : directories)
+            RemoveStaleTemporariesIn(directory);
+    }
+
+    const std::vector<JobRequest>& jobs_;
+    const SchedulerSettings& settings_;
+    TextureCoordinator& textures_;
+    const SchedulerEvents& events_;
+    std::vector<Slot> slots_;
+    std::size_t next_ = 0;
+    std::size_t finished_ = 0;
+};
+
+}  // namespace
+
+util::Status RunJobs(const std::vector<JobRequest>& jobs, const SchedulerSettings& settings,
+                     TextureCoordinator& textures, const SchedulerEvents& events) {
+    if (jobs.empty())
+        return {};
+    // A worker that ends while it is being written to must not end the program.
+    signal(SIGPIPE, SIG_IGN);
+    Pool pool(jobs, settings, textures, events);
+    return pool.Run();
+}
+
+}  // namespace zarnok::convert

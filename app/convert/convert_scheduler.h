@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/convert/convert_report.h"
+#include "app/convert/texture_coordinator.h"
+#include "app/convert/worker_messages.h"
+#include "util/result.h"
+
+namespace zarnok::convert {
+
+struct SchedulerSettings {
+    std::vector<std::string> workerCommand;  // the program and its arguments, started per worker
+    std::size_t workers = 1;
+    double timeoutSeconds = 300;    // a job running longer ends its worker
+    std::uint64_t memoryLimit = 0;  // bytes; a worker growing past it is ended
+};
+
+struct SchedulerEvents {
+    std::function<void(std::size_t job)> started;
+    // Every job finishes once, as converted, or failed with its cause.
+    std::function<void(std::size_t job, FileResult result)> finished;
+    std::function<bool()> interrupted;  // asked often; true ends the run
+    std::function<void()> tick;         // about ten times a second at least
+};
+
+// Runs the jobs on a pool of worker processes, one job a worker at a time, and the textures they
+// share through `textures`. A worker that crashes, outlives the time limit or outgrows the memory
+// limit costs only its job: another worker takes its place. Fails when the workers cannot work
+// at all (they cannot be started, or have no plug-in), or (Interrupted) when `interrupted` said so;
+// the jobs finished by then have been reported.
+[[nodiscard]] util::Status RunJobs(const std::vector<JobRequest>& jobs,
+                                   const SchedulerSettings& settings, TextureCoordinator& textures,
+                                   const SchedulerEvents& events);
+
+}  // namespace zarnok::convert

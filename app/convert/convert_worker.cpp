@@ -1,0 +1,221 @@
+// The hidden `convert-worker` command: one of the processes `zarnok convert` starts. It loads
+// the plug-in once and converts one file at a time, as `zarnok import --yes FILE -o OUTPUT`
+// would, taking its jobs over a pipe (see worker_messages.h).
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "app/commands.h"
+#include "app/convert/convert_report.h"
+#include "app/convert/shared_texture_store.h"
+#include "app/convert/worker_messages.h"
+#include "app/convert/worker_process.h"
+#include "app/export/export_scene.h"
+#include "app/export/gltf_exporter.h"
+#include "app/export/obj_exporter.h"
+#include "app/export/texture_report.h"
+#include "app/output_file.h"
+#include "app/output_targets.h"
+#include "app/plugin_import.h"
+#include "app/run_inputs.h"
+#include "app/scripted_presenter.h"
+#include "format/load_report.h"
+#include "format/model.h"
+#include "host/scene.h"
+#include "platform/dialogs.h"
+#include "platform/mapped_file.h"
+#include "platform/opened_files.h"
+#include "platform/paths.h"
+
+namespace zarnok {
+namespace {
+
+using namespace convert;
+
+struct WorkerOptions {
+    std::string format = "glb";
+    std::string alpha = "auto";
+    bool includeLods = false;
+    bool strictTextures = false;
+    std::string pluginDir;
+};
+
+struct WorkerContext {
+    const WorkerOptions& options;
+    exporting::AlphaChoice alpha;
+    const std::vector<std::unique_ptr<PluginLibrary>>& libraries;
+    SharedTextureStore& store;
+};
+
+std::string Outcome(const CFileRecord& record) {
+    std::string outcome = Describe(record.outcome);
+    if (record.outcome == CFileOutcome::NotOpened)
+        outcome += std::string(": ") + platform::Describe(record.openError);
+    return outcome;
+}
+
+// The files the import read or looked for, with their outcomes, from a load of the model's
+// document beside the plug-in's (the plug-in reports only its summary).
+std::vector<FileRead> FilesRead(const std::string& input, bool includeLods) {
+    CZarnokModel model;
+    (void)model.Load(platform::HostPath(input), includeLods);
+    std::vector<FileRead> files;
+    for (const CFileRecord& record : model.Report().files)
+        files.push_back({platform::NativePath(record.path), Outcome(record)});
+    return files;
+}
+
+std::vector<FileStamp> Dependencies(const FileResult& result) {
+    std::vector<FileStamp> stamps;
+    std::set<std::string> seen;
+    const auto add = [&](const std::string& path) {
+        if (!path.empty() && seen.insert(path).second)
+            stamps.push_back(FileStamp::Of(path));
+    };
+    add(result.input);
+    for (const FileRead& file : result.filesRead)
+        add(file.path);
+    for (const TextureUse& texture : result.textures)
+        add(texture.file);
+    return stamps;
+}
+
+// Imports and exports the job's file, filling in `result`; an empty cause on success.
+void Convert(const WorkerContext& context, const JobRequest& job, FileResult& result) {
+    const WorkerOptions& options = context.options;
+    const ImporterClass* importerClass = FindImporter(context.libraries, job.input);
+    if (importerClass == nullptr) {
+        result.cause = "no importer in the plug-in directory takes this kind of file";
+        return;
+    }
+    ScriptedPresenter scripted(
+        options.includeLods ? std::vector<std::string>{"Include lods"} : std::vector<std::string>{},
+        nullptr);
+    platform::DialogPresenterScope presenting(scripted);
+    platform::OpenedFileLog opened;
+    platform::DirectoryListingScope listings;
+    HostScene scene;
+    if (const util::Status imported = ImportThroughPlugin(*importerClass, job.input, scene);
+        !imported) {
+        result.cause = imported.GetError().message;
+        return;
+    }
+    if (scene.Nodes().empty()) {
+        result.cause = "nothing imported";
+        return;
+    }
+    if (const auto summary = ParseImportSummary(scripted.LastMessage())) {
+        result.objects = summary->objects;
+        result.polygons = summary->polygons;
+    }
+
+    context.store.BeginOutput(job.output);
+    exporting::ExportScene exported =
+        exporting::CollectScene(scene, context.alpha, true, &context.store);
+    std::map<std::string, std::string> pngOf(context.store.PngsUsed().begin(),
+                                             context.store.PngsUsed().end());
+    for (const exporting::TextureFile& texture : exported.textures.Files()) {
+        const auto png = pngOf.find(texture.nativePath);
+        result.textures.push_back({texture.nativePath, texture.found, texture.decoded,
+                                   texture.reason, png == pngOf.end() ? "" : png->second});
+    }
+    const std::size_t missing = exporting::TextureProblemCount(exported);
+    if (options.strictTextures && missing > 0) {
+        result.cause = std::to_string(missing) + (missing == 1 ? " texture" : " textures") +
+                       " missing or not decodable (--strict-textures)";
+        return;
+    }
+    util::Result<std::vector<exporting::ExportFile>> made =
+        options.format == "obj"
+            ? exporting::ExportObj(exported, job.output)
+            : exporting::ExportGltf(exported, job.output, options.format == "glb");
+    if (!made) {
+        result.cause = made.GetError().message;
+        return;
+    }
+    std::vector<OutputFile> files;
+    std::vector<std::string> paths;
+    for (exporting::ExportFile& file : *made) {
+        paths.push_back(file.path);
+        files.push_back({std::move(file.path), std::move(file.content)});
+    }
+    RunInputs inputs;
+    inputs.AddFile(job.input);
+    inputs.AddOpened(opened);
+    inputs.AddSceneBitmaps(scene);
+    util::Status written = CheckOutputTargets(paths, inputs);
+    if (written) {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(job.output).parent_path(),
+                                            ignored);
+        written = WriteOutputFiles(files);
+    }
+    if (!written) {
+        result.cause = written.GetError().message;
+        return;
+    }
+    // The main output first, then what it refers to.
+    result.outputs = {paths.back()};
+    result.outputs.insert(result.outputs.end(), paths.begin(), paths.end() - 1);
+    for (const auto& [texture, png] : context.store.PngsUsed())
+        result.outputs.push_back(png);
+}
+
+FileResult ConvertJob(const WorkerContext& context, const JobRequest& job) {
+    const auto start = std::chrono::steady_clock::now();
+    FileResult result;
+    result.input = job.input;
+    result.outputs = {job.output};
+    Convert(context, job, result);
+    result.status = result.cause.empty() ? kConverted : kFailed;
+    result.filesRead = FilesRead(job.input, context.options.includeLods);
+    result.dependencies = Dependencies(result);
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}
+
+int RunConvertWorker(const WorkerOptions& options) {
+    WorkerChannel channel(WorkerProcess::kRequestFd, WorkerProcess::kAnswerFd);
+    const auto alpha = exporting::ParseAlphaChoice(options.alpha);
+    std::vector<std::string> problems;
+    const auto libraries = LoadPlugins(
+        options.pluginDir.empty() ? DefaultPluginDirectory() : options.pluginDir, problems);
+    if (!alpha || libraries.empty()) {
+        const std::string why = !alpha             ? "--alpha takes blend, mask, opaque or auto"
+                                : problems.empty() ? "no plug-in library found"
+                                                   : problems.front();
+        (void)channel.Send(FatalMessage(why));
+        return 1;
+    }
+    SharedTextureStore store(channel, options.format == "glb");
+    const WorkerContext context{options, *alpha, libraries, store};
+    while (const std::optional<std::string> line = channel.Receive()) {
+        util::Result<WorkerMessage> message = ParseWorkerMessage(*line);
+        if (!message || message->kind != WorkerMessage::Kind::Job) {
+            (void)channel.Send(FatalMessage("the worker was sent something other than a job"));
+            return 1;
+        }
+        if (!channel.Send(ResultMessage(ConvertJob(context, message->job))))
+            return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+Command AddConvertWorkerCommand(CLI::App& program) {
+    auto options = std::make_shared<WorkerOptions>();
+    CLI::App* app =
+        program.add_subcommand(kConvertWorkerCommand, "a worker of zarnok convert (started by it)");
+    app->group("");  // not listed in the program's help
+    app->add_option("--format", options->format);
+    app->add_option("--alpha", options->alpha);
+    app->add_flag("--include-lods", options->includeLods);
+    app->add_flag("--strict-textures", options->strictTextures);
+    app->add_option("--plugin-dir", options->pluginDir);
+    return {app, [options] { return RunConvertWorker(*options); }};
+}
+
+}  // namespace zarnok

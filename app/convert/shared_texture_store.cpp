@@ -1,0 +1,102 @@
+#include "app/convert/shared_texture_store.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/convert/worker_messages.h"
+#include "app/output_file.h"
+#include "app/texture/texture_conversion.h"
+
+namespace zarnok::convert {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Decodes `dds` and writes its PNG to `png`; the outcome, and the PNG's bytes.
+TextureOutcome Decode(std::span<const std::uint8_t> dds, const std::string& png,
+                      std::vector<std::uint8_t>& bytes) {
+    TextureOutcome outcome;
+    util::Result<texture::ConvertedTexture> converted = texture::ConvertDds(dds, true);
+    if (!converted) {
+        outcome.reason = converted.GetError().message;
+        return outcome;
+    }
+    std::error_code ignored;
+    fs::create_directories(fs::path(png).parent_path(), ignored);
+    const OutputFile file{png, std::string(converted->png.begin(), converted->png.end())};
+    if (const util::Status written = WriteOutputFiles({&file, 1}); !written) {
+        outcome.reason = written.GetError().message;
+        return outcome;
+    }
+    outcome.decoded = true;
+    outcome.width = converted->width;
+    outcome.height = converted->height;
+    outcome.transparent = converted->hasTransparency;
+    bytes = std::move(converted->png);
+    return outcome;
+}
+
+util::Result<std::vector<std::uint8_t>> ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        return util::Fail(util::ErrorKind::NotReadable, path + ": cannot be read");
+    if (bytes.empty())
+        return util::Fail(util::ErrorKind::NotReadable, path + ": missing or empty");
+    return bytes;
+}
+
+}  // namespace
+
+void SharedTextureStore::BeginOutput(const std::string& outputPath) {
+    outputDirectory_ = fs::absolute(outputPath).lexically_normal().parent_path().string();
+    used_.clear();
+}
+
+void SharedTextureStore::Complete(exporting::TextureFile& texture, const std::string& file,
+                                  std::span<const std::uint8_t> dds) {
+    TextureAnswer answer;
+    std::optional<std::string> line;
+    if (channel_.Send(TextureQueryMessage(file)))
+        line = channel_.Receive();
+    util::Result<WorkerMessage> message =
+        line ? ParseWorkerMessage(*line)
+             : util::Result<WorkerMessage>(util::Fail(util::ErrorKind::Internal, "no answer"));
+    if (!message || message->kind != WorkerMessage::Kind::TextureAnswer) {
+        texture.reason = "the program did not say where its PNG goes";
+        return;
+    }
+    answer = message->answer;
+
+    std::vector<std::uint8_t> bytes;
+    TextureOutcome outcome = answer.outcome;
+    if (answer.decode) {
+        outcome = Decode(dds, answer.png, bytes);
+        if (!channel_.Send(TextureDoneMessage(file, outcome)))
+            outcome = {false, "the program is gone", 0, 0, false};
+    } else if (outcome.decoded && embed_) {
+        util::Result<std::vector<std::uint8_t>> read = ReadWhole(answer.png);
+        if (!read)
+            outcome = {false, read.GetError().message, 0, 0, false};
+        else
+            bytes = std::move(read).Value();
+    }
+    texture.decoded = outcome.decoded;
+    texture.reason = outcome.reason;
+    texture.width = outcome.width;
+    texture.height = outcome.height;
+    texture.hasTransparency = outcome.transparent;
+    if (!outcome.decoded)
+        return;
+    if (embed_) {
+        texture.png = std::move(bytes);
+    } else {
+        texture.sharedPng =
+            fs::path(answer.png).lexically_relative(outputDirectory_).generic_string();
+        used_.emplace_back(file, answer.png);
+    }
+}
+
+}  // namespace zarnok::convert

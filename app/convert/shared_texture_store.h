@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/convert/worker_channel.h"
+#include "app/export/texture_set.h"
+
+namespace zarnok::convert {
+
+// A worker's textures, decoded once for the whole run: the program says whether this worker
+// decodes a file (and writes its PNG where the program says) or uses the PNG another worker
+// wrote. Embedded exports (`embed`) take the PNG's bytes; the others refer to it by its path
+// relative to the output.
+class SharedTextureStore : public exporting::TextureStore {
+public:
+    SharedTextureStore(WorkerChannel& channel, bool embed) : channel_(channel), embed_(embed) {}
+
+    // The output whose textures follow; forgets the PNGs of the output before.
+    void BeginOutput(const std::string& outputPath);
+
+    void Complete(exporting::TextureFile& texture, const std::string& file,
+                  std::span<const std::uint8_t> dds) override;
+
+    // The shared PNGs the current output's textures use, by texture file.
+    const std::vector<std::pair<std::string, std::string>>& PngsUsed() const { return used_; }
+
+private:
+    WorkerChannel& channel_;
+    bool embed_;
+    std::string outputDirectory_;
+    std::vector<std::pair<std::string, std::string>> used_;
+};
+
+}  // namespace zarnok::convert

@@ -1,0 +1,120 @@
+#include "app/convert/texture_coordinator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "app/export/output_names.h"
+#include "util/text_encoding.h"
+
+namespace zarnok::convert {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The names of `file` below its last "textures" directory, or its name alone.
+std::vector<std::string> NamesBelowTextures(const std::string& file) {
+    const fs::path path(file);
+    std::vector<std::string> names;
+    for (const fs::path& part : path) {
+        if (Lower(part.string()) == "textures")
+            names.clear();
+        else if (!part.empty() && part != "/")
+            names.push_back(part.string());
+    }
+    if (names.size() > 1 && std::none_of(path.begin(), path.end(), [](const fs::path& part) {
+            return Lower(part.string()) == "textures";
+        }))
+        names.erase(names.begin(), names.end() - 1);
+    return names;
+}
+
+}  // namespace
+
+TextureCoordinator::TextureCoordinator(std::string storeDirectory)
+    : store_(std::move(storeDirectory)) {}
+
+std::string TextureCoordinator::PngPathFor(const std::string& file) {
+    std::vector<std::string> names = NamesBelowTextures(file);
+    if (names.empty())
+        names.push_back("texture");
+    std::string& last = names.back();
+    if (Lower(fs::path(last).extension().string()) == ".dds")
+        last.resize(last.size() - 4);
+    fs::path relative;
+    for (std::size_t i = 0; i + 1 < names.size(); ++i)
+        relative /= exporting::SideFileName(util::PathToUtf8(names[i]));
+    const std::string stem = exporting::SideFileName(util::PathToUtf8(last));
+    std::string candidate = (relative / (stem + ".png")).string();
+    for (int n = 2; !takenPngs_.insert(Lower(candidate)).second; ++n)
+        candidate = (relative / (stem + "~" + std::to_string(n) + ".png")).string();
+    return (fs::path(store_) / candidate).string();
+}
+
+std::optional<TextureAnswer> TextureCoordinator::Ask(int worker, const std::string& file) {
+    auto [it, added] = entries_.try_emplace(file);
+    Entry& entry = it->second;
+    if (added) {
+        entry.png = PngPathFor(file);
+        entry.owner = worker;
+        return TextureAnswer{file, entry.png, true, {}};
+    }
+    if (entry.done)
+        return TextureAnswer{file, entry.png, false, entry.outcome};
+    if (entry.owner < 0) {  // its decoder was lost while nobody waited
+        entry.owner = worker;
+        return TextureAnswer{file, entry.png, true, {}};
+    }
+    entry.waiting.push_back(worker);
+    return std::nullopt;
+}
+
+std::vector<std::pair<int, TextureAnswer>> TextureCoordinator::Done(int worker,
+                                                                    const std::string& file,
+                                                                    const TextureOutcome& outcome) {
+    std::vector<std::pair<int, TextureAnswer>> answers;
+    const auto it = entries_.find(file);
+    if (it == entries_.end() || it->second.owner != worker)
+        return answers;
+    Entry& entry = it->second;
+    entry.done = true;
+    entry.owner = -1;
+    entry.outcome = outcome;
+    for (const int waiter : entry.waiting)
+        answers.push_back({waiter, TextureAnswer{file, entry.png, false, outcome}});
+    entry.waiting.clear();
+    return answers;
+}
+
+std::vector<std::pair<int, TextureAnswer>> TextureCoordinator::WorkerLost(int worker) {
+    std::vector<std::pair<int, TextureAnswer>> answers;
+    for (auto& [file, entry] : entries_) {
+        std::erase(entry.waiting, worker);
+        if (entry.owner != worker)
+            continue;
+        entry.owner = -1;
+        // A file that ended two decoders is not tried again: it would end every worker.
+        if (++entry.losses >= kMaxLosses) {
+            entry.done = true;
+            entry.outcome = {false, "its decoding ended the worker twice", 0, 0, false};
+            for (const int waiter : entry.waiting)
+                answers.push_back({waiter, TextureAnswer{file, entry.png, false, entry.outcome}});
+            entry.waiting.clear();
+            continue;
+        }
+        if (entry.waiting.empty())
+            continue;  // the next worker to ask decodes it
+        entry.owner = entry.waiting.front();
+        entry.waiting.pop_front();
+        answers.push_back({entry.owner, TextureAnswer{file, entry.png, true, {}}});
+    }
+    return answers;
+}
+
+}  // namespace zarnok::convert

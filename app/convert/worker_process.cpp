@@ -1,0 +1,187 @@
+#include "app/convert/worker_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <utility>
+
+extern char** environ;
+
+namespace zarnok::convert {
+
+WorkerProcess::~WorkerProcess() {
+    Release();
+}
+
+WorkerProcess::WorkerProcess(WorkerProcess&& other) noexcept {
+    *this = std::move(other);
+}
+
+WorkerProcess& WorkerProcess::operator=(WorkerProcess&& other) noexcept {
+    if (this != &other) {
+        Release();
+        pid_ = std::exchange(other.pid_, -1);
+        requests_ = std::exchange(other.requests_, -1);
+        answers_ = std::exchange(other.answers_, -1);
+        pending_ = std::move(other.pending_);
+    }
+    return *this;
+}
+
+// A worker still running when its handle goes is ended and reaped, so none is left behind.
+void WorkerProcess::Release() {
+    if (requests_ >= 0)
+        close(requests_);
+    if (answers_ >= 0)
+        close(answers_);
+    requests_ = answers_ = -1;
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+}
+
+util::Result<WorkerProcess> WorkerProcess::Start(const std::vector<std::string>& argv) {
+    int toChild[2];
+    int fromChild[2];
+    if (pipe2(toChild, O_CLOEXEC) != 0)
+        return util::Fail(util::ErrorKind::Internal, std::string("pipe: ") + std::strerror(errno));
+    if (pipe2(fromChild, O_CLOEXEC) != 0) {
+        const int error = errno;
+        close(toChild[0]);
+        close(toChild[1]);
+        return util::Fail(util::ErrorKind::Internal, std::string("pipe: ") + std::strerror(error));
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // dup2 clears close-on-exec on the copies, so only these two pipe ends reach the child.
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], kRequestFd);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], kAnswerFd);
+
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    if (spawned != 0) {
+        close(toChild[1]);
+        close(fromChild[0]);
+        return util::Fail(util::ErrorKind::Internal,
+                          "cannot start a worker (" + argv[0] + "): " + std::strerror(spawned));
+    }
+    WorkerProcess worker;
+    worker.pid_ = pid;
+    worker.requests_ = toChild[1];
+    worker.answers_ = fromChild[0];
+    return worker;
+}
+
+util::Status WorkerProcess::Send(std::string_view line) {
+    std::string data(line);
+    data += '\n';
+    for (std::size_t written = 0; written < data.size();) {
+        const ssize_t n = write(requests_, data.data() + written, data.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return util::Fail(util::ErrorKind::WriteFailed,
+                              std::string("worker pipe: ") + std::strerror(errno));
+        written += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+std::vector<std::string> WorkerProcess::ReadLines(bool& closed) {
+    closed = false;
+    char buffer[65536];
+    const ssize_t n = read(answers_, buffer, sizeof buffer);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+        closed = true;
+    if (n > 0)
+        pending_.append(buffer, static_cast<std::size_t>(n));
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = pending_.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(pending_.substr(start, end - start));
+    pending_.erase(0, start);
+    return lines;
+}
+
+void WorkerProcess::Signal(int signal) const {
+    if (pid_ > 0)
+        kill(pid_, signal);
+}
+
+void WorkerProcess::Stop(int graceMs) {
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGTERM);
+    for (int waited = 0; waited < graceMs; waited += 10) {
+        int status = 0;
+        const pid_t ended = waitpid(pid_, &status, WNOHANG);
+        if (ended == pid_ || (ended < 0 && errno != EINTR)) {
+            pid_ = -1;
+            return;
+        }
+        usleep(10'000);
+    }
+    Release();
+}
+
+std::string WorkerProcess::Reap() {
+    if (pid_ <= 0)
+        return "not running";
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return DescribeWaitStatus(status);
+}
+
+std::uint64_t WorkerProcess::ResidentBytes() const {
+    if (pid_ <= 0)
+        return 0;
+    std::ifstream statm("/proc/" + std::to_string(pid_) + "/statm");
+    std::uint64_t size = 0, resident = 0;
+    if (!(statm >> size >> resident))
+        return 0;
+    return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+std::string OwnExecutable(const char* argv0) {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n > 0)
+        return std::string(path, static_cast<std::size_t>(n));
+    return argv0;
+}
+
+std::string DescribeWaitStatus(int status) {
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        const char* name = sigabbrev_np(signal);
+        return "crashed (signal " + std::to_string(signal) +
+               (name ? std::string(", SIG") + name : "") + ")";
+    }
+    if (WIFEXITED(status))
+        return "ended with exit status " + std::to_string(WEXITSTATUS(status));
+    return "ended";
+}
+
+}  // namespace zarnok::convert

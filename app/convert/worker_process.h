@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/result.h"
+
+namespace zarnok::convert {
+
+// A child process that takes requests and gives answers one line each, over two pipes of its
+// own (descriptors 3 and 4 in the child), so that whatever the child prints on its standard
+// output cannot be mistaken for an answer. Its standard input and output are /dev/null; its
+// standard error is the program's, so that what it cannot tell over the pipe reaches the user.
+class WorkerProcess {
+public:
+    // The descriptors the child reads requests from and writes answers to.
+    static constexpr int kRequestFd = 3;
+    static constexpr int kAnswerFd = 4;
+
+    WorkerProcess() = default;
+    ~WorkerProcess();
+    WorkerProcess(WorkerProcess&& other) noexcept;
+    WorkerProcess& operator=(WorkerProcess&& other) noexcept;
+    WorkerProcess(const WorkerProcess&) = delete;
+    WorkerProcess& operator=(const WorkerProcess&) = delete;
+
+    static util::Result<WorkerProcess> Start(const std::vector<std::string>& argv);
+
+    util::Status Send(std::string_view line);
+    // The descriptor to poll for answers.
+    int AnswerFd() const { return answers_; }
+    // Reads what is there and returns the complete lines; `closed` is set once the child has
+    // closed its end (it ended).
+    std::vector<std::string> ReadLines(bool& closed);
+    void Signal(int signal) const;
+    // Asks the child to end (SIGTERM), and ends it (SIGKILL) if it has not within `graceMs`.
+    void Stop(int graceMs);
+    // Waits for the child to end and says how it did: "exit N" or "signal N (NAME)".
+    std::string Reap();
+    // The child's resident memory in bytes, 0 when it cannot be read.
+    std::uint64_t ResidentBytes() const;
+    pid_t Pid() const { return pid_; }
+
+private:
+    void Release();
+
+    pid_t pid_ = -1;
+    int requests_ = -1;
+    int answers_ = -1;
+    std::string pending_;
+};
+
+// The same program, for starting workers: /proc/self/exe where it can be read.
+std::string OwnExecutable(const char* argv0);
+
+// How a child ended, in the user's words: "crashed (signal 11, SIGSEGV)", "exit status 3".
+std::string DescribeWaitStatus(int status);
+
+}  // namespace zarnok::convert
