@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "util/result.h"
+
+namespace zarnok::rendering {
+
+struct GlContextState;  // the EGL display and context, kept out of this header
+
+// An OpenGL 3.3 core context without a window or a display server: EGL's surfaceless platform,
+// which Mesa serves with llvmpipe on a machine without a GPU, and a GPU's driver where there is
+// one. It draws into framebuffer objects only.
+class GlContext {
+public:
+    // Fails (Unsupported) with one line saying what is missing: the EGL library, the
+    // surfaceless platform, a display, or an OpenGL 3.3 core context.
+    static util::Result<GlContext> Create();
+
+    GlContext(GlContext&&) noexcept;
+    GlContext& operator=(GlContext&&) noexcept;
+    ~GlContext();
+
+    // Makes the context current on the calling thread.
+    [[nodiscard]] util::Status MakeCurrent() const;
+
+    // The driver's name for the renderer ("llvmpipe (LLVM 15.0.6, 256 bits)").
+    const std::string& RendererName() const;
+
+private:
+    explicit GlContext(std::unique_ptr<GlContextState> state);
+    std::unique_ptr<GlContextState> state_;
+};
+
+}  // namespace zarnok::rendering

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "util/result.h"
+
+namespace zarnok::rendering {
+
+// The side of the scene the camera looks from, in the exported files' y-up axes: "front" looks
+// along -z (the side a glTF viewer faces first), "top" looks down -y with -z up the picture, and
+// "iso" is a three-quarter view from the front right, above.
+enum class View { Iso, Front, Back, Left, Right, Top };
+
+// The colour behind the scene (8-bit sRGB), or none: transparent pixels.
+struct Background {
+    std::uint8_t red = 0x50;
+    std::uint8_t green = 0x54;
+    std::uint8_t blue = 0x5c;
+    bool transparent = false;
+};
+
+struct RenderSettings {
+    std::uint32_t width = 512;
+    std::uint32_t height = 512;
+    View view = View::Iso;
+    Background background;
+};
+
+// The largest side of a picture: 8192 x 8192 RGBA is 256 MiB of pixels.
+inline constexpr std::uint32_t kMaxPictureSide = 8192;
+
+struct PictureSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// "WxH" in pixels, each side from 1 to kMaxPictureSide ("512x512", "1920x1080").
+util::Result<PictureSize> ParsePictureSize(std::string_view text);
+
+// iso, front, back, left, right or top.
+util::Result<View> ParseView(std::string_view text);
+
+// "transparent", or a colour as six hexadecimal digits RRGGBB, with or without a leading '#'.
+util::Result<Background> ParseBackground(std::string_view text);
+
+}  // namespace zarnok::rendering

@@ -1,0 +1,404 @@
+#include "app/render/scene_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "app/export/export_scene.h"
+#include "app/render/camera_framing.h"
+#include "app/render/gl_context.h"
+#include "app/render/gl_names.h"
+#include "app/render/png_reader.h"
+#include "app/render/studio_shader.h"
+
+namespace zarnok::rendering {
+namespace {
+
+constexpr GLsizei kSamples = 4;
+
+// One node's triangles in the shared buffers.
+struct DrawRange {
+    std::size_t firstIndex = 0;
+    GLsizei indexCount = 0;
+    GLint baseVertex = 0;
+    const exporting::ExportNode* node = nullptr;
+    const exporting::ExportMaterial* material = nullptr;  // none: plain white, opaque
+    double depth = 0;  // of the node's centre from the eye, to order blended nodes
+};
+
+// How far in front of the eye the centre of the node's box is.
+double DepthOf(const exporting::ExportNode& node, const Camera& camera) {
+    float low[3], high[3];
+    std::copy_n(node.mesh.vertices.front().position, 3, low);
+    std::copy_n(low, 3, high);
+    for (const exporting::ExportVertex& v : node.mesh.vertices) {
+        for (int i = 0; i < 3; ++i) {
+            low[i] = std::min(low[i], v.position[i]);
+            high[i] = std::max(high[i], v.position[i]);
+        }
+    }
+    const double centre[3] = {(double(low[0]) + high[0]) / 2, (double(low[1]) + high[1]) / 2,
+                              (double(low[2]) + high[2]) / 2};
+    return (camera.eye.x - centre[0]) * camera.back.x + (camera.eye.y - centre[1]) * camera.back.y +
+           (camera.eye.z - centre[2]) * camera.back.z;
+}
+
+double SrgbToLinear(double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+std::uint8_t LinearToSrgb(double c) {
+    c = std::clamp(c, 0.0, 1.0);
+    const double encoded = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+    return static_cast<std::uint8_t>(std::lround(encoded * 255));
+}
+
+// Pixels over a transparent background hold colour already multiplied by their coverage (the
+// blend and the multisample resolve both work so); PNG wants it straight. The division is done
+// in linear light, where the multiplication was.
+void Unpremultiply(std::vector<std::uint8_t>& rgba) {
+    double linear[256];
+    for (int i = 0; i < 256; ++i)
+        linear[i] = SrgbToLinear(i / 255.0);
+    for (std::size_t p = 0; p + 3 < rgba.size(); p += 4) {
+        const std::uint8_t alpha = rgba[p + 3];
+        if (alpha == 0 || alpha == 255)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            rgba[p + c] = LinearToSrgb(linear[rgba[p + c]] * 255.0 / alpha);
+    }
+}
+
+util::Error GlFailure(GLenum error) {
+    if (error == GL_OUT_OF_MEMORY)
+        return util::Fail(util::ErrorKind::TooLarge, "the OpenGL driver ran out of memory");
+    char text[64];
+    std::snprintf(text, sizeof text, "the OpenGL driver reported error 0x%04X",
+                  static_cast<unsigned>(error));
+    return util::Fail(util::ErrorKind::Internal, text);
+}
+
+}  // namespace
+
+struct RendererState {
+    GlContext context;  // first, so that it outlives every object below
+    StudioShader shader;
+    GLint maxTextureSide = 0;
+    GLint maxPictureSide = 0;
+    GLsizei samples = kSamples;
+
+    GlVertexArray vertexArray;
+    GlBuffer vertices;
+    GlBuffer indices;
+
+    // The multisampled target and the single-sample one it is resolved into, for the size of
+    // the last picture.
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    GlRenderbuffer colour;
+    GlRenderbuffer depth;
+    GlFramebuffer multisampled;
+    GlRenderbuffer resolvedColour;
+    GlFramebuffer resolved;
+
+    RendererState(GlContext c, StudioShader s) : context(std::move(c)), shader(std::move(s)) {}
+    ~RendererState() {
+        // Every GL object below is deleted in this context.
+        if (!context.MakeCurrent())
+            return;
+    }
+
+    util::Status PrepareTargets(std::uint32_t w, std::uint32_t h);
+    util::Result<std::vector<DrawRange>> Upload(const exporting::ExportScene& scene);
+    util::Result<std::map<int, GlTexture>> UploadTextures(const exporting::ExportScene& scene);
+};
+
+util::Status RendererState::PrepareTargets(std::uint32_t w, std::uint32_t h) {
+    if (w == width && h == height)
+        return {};
+    const auto side = static_cast<std::uint32_t>(maxPictureSide);
+    if (w > side || h > side) {
+        return util::Fail(util::ErrorKind::TooLarge,
+                          "this OpenGL driver draws pictures of at most " + std::to_string(side) +
+                              " pixels on a side");
+    }
+    colour = GlRenderbuffer(NewRenderbuffer());
+    glBindRenderbuffer(GL_RENDERBUFFER, colour.Get());
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_SRGB8_ALPHA8, GLsizei(w),
+                                     GLsizei(h));
+    depth = GlRenderbuffer(NewRenderbuffer());
+    glBindRenderbuffer(GL_RENDERBUFFER, depth.Get());
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, GLsizei(w),
+                                     GLsizei(h));
+    multisampled = GlFramebuffer(NewFramebuffer());
+    glBindFramebuffer(GL_FRAMEBUFFER, multisampled.Get());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour.Get());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth.Get());
+    const GLenum multisampledStatus = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+
+    resolvedColour = GlRenderbuffer(NewRenderbuffer());
+    glBindRenderbuffer(GL_RENDERBUFFER, resolvedColour.Get());
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_SRGB8_ALPHA8, GLsizei(w), GLsizei(h));
+    resolved = GlFramebuffer(NewFramebuffer());
+    glBindFramebuffer(GL_FRAMEBUFFER, resolved.Get());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              resolvedColour.Get());
+    const GLenum resolvedStatus = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+        width = height = 0;
+        return GlFailure(error);
+    }
+    if (multisampledStatus != GL_FRAMEBUFFER_COMPLETE ||
+        resolvedStatus != GL_FRAMEBUFFER_COMPLETE) {
+        width = height = 0;
+        return util::Fail(util::ErrorKind::Unsupported,
+                          "the OpenGL driver cannot draw into a multisampled sRGB framebuffer");
+    }
+    width = w;
+    height = h;
+    return {};
+}
+
+util::Result<std::vector<DrawRange>> RendererState::Upload(const exporting::ExportScene& scene) {
+    std::size_t vertexCount = 0;
+    std::size_t indexCount = 0;
+    for (const exporting::ExportNode& node : scene.nodes) {
+        vertexCount += node.mesh.vertices.size();
+        indexCount += node.mesh.indices.size();
+    }
+    constexpr auto kMaxGl = static_cast<std::size_t>(std::numeric_limits<GLint>::max());
+    if (vertexCount > kMaxGl / sizeof(exporting::ExportVertex) ||
+        indexCount > kMaxGl / sizeof(std::uint32_t)) {
+        return util::Fail(util::ErrorKind::TooLarge, "the scene has too many corners to draw");
+    }
+    glBindVertexArray(vertexArray.Get());
+    glBindBuffer(GL_ARRAY_BUFFER, vertices.Get());
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount * sizeof(exporting::ExportVertex)),
+                 nullptr, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.Get());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount * sizeof(std::uint32_t)), nullptr,
+                 GL_STATIC_DRAW);
+
+    std::vector<DrawRange> ranges;
+    std::size_t vertexAt = 0;
+    std::size_t indexAt = 0;
+    for (const exporting::ExportNode& node : scene.nodes) {
+        const exporting::ExportMesh& mesh = node.mesh;
+        if (mesh.indices.empty())
+            continue;
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(vertexAt * sizeof(exporting::ExportVertex)),
+                        GLsizeiptr(mesh.vertices.size() * sizeof(exporting::ExportVertex)),
+                        mesh.vertices.data());
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLintptr(indexAt * sizeof(std::uint32_t)),
+                        GLsizeiptr(mesh.indices.size() * sizeof(std::uint32_t)),
+                        mesh.indices.data());
+        DrawRange range;
+        range.node = &node;
+        range.firstIndex = indexAt;
+        range.indexCount = GLsizei(mesh.indices.size());
+        range.baseVertex = GLint(vertexAt);
+        if (node.material >= 0)
+            range.material = &scene.materials.at(static_cast<std::size_t>(node.material));
+        ranges.push_back(range);
+        vertexAt += mesh.vertices.size();
+        indexAt += mesh.indices.size();
+    }
+    // Position, normal and uv, as exporting::ExportVertex lays them out.
+    constexpr auto kStride = GLsizei(sizeof(exporting::ExportVertex));
+    glVertexAttribPointer(
+        0, 3, GL_FLOAT, GL_FALSE, kStride,
+        reinterpret_cast<const void*>(offsetof(exporting::ExportVertex, position)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kStride,
+                          reinterpret_cast<const void*>(offsetof(exporting::ExportVertex, normal)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride,
+                          reinterpret_cast<const void*>(offsetof(exporting::ExportVertex, uv)));
+    for (GLuint attribute = 0; attribute < 3; ++attribute)
+        glEnableVertexAttribArray(attribute);
+    return ranges;
+}
+
+util::Result<std::map<int, GlTexture>> RendererState::UploadTextures(
+    const exporting::ExportScene& scene) {
+    std::map<int, GlTexture> textures;  // by index into the scene's texture set
+    for (const exporting::ExportMaterial& material : scene.materials) {
+        const int index = material.BoundTexture(scene.textures);
+        if (index < 0 || textures.count(index) != 0)
+            continue;
+        const exporting::TextureFile& file = scene.textures.At(index);
+        util::Result<texture::Image> image =
+            DecodePng(file.png, static_cast<std::uint32_t>(maxTextureSide));
+        if (!image)
+            return image.GetError();
+        GlTexture name(NewTexture());
+        glBindTexture(GL_TEXTURE_2D, name.Get());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        // The texels are sRGB colours, decoded to linear light when sampled, as viewers do.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, GLsizei(image->width),
+                     GLsizei(image->height), 0, GL_RGBA, GL_UNSIGNED_BYTE, image->rgba.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        // The sampler the export writes: linear, mipmapped, repeating.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        textures.emplace(index, std::move(name));
+    }
+    return textures;
+}
+
+util::Result<SceneRenderer> SceneRenderer::Create() {
+    util::Result<GlContext> context = GlContext::Create();
+    if (!context)
+        return context.GetError();
+    util::Result<StudioShader> shader = StudioShader::Create();
+    if (!shader)
+        return shader.GetError();
+    auto state =
+        std::make_unique<RendererState>(std::move(context).Value(), std::move(shader).Value());
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    state->samples = std::clamp<GLsizei>(maxSamples, 1, kSamples);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &state->maxTextureSide);
+    GLint renderbufferSide = 0;
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbufferSide);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    state->maxPictureSide = std::min({renderbufferSide, viewport[0], viewport[1]});
+    state->vertexArray = GlVertexArray(NewVertexArray());
+    state->vertices = GlBuffer(NewBuffer());
+    state->indices = GlBuffer(NewBuffer());
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR)
+        return GlFailure(error);
+    return SceneRenderer(std::move(state));
+}
+
+SceneRenderer::SceneRenderer(std::unique_ptr<RendererState> state) : state_(std::move(state)) {}
+SceneRenderer::SceneRenderer(SceneRenderer&&) noexcept = default;
+SceneRenderer& SceneRenderer::operator=(SceneRenderer&&) noexcept = default;
+SceneRenderer::~SceneRenderer() = default;
+
+const std::string& SceneRenderer::RendererName() const {
+    return state_->context.RendererName();
+}
+
+util::Result<texture::Image> SceneRenderer::Render(const exporting::ExportScene& scene,
+                                                   const RenderSettings& settings) {
+    RendererState& state = *state_;
+    if (util::Status current = state.context.MakeCurrent(); !current)
+        return current.GetError();
+    if (settings.width == 0 || settings.height == 0)
+        return util::Fail(util::ErrorKind::Invalid, "a picture needs at least one pixel");
+    if (util::Status targets = state.PrepareTargets(settings.width, settings.height); !targets)
+        return targets.GetError();
+    util::Result<Camera> camera =
+        FrameBounds(SceneBounds(scene), settings.view, settings.width, settings.height);
+    if (!camera)
+        return camera.GetError();
+    util::Result<std::vector<DrawRange>> ranges = state.Upload(scene);
+    if (!ranges)
+        return ranges.GetError();
+    util::Result<std::map<int, GlTexture>> textures = state.UploadTextures(scene);
+    if (!textures)
+        return textures.GetError();
+
+    glBindFramebuffer(GL_FRAMEBUFFER, state.multisampled.Get());
+    glViewport(0, 0, GLsizei(settings.width), GLsizei(settings.height));
+    glEnable(GL_FRAMEBUFFER_SRGB);
+    const Background& background = settings.background;
+    if (background.transparent) {
+        glClearColor(0, 0, 0, 0);
+    } else {
+        glClearColor(float(SrgbToLinear(background.red / 255.0)),
+                     float(SrgbToLinear(background.green / 255.0)),
+                     float(SrgbToLinear(background.blue / 255.0)), 1);
+    }
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    // The export does not mark materials double-sided, so viewers hide back faces; so do we.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glEnable(GL_MULTISAMPLE);
+
+    state.shader.Use();
+    state.shader.SetCamera(*camera);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(state.vertexArray.Get());
+
+    const auto draw = [&](const DrawRange& range) {
+        const exporting::ExportMaterial* material = range.material;
+        int bound = -1;
+        int alphaMode = 0;
+        if (material != nullptr) {
+            bound = material->BoundTexture(scene.textures);
+            alphaMode = static_cast<int>(material->alphaMode);
+        }
+        glBindTexture(GL_TEXTURE_2D, bound >= 0 ? textures->at(bound).Get() : 0);
+        state.shader.SetMaterial(bound >= 0, alphaMode, exporting::kAlphaCutoff);
+        glDrawElementsBaseVertex(
+            GL_TRIANGLES, range.indexCount, GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(range.firstIndex * sizeof(std::uint32_t)),
+            range.baseVertex);
+    };
+    const auto blended = [](const DrawRange& range) {
+        return range.material != nullptr &&
+               range.material->alphaMode == exporting::AlphaMode::Blend;
+    };
+
+    // Opaque and cut-out surfaces write depth; blended ones are drawn over them, farthest
+    // first, and write none, so that what is behind a pane still shows through it.
+    glDisable(GL_BLEND);
+    std::vector<DrawRange> panes;
+    for (const DrawRange& range : *ranges) {
+        if (blended(range))
+            panes.push_back(range);
+        else
+            draw(range);
+    }
+    for (DrawRange& pane : panes)
+        pane.depth = DepthOf(*pane.node, *camera);
+    std::stable_sort(panes.begin(), panes.end(),
+                     [](const DrawRange& a, const DrawRange& b) { return a.depth > b.depth; });
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const DrawRange& pane : panes)
+        draw(pane);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+
+    // Resolve the samples, then read the rows, which OpenGL gives bottom first.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, state.multisampled.Get());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, state.resolved.Get());
+    const auto w = GLint(settings.width), h = GLint(settings.height);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, state.resolved.Get());
+    texture::Image image;
+    image.width = settings.width;
+    image.height = settings.height;
+    const std::size_t rowBytes = std::size_t(settings.width) * 4;
+    std::vector<std::uint8_t> bottomFirst(rowBytes * settings.height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomFirst.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR)
+        return GlFailure(error);
+
+    image.rgba.resize(bottomFirst.size());
+    for (std::uint32_t row = 0; row < settings.height; ++row) {
+        std::copy_n(bottomFirst.data() + std::size_t(settings.height - 1 - row) * rowBytes,
+                    rowBytes, image.rgba.data() + std::size_t(row) * rowBytes);
+    }
+    if (background.transparent)
+        Unpremultiply(image.rgba);
+    return image;
+}
+
+}  // namespace zarnok::rendering

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/render/render_settings.h"
+#include "app/texture/image.h"
+#include "util/result.h"
+
+namespace zarnok::exporting {
+struct ExportScene;
+}
+
+namespace zarnok::rendering {
+
+struct RendererState;  // the GL context and its objects, kept out of this header
+
+// Draws export scenes off-screen with OpenGL. One renderer owns one context and its
+// framebuffers, and is meant to be kept for many pictures (of any size) in a process; it is
+// used from one thread at a time.
+class SceneRenderer {
+public:
+    // Fails (Unsupported) with one line when no EGL display or OpenGL 3.3 context can be had.
+    static util::Result<SceneRenderer> Create();
+
+    SceneRenderer(SceneRenderer&&) noexcept;
+    SceneRenderer& operator=(SceneRenderer&&) noexcept;
+    ~SceneRenderer();
+
+    // The scene as the export writes it (node transforms applied, y-up, the materials' alpha
+    // modes and the textures' PNG pixels; the scene must have been collected for export) seen
+    // from the settings' side, with 4x multisampling. Opaque and cut-out surfaces are drawn
+    // first, then blended ones from back to front.
+    util::Result<texture::Image> Render(const exporting::ExportScene& scene,
+                                        const RenderSettings& settings);
+
+    // The driver's name for what draws ("llvmpipe ..." without a GPU).
+    const std::string& RendererName() const;
+
+private:
+    explicit SceneRenderer(std::unique_ptr<RendererState> state);
+    std::unique_ptr<RendererState> state_;
+};
+
+}  // namespace zarnok::rendering

@@ -1,0 +1,140 @@
+#include "app/render/studio_shader.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace zarnok::rendering {
+namespace {
+
+// Attribute locations match the vertex layout the renderer binds (exporting::ExportVertex).
+constexpr const char* kVertexSource = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+layout(location = 2) in vec2 uv;
+uniform mat4 viewProjection;
+out vec3 surfaceNormal;
+out vec2 texcoord;
+void main() {
+    gl_Position = viewProjection * vec4(position, 1.0);
+    surfaceNormal = normal;
+    // The scene's v runs up from the bottom of the image; texture rows are stored top first.
+    texcoord = vec2(uv.x, 1.0 - uv.y);
+}
+)";
+
+constexpr const char* kFragmentSource = R"(#version 330 core
+in vec3 surfaceNormal;
+in vec2 texcoord;
+uniform sampler2D baseColor;
+uniform bool textured;
+uniform int alphaMode;  // 0 opaque, 1 mask, 2 blend
+uniform float cutoff;
+uniform vec3 lightDirections[3];  // towards the key, fill and rim lights
+out vec4 colour;
+
+const vec3 lightColours[3] = vec3[3](vec3(0.80, 0.78, 0.74), vec3(0.30, 0.32, 0.36),
+                                     vec3(0.45, 0.45, 0.45));
+const vec3 sky = vec3(0.24, 0.25, 0.27);
+const vec3 ground = vec3(0.12, 0.11, 0.10);
+
+void main() {
+    vec4 base = textured ? texture(baseColor, texcoord) : vec4(1.0);
+    if (alphaMode == 1 && base.a < cutoff)
+        discard;
+    if (alphaMode != 2)
+        base.a = 1.0;
+    // A degenerate normal is lit as if it faced the key light.
+    float length2 = dot(surfaceNormal, surfaceNormal);
+    vec3 n = length2 > 1e-12 ? surfaceNormal * inversesqrt(length2) : lightDirections[0];
+    vec3 light = mix(ground, sky, 0.5 + 0.5 * n.y);
+    for (int i = 0; i < 3; ++i)
+        light += lightColours[i] * max(dot(n, lightDirections[i]), 0.0);
+    colour = vec4(base.rgb * light, base.a);
+}
+)";
+
+util::Result<GLuint> Compile(GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok == GL_TRUE)
+        return shader;
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> log(static_cast<std::size_t>(length) + 1, '\0');
+    glGetShaderInfoLog(shader, length, nullptr, log.data());
+    glDeleteShader(shader);
+    return util::Fail(util::ErrorKind::Internal,
+                      std::string("the OpenGL driver rejected a shader: ") + log.data());
+}
+
+struct Vec3f {
+    float x, y, z;
+};
+
+// A direction given in the camera's axes (right, up, back), in world space.
+Vec3f FromCamera(const Camera& camera, double right, double up, double back) {
+    Vec3 d{camera.right.x * right + camera.up.x * up + camera.back.x * back,
+           camera.right.y * right + camera.up.y * up + camera.back.y * back,
+           camera.right.z * right + camera.up.z * up + camera.back.z * back};
+    const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    return {static_cast<float>(d.x / length), static_cast<float>(d.y / length),
+            static_cast<float>(d.z / length)};
+}
+
+}  // namespace
+
+util::Result<StudioShader> StudioShader::Create() {
+    util::Result<GLuint> vertex = Compile(GL_VERTEX_SHADER, kVertexSource);
+    if (!vertex)
+        return vertex.GetError();
+    util::Result<GLuint> fragment = Compile(GL_FRAGMENT_SHADER, kFragmentSource);
+    if (!fragment) {
+        glDeleteShader(*vertex);
+        return fragment.GetError();
+    }
+    StudioShader shader;
+    shader.program_ = GlProgram(glCreateProgram());
+    const GLuint program = shader.program_.Get();
+    glAttachShader(program, *vertex);
+    glAttachShader(program, *fragment);
+    glLinkProgram(program);
+    glDeleteShader(*vertex);  // kept alive by the program until it is deleted
+    glDeleteShader(*fragment);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        char log[1024] = "";
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        return util::Fail(util::ErrorKind::Internal,
+                          std::string("the OpenGL driver did not link the shaders: ") + log);
+    }
+    shader.viewProjection_ = glGetUniformLocation(program, "viewProjection");
+    shader.lightDirections_ = glGetUniformLocation(program, "lightDirections");
+    shader.textured_ = glGetUniformLocation(program, "textured");
+    shader.alphaMode_ = glGetUniformLocation(program, "alphaMode");
+    shader.cutoff_ = glGetUniformLocation(program, "cutoff");
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "baseColor"), 0);
+    return shader;
+}
+
+void StudioShader::SetCamera(const Camera& camera) const {
+    glUniformMatrix4fv(viewProjection_, 1, GL_FALSE, camera.viewProjection.data());
+    // Key above left and in front, fill from the right and a little below, rim from behind.
+    const Vec3f lights[3] = {FromCamera(camera, -0.55, 0.65, 0.75),
+                             FromCamera(camera, 0.85, -0.1, 0.55),
+                             FromCamera(camera, 0.3, 0.6, -0.9)};
+    glUniform3fv(lightDirections_, 3, &lights[0].x);
+}
+
+void StudioShader::SetMaterial(bool textured, int alphaMode, float cutoff) const {
+    glUniform1i(textured_, textured ? 1 : 0);
+    glUniform1i(alphaMode_, alphaMode);
+    glUniform1f(cutoff_, cutoff);
+}
+
+}  // namespace zarnok::rendering

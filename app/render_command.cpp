@@ -1,0 +1,188 @@
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/console_output.h"
+#include "app/export/export_scene.h"
+#include "app/export/texture_report.h"
+#include "app/output_file.h"
+#include "app/output_targets.h"
+#include "app/plugin_import.h"
+#include "app/plugin_library.h"
+#include "app/render/render_settings.h"
+#include "app/render/scene_renderer.h"
+#include "app/run_inputs.h"
+#include "app/scripted_presenter.h"
+#include "app/texture/png_writer.h"
+#include "host/scene.h"
+#include "platform/dialogs.h"
+#include "platform/opened_files.h"
+#include "platform/paths.h"
+
+namespace zarnok {
+namespace {
+
+struct RenderOptions {
+    std::string file;
+    std::string output;
+    std::string size = "512x512";
+    std::string view = "iso";
+    std::string background = "50545c";
+    bool includeLods = false;
+    std::string alpha = "auto";
+    std::string pluginDir;
+};
+
+// Past this many, missing or undecodable textures are counted rather than listed.
+constexpr std::size_t kMaxTextureLines = 10;
+
+bool EndsInPng(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".png";
+}
+
+// The settings the options ask for, or the usage error's line.
+util::Result<rendering::RenderSettings> SettingsOf(const RenderOptions& options) {
+    const util::Result<rendering::PictureSize> size = rendering::ParsePictureSize(options.size);
+    if (!size)
+        return size.GetError();
+    const util::Result<rendering::View> view = rendering::ParseView(options.view);
+    if (!view)
+        return view.GetError();
+    const util::Result<rendering::Background> background =
+        rendering::ParseBackground(options.background);
+    if (!background)
+        return background.GetError();
+    rendering::RenderSettings settings;
+    settings.width = size->width;
+    settings.height = size->height;
+    settings.view = *view;
+    settings.background = *background;
+    return settings;
+}
+
+int RunRenderCommand(const RenderOptions& options) {
+    const std::string shownFile = PathForTerminal(options.file);
+    if (!EndsInPng(options.output)) {
+        PrintProblem(PathForTerminal(options.output) + ": the picture's name must end in .png");
+        return 2;
+    }
+    const util::Result<rendering::RenderSettings> settings = SettingsOf(options);
+    if (!settings) {
+        PrintProblem(settings.GetError().message);
+        return 2;
+    }
+    const auto alpha = exporting::ParseAlphaChoice(options.alpha);
+    if (!alpha) {
+        PrintProblem("--alpha takes blend, mask, opaque or auto");
+        return 2;
+    }
+    RunInputs inputs;
+    inputs.AddFile(options.file);
+    const std::vector<std::string> named = {options.output};
+    if (const util::Status usable = CheckOutputTargets(named, inputs); !usable) {
+        PrintProblem(usable.GetError().message);
+        return 1;
+    }
+
+    std::vector<std::string> problems;
+    const std::string pluginDir =
+        options.pluginDir.empty() ? DefaultPluginDirectory() : options.pluginDir;
+    const auto libraries = LoadPlugins(pluginDir, problems);
+    for (const std::string& problem : problems)
+        PrintProblem(PathForTerminal(problem));
+    const ImporterClass* importerClass = FindImporter(libraries, options.file);
+    if (importerClass == nullptr) {
+        PrintProblem(shownFile + ": no importer in " + PathForTerminal(pluginDir) +
+                     " takes this kind of file");
+        return 2;
+    }
+
+    // Without a way to draw there is no point importing.
+    util::Result<rendering::SceneRenderer> renderer = rendering::SceneRenderer::Create();
+    if (!renderer) {
+        PrintProblem(renderer.GetError().message);
+        return 1;
+    }
+
+    // The options dialog is answered as `import --yes` answers it.
+    ScriptedPresenter scripted(
+        options.includeLods ? std::vector<std::string>{"Include lods"} : std::vector<std::string>{},
+        stdout);
+    platform::DialogPresenterScope presenting(scripted);
+    platform::OpenedFileLog opened;
+    platform::DirectoryListingScope listings;
+    HostScene scene;
+    if (const util::Status imported = ImportThroughPlugin(*importerClass, options.file, scene);
+        !imported) {
+        PrintProblem(shownFile + ": " + PathForTerminal(imported.GetError().message));
+        return 1;
+    }
+
+    const exporting::ExportScene exported = exporting::CollectScene(scene, *alpha);
+    for (const std::string& line : exporting::TextureProblemLines(exported, kMaxTextureLines))
+        PrintProblem(PathForTerminal(line));
+    util::Result<texture::Image> picture = renderer->Render(exported, *settings);
+    if (!picture) {
+        PrintProblem(shownFile + ": " + picture.GetError().message);
+        return 1;
+    }
+    util::Result<std::vector<std::uint8_t>> png = texture::EncodePng(*picture);
+    if (!png) {
+        PrintProblem(PathForTerminal(options.output) + ": " + png.GetError().message);
+        return 1;
+    }
+    if (const util::Status printed = FinishStandardOutput(); !printed) {
+        PrintProblem(printed.GetError().message);
+        return 1;
+    }
+
+    const std::vector<OutputFile> outputs = {
+        {options.output, std::string(png->begin(), png->end())}};
+    inputs.AddOpened(opened);
+    inputs.AddSceneBitmaps(scene);
+    util::Status written = CheckOutputTargets(named, inputs);
+    if (written)
+        written = WriteOutputFiles(outputs);
+    if (!written) {
+        PrintProblem(written.GetError().message);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+Command AddRenderCommand(CLI::App& program) {
+    auto options = std::make_shared<RenderOptions>();
+    CLI::App* app = program.add_subcommand(
+        "render", "Import a model through the importer plug-in and draw a picture of it (PNG).");
+    app->add_option("FILE", options->file, "the .model or .mesh file")->required();
+    app->add_option("-o,--output", options->output, "the picture to write (.png)")->required();
+    app->add_option("--size", options->size, "the picture's size in pixels, WIDTHxHEIGHT")
+        ->capture_default_str();
+    app->add_option("--view", options->view,
+                    "the side to look from: iso (three-quarter, from the front and above), "
+                    "front, back, left, right or top")
+        ->capture_default_str();
+    app->add_option("--background", options->background,
+                    "the colour behind the model, RRGGBB in hexadecimal, or transparent")
+        ->capture_default_str();
+    app->add_flag("--include-lods", options->includeLods,
+                  "tick \"Include lods\" in the options dialog");
+    app->add_option("--alpha", options->alpha,
+                    "alpha mode of textured materials, as for import: blend, mask (cutoff 0.5), "
+                    "opaque, or auto")
+        ->capture_default_str();
+    app->add_option("--plugin-dir", options->pluginDir,
+                    "where the plug-in libraries are (default: plugins beside the program)");
+    return {app, [options] { return RunRenderCommand(*options); }};
+}
+
+}  // namespace zarnok
