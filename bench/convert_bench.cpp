@@ -1,0 +1,268 @@
+// Times `zarnok convert` over a generated content tree, in fresh processes, side by side in one
+// run:
+//   j1, j2  the whole tree at -j1 and at -j2 into empty output directories; then the -j2 run
+//           again over its own output, where every file is up to date;
+//   loop    a bash loop of `zarnok import --yes FILE -o OUT` over the same models;
+//   tiny    --tiny one-triangle models at -j1 and -j2, against one import of such a model in
+//           a process of its own (the median of --single-runs).
+// Wall time is from spawn to reaped; peak memory is the largest process's ru_maxrss. Files per
+// second count models; MB per second count what importing them reads (each model, the mesh
+// files it references and the textures it finds, once per model).
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/child_process.h"
+#include "bench/content_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bench_support::ChildRun;
+using bench_support::ContentTree;
+
+std::string LastLine(std::string text) {
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text.substr(text.find_last_of('\n') + 1);
+}
+
+// The last line convert writes to standard error: "N converted, N up to date, N failed; ...".
+struct Summary {
+    int converted = -1, upToDate = -1, failed = -1, texturesMissing = -1;
+    std::string line;
+};
+
+Summary ParseSummary(const std::string& errors) {
+    Summary summary;
+    summary.line = LastLine(errors);
+    std::sscanf(summary.line.c_str(), "%d converted, %d up to date, %d failed; %d textures missing",
+                &summary.converted, &summary.upToDate, &summary.failed, &summary.texturesMissing);
+    return summary;
+}
+
+struct Leg {
+    std::string name;
+    ChildRun run;
+    std::size_t files = 0;
+    std::uint64_t bytesRead = 0;
+    std::string note;  // the summary line, or what went wrong
+    bool ok = false;   // it did all its work, so its figures count
+};
+
+ContentTree WriteTree(const fs::path& dir, int tiny) {
+    fs::remove_all(dir);
+    zarnok::util::Result<ContentTree> tree =
+        tiny > 0 ? bench_support::WriteTinyTree(dir, tiny) : bench_support::WriteContentTree(dir);
+    if (!tree)
+        throw std::runtime_error(tree.GetError().message);
+    return std::move(tree).Value();
+}
+
+class Bench {
+public:
+    Bench(std::string program, fs::path dir, std::string format)
+        : program_(std::move(program)), dir_(std::move(dir)), format_(std::move(format)) {}
+
+    // One convert run over `tree` into `out`, emptied first unless `keep`.
+    Leg Convert(const std::string& name, const ContentTree& tree, int jobs, const fs::path& out,
+                bool keep, int expectConverted, int expectUpToDate) const {
+        if (!keep)
+            fs::remove_all(out);
+        Leg leg{name,
+                bench_support::RunChild({program_, "convert", "--format", format_, "-j",
+                                         std::to_string(jobs), (tree.content / "meshes").string(),
+                                         "-o", out.string()}),
+                tree.models.size(),
+                tree.bytesRead,
+                {}};
+        const Summary summary = ParseSummary(leg.run.errors);
+        leg.note = summary.line;
+        leg.ok = leg.run.exitCode == 0 && summary.converted == expectConverted &&
+                 summary.upToDate == expectUpToDate && summary.failed == 0;
+        if (!leg.ok)
+            leg.note += "  [expected " + std::to_string(expectConverted) + " converted, " +
+                        std::to_string(expectUpToDate) + " up to date, none failed]";
+        return leg;
+    }
+
+    // `zarnok import --yes` once per model, from a bash loop as users write one.
+    Leg ShellLoop(const ContentTree& tree) const {
+        const fs::path out = dir_ / "out-loop";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const fs::path script = dir_ / "import_loop.sh";
+        std::ofstream(script) << "z=$1; out=$2; ext=$3; shift 3\n"
+                                 "i=0; failed=0\n"
+                                 "for f in \"$@\"; do\n"
+                                 "  i=$((i + 1))\n"
+                                 "  \"$z\" import --yes \"$f\" -o \"$out/$i.$ext\" >/dev/null "
+                                 "2>>\"$out/errors.log\" || failed=$((failed + 1))\n"
+                                 "done\n"
+                                 "echo \"$failed failed\"\n";
+        std::vector<std::string> argv = {"/bin/bash", script.string(), program_, out.string(),
+                                         format_};
+        for (const fs::path& model : tree.models)
+            argv.push_back(model.string());
+        Leg leg{"shell loop of import",
+                bench_support::RunChild(argv),
+                tree.models.size(),
+                tree.bytesRead,
+                {}};
+        leg.note = LastLine(leg.run.output);
+        leg.ok = leg.run.exitCode == 0 && leg.note == "0 failed";
+        return leg;
+    }
+
+    // One import of `model` in a process of its own: the run of median time of `runs`.
+    Leg SingleImport(const fs::path& model, int runs) const {
+        const fs::path out = dir_ / "out-single" / ("one." + format_);
+        fs::create_directories(out.parent_path());
+        std::vector<ChildRun> all;
+        for (int i = 0; i < runs; ++i) {
+            fs::remove(out);
+            all.push_back(bench_support::RunChild(
+                {program_, "import", "--yes", model.string(), "-o", out.string()}));
+        }
+        std::sort(all.begin(), all.end(),
+                  [](const ChildRun& a, const ChildRun& b) { return a.seconds < b.seconds; });
+        Leg leg{"import of one tiny model", all[all.size() / 2], 1, 0,
+                "median of " + std::to_string(runs)};
+        leg.ok = std::all_of(all.begin(), all.end(),
+                             [](const ChildRun& run) { return run.exitCode == 0; });
+        return leg;
+    }
+
+    const fs::path& Dir() const { return dir_; }
+
+private:
+    std::string program_;
+    fs::path dir_;
+    std::string format_;
+};
+
+void PrintLeg(const Leg& leg) {
+    const double seconds = leg.run.seconds;
+    std::printf("%-30s %9.2f %9.1f %8.1f %9.1f %5d  %s\n", leg.name.c_str(), seconds,
+                double(leg.files) / seconds, double(leg.bytesRead) / 1e6 / seconds,
+                double(leg.run.peakKiB) / 1024, leg.run.exitCode, leg.note.c_str());
+    std::fflush(stdout);
+}
+
+const char* Verdict(bool met) {
+    return met ? "met" : "NOT met";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Times zarnok convert over a generated content tree.", "convert_bench"};
+    std::string program = (fs::canonical("/proc/self/exe").parent_path() / "zarnok").string();
+    std::string dir = (fs::temp_directory_path() / "zarnok_convert_bench").string();
+    std::string format = "glb";
+    int tiny = 1000;
+    int singleRuns = 11;
+    std::vector<std::string> legs = {"j1", "j2", "loop", "tiny"};
+    app.add_option("--program", program, "the zarnok to time")->capture_default_str();
+    app.add_option("--dir", dir, "where the trees and outputs go")->capture_default_str();
+    app.add_option("--format", format, "convert's --format")
+        ->check(CLI::IsMember({"glb", "gltf", "obj"}))
+        ->capture_default_str();
+    app.add_option("--tiny", tiny, "one-triangle models of the tiny leg")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--single-runs", singleRuns, "imports of one tiny model, for their median")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--leg", legs, "legs to run: j1, j2 (with the up-to-date run), loop, tiny")
+        ->check(CLI::IsMember({"j1", "j2", "loop", "tiny"}))
+        ->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+    const auto wanted = [&](const char* leg) {
+        return std::find(legs.begin(), legs.end(), leg) != legs.end();
+    };
+
+    try {
+        const Bench bench(program, dir, format);
+        const ContentTree tree = WriteTree(bench.Dir() / "tree", 0);
+        std::printf(
+            "tree: %zu models, %d mesh files (+%d lod1), %d textures (%d names missing), "
+            "%.1f MB; importing every model reads %.1f MB\n",
+            tree.models.size(), tree.meshFiles, tree.lodFiles, tree.textures, tree.missingTextures,
+            double(tree.bytes) / 1e6, double(tree.bytesRead) / 1e6);
+        std::printf("format %s, program %s\n\n", format.c_str(), program.c_str());
+        std::printf("%-30s %9s %9s %8s %9s %5s  %s\n", "leg", "seconds", "files/s", "MB/s",
+                    "peak MiB", "exit", "last line on standard error");
+
+        const int models = int(tree.models.size());
+        std::map<std::string, Leg> done;
+        const auto run = [&](const std::string& key, Leg leg) {
+            PrintLeg(leg);
+            done[key] = std::move(leg);
+        };
+        if (wanted("j1"))
+            run("j1",
+                bench.Convert("convert -j1", tree, 1, bench.Dir() / "out-j1", false, models, 0));
+        if (wanted("j2")) {
+            run("j2",
+                bench.Convert("convert -j2", tree, 2, bench.Dir() / "out-j2", false, models, 0));
+            run("again", bench.Convert("convert -j2, all up to date", tree, 2,
+                                       bench.Dir() / "out-j2", true, 0, models));
+        }
+        if (wanted("loop"))
+            run("loop", bench.ShellLoop(tree));
+        if (wanted("tiny")) {
+            const ContentTree small = WriteTree(bench.Dir() / "tiny", tiny);
+            const std::string count = std::to_string(tiny);
+            run("tiny1", bench.Convert("convert -j1, " + count + " tiny", small, 1,
+                                       bench.Dir() / "out-tiny", false, tiny, 0));
+            run("tiny2", bench.Convert("convert -j2, " + count + " tiny", small, 2,
+                                       bench.Dir() / "out-tiny", false, tiny, 0));
+            run("single", bench.SingleImport(small.models.front(), singleRuns));
+        }
+
+        std::printf("\n");
+        // Figures only from legs that did all their work.
+        const auto has = [&](const char* key) { return done.count(key) > 0 && done[key].ok; };
+        if (has("j1") && has("j2")) {
+            const double speedUp = done["j1"].run.seconds / done["j2"].run.seconds;
+            std::printf("-j2/-j1 speed-up: %.2f (goal at least 1.8: %s)\n", speedUp,
+                        Verdict(speedUp >= 1.8));
+        }
+        if (has("tiny1") && has("single")) {
+            const double perFile = done["tiny1"].run.seconds / tiny * 1000;
+            std::printf(
+                "per-file overhead: %.2f ms a file at -j1 (%.2f ms at -j2) against %.1f ms "
+                "for one import in its own process (goal at most 5 ms: %s)\n",
+                perFile, done["tiny2"].run.seconds / tiny * 1000, done["single"].run.seconds * 1000,
+                Verdict(perFile <= 5));
+        }
+        if (has("again")) {
+            const double share = done["again"].run.seconds / done["j2"].run.seconds * 100;
+            std::printf("up-to-date run: %.2f%% of the first (goal at most 2%%: %s)\n", share,
+                        Verdict(share <= 2));
+        }
+        if (has("loop") && has("j2")) {
+            const double faster = done["loop"].run.seconds / done["j2"].run.seconds;
+            std::printf("shell loop against -j2: %.2fx slower (goal at least 3x: %s)", faster,
+                        Verdict(faster >= 3));
+            if (has("j1"))
+                std::printf("; against -j1: %.2fx",
+                            done["loop"].run.seconds / done["j1"].run.seconds);
+            std::printf("\n");
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "convert_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
