@@ -25,6 +25,7 @@
 #include "platform/dialogs.h"
 #include "platform/opened_files.h"
 #include "platform/paths.h"
+#include "util/text_encoding.h"
 
 namespace zarnok {
 namespace {
@@ -49,9 +50,8 @@ constexpr std::size_t kMaxTextureLines = 10;
 OutputFormat FormatOf(const std::string& output) {
     if (output.empty())
         return OutputFormat::None;
-    std::string extension = std::filesystem::path(output).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension =
+        util::AsciiLower(std::filesystem::path(output).extension().string());
     if (extension == ".glb")
         return OutputFormat::Glb;
     if (extension == ".gltf")

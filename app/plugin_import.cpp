@@ -11,15 +11,10 @@
 #include "host/scene.h"
 #include "platform/mapped_file.h"
 #include "platform/paths.h"
+#include "util/text_encoding.h"
 
 namespace zarnok {
 namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // Why an import that returned failure failed, in the user's words.
 std::string LikelyCause(const std::string& hostPath) {
@@ -47,13 +42,14 @@ std::optional<long long> NumberAfter(std::string_view text, std::string_view lab
 
 const ImporterClass* FindImporter(const std::vector<std::unique_ptr<PluginLibrary>>& libraries,
                                   const std::string& file) {
-    const std::string extension = Lower(std::filesystem::path(file).extension().string());
+    const std::string extension =
+        util::AsciiLower(std::filesystem::path(file).extension().string());
     if (extension.size() < 2)
         return nullptr;
     for (const auto& library : libraries) {
         for (const ImporterClass& importer : library->Importers()) {
             for (const std::string& candidate : importer.extensions) {
-                if (Lower(candidate) == extension.substr(1))
+                if (util::AsciiLower(candidate) == extension.substr(1))
                     return &importer;
             }
         }

@@ -19,6 +19,10 @@ std::string PathToUtf8(std::string_view text);
 
 bool IsValidUtf8(std::string_view text);
 
+// ASCII letters in lower case, every other byte as it is: how file names and extensions are
+// compared where the game's case-insensitive file system is assumed.
+std::string AsciiLower(std::string_view text);
+
 // For a terminal line: control bytes (and DEL, and C1 controls once decoded) shown as \xNN
 // so that a crafted name cannot move the cursor or retitle the window. Expects UTF-8.
 std::string EscapeControls(std::string_view utf8);

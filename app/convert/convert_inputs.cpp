@@ -1,4 +1,5 @@
 #include "app/convert/convert_inputs.h"
+#include "util/text_encoding.h"
 
 #include <fnmatch.h>
 
@@ -12,14 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool WantedExtension(const fs::path& file, bool meshes) {
-    const std::string extension = Lower(file.extension().string());
+    const std::string extension = util::AsciiLower(file.extension().string());
     return extension == ".model" || (meshes && extension == ".mesh");
 }
 
@@ -76,10 +71,10 @@ fs::path OutputFor(const InputSelection& selection, const std::string& relative)
 void GiveDistinctOutputs(std::vector<ConvertJob>& jobs) {
     std::unordered_map<std::string, int> taken;
     for (const ConvertJob& job : jobs)
-        taken.emplace(Lower(job.output.string()), 0);
+        taken.emplace(util::AsciiLower(job.output.string()), 0);
     std::unordered_map<std::string, int> seen;
     for (ConvertJob& job : jobs) {
-        const std::string key = Lower(job.output.string());
+        const std::string key = util::AsciiLower(job.output.string());
         if (seen[key]++ == 0)
             continue;
         int& next = taken[key];
@@ -90,8 +85,8 @@ void GiveDistinctOutputs(std::vector<ConvertJob>& jobs) {
             candidate =
                 original.parent_path() / (original.stem().string() + "~" + std::to_string(++next) +
                                           original.extension().string());
-        } while (taken.count(Lower(candidate.string())) != 0);
-        taken.emplace(Lower(candidate.string()), 0);
+        } while (taken.count(util::AsciiLower(candidate.string())) != 0);
+        taken.emplace(util::AsciiLower(candidate.string()), 0);
         job.renamedFrom = original.string();
         job.output = candidate;
     }

@@ -12,24 +12,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // The names of `file` below its last "textures" directory, or its name alone.
 std::vector<std::string> NamesBelowTextures(const std::string& file) {
     const fs::path path(file);
     std::vector<std::string> names;
     for (const fs::path& part : path) {
-        if (Lower(part.string()) == "textures")
+        if (util::AsciiLower(part.string()) == "textures")
             names.clear();
         else if (!part.empty() && part != "/")
             names.push_back(part.string());
     }
     if (names.size() > 1 && std::none_of(path.begin(), path.end(), [](const fs::path& part) {
-            return Lower(part.string()) == "textures";
+            return util::AsciiLower(part.string()) == "textures";
         }))
         names.erase(names.begin(), names.end() - 1);
     return names;
@@ -45,14 +39,14 @@ std::string TextureCoordinator::PngPathFor(const std::string& file) {
     if (names.empty())
         names.push_back("texture");
     std::string& last = names.back();
-    if (Lower(fs::path(last).extension().string()) == ".dds")
+    if (util::AsciiLower(fs::path(last).extension().string()) == ".dds")
         last.resize(last.size() - 4);
     fs::path relative;
     for (std::size_t i = 0; i + 1 < names.size(); ++i)
         relative /= exporting::SideFileName(util::PathToUtf8(names[i]));
     const std::string stem = exporting::SideFileName(util::PathToUtf8(last));
     std::string candidate = (relative / (stem + ".png")).string();
-    for (int n = 2; !takenPngs_.insert(Lower(candidate)).second; ++n)
+    for (int n = 2; !takenPngs_.insert(util::AsciiLower(candidate)).second; ++n)
         candidate = (relative / (stem + "~" + std::to_string(n) + ".png")).string();
     return (fs::path(store_) / candidate).string();
 }

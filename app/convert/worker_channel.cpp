@@ -25,15 +25,19 @@ std::optional<std::string> WorkerChannel::Receive() {
 }
 
 util::Status WorkerChannel::Send(std::string_view line) {
+    return WriteLine(answers_, line);
+}
+
+util::Status WriteLine(int fd, std::string_view line) {
     std::string data(line);
     data += '\n';
     for (std::size_t written = 0; written < data.size();) {
-        const ssize_t n = write(answers_, data.data() + written, data.size() - written);
+        const ssize_t n = write(fd, data.data() + written, data.size() - written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return util::Fail(util::ErrorKind::WriteFailed,
-                              std::string("the pipe to the program: ") + std::strerror(errno));
+                              std::string("a worker's pipe: ") + std::strerror(errno));
         written += static_cast<std::size_t>(n);
     }
     return {};

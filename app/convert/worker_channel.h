@@ -8,6 +8,9 @@
 
 namespace zarnok::convert {
 
+// Writes `line` and a newline to the pipe `fd`, whole.
+[[nodiscard]] util::Status WriteLine(int fd, std::string_view line);
+
 // The worker's end of its pipes to the program: requests come in on one descriptor, answers go
 // out on the other, a line each.
 class WorkerChannel {

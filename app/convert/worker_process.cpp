@@ -12,6 +12,8 @@
 #include <fstream>
 #include <utility>
 
+#include "app/convert/worker_channel.h"
+
 extern char** environ;
 
 namespace zarnok::convert {
@@ -93,18 +95,7 @@ util::Result<WorkerProcess> WorkerProcess::Start(const std::vector<std::string>&
 }
 
 util::Status WorkerProcess::Send(std::string_view line) {
-    std::string data(line);
-    data += '\n';
-    for (std::size_t written = 0; written < data.size();) {
-        const ssize_t n = write(requests_, data.data() + written, data.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return util::Fail(util::ErrorKind::WriteFailed,
-                              std::string("worker pipe: ") + std::strerror(errno));
-        written += static_cast<std::size_t>(n);
-    }
-    return {};
+    return WriteLine(requests_, line);
 }
 
 std::vector<std::string> WorkerProcess::ReadLines(bool& closed) {

@@ -141,10 +141,7 @@ std::vector<std::string> PngFileNames(std::span<const TextureFile> textures,
         std::string base = std::filesystem::path(file.nativePath).filename().string();
         const std::string dds = ".dds";
         if (base.size() >= dds.size()) {
-            std::string tail = base.substr(base.size() - dds.size());
-            std::transform(tail.begin(), tail.end(), tail.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (tail == dds)
+            if (util::AsciiLower(base.substr(base.size() - dds.size())) == dds)
                 base.resize(base.size() - dds.size());
         }
         names.push_back(
