@@ -20,9 +20,11 @@
 #include "app/convert/up_to_date.h"
 #include "app/convert/worker_process.h"
 #include "app/export/alpha_mode.h"
+#include "app/gallery/contact_sheet.h"
 #include "app/interrupt.h"
 #include "app/output_file.h"
 #include "app/plugin_library.h"
+#include "util/text_encoding.h"
 
 namespace zarnok {
 namespace {
@@ -46,8 +48,43 @@ struct ConvertOptions {
     bool strictTextures = false;
     double timeout = 300;
     std::uint64_t memoryLimitMb = 0;
+    bool gallery = false;
     std::string pluginDir;
 };
+
+// Where a file's thumbnail goes: OUTDIR/thumbnails/ and its output's path below OUTDIR, as PNG.
+std::string ThumbnailFor(const fs::path& outDir, const fs::path& output) {
+    fs::path picture = outDir / "thumbnails" / output.lexically_relative(outDir);
+    picture.replace_extension(".png");
+    return picture.string();
+}
+
+// `path` relative to OUTDIR as the contact sheet links it: UTF-8, '/' separated.
+std::string SheetPath(const fs::path& outDir, const std::string& path) {
+    if (path.empty())
+        return "";
+    return util::PathToUtf8(fs::path(path).lexically_relative(outDir).generic_string());
+}
+
+std::vector<gallery::Card> Cards(const fs::path& outDir, const std::vector<FileResult>& files) {
+    std::vector<gallery::Card> cards;
+    for (const FileResult& file : files) {
+        gallery::Card card;
+        card.relative = util::PathToUtf8(file.relative);
+        card.name = util::PathToUtf8(fs::path(file.relative).filename().string());
+        card.failed = file.status == kFailed;
+        card.cause = file.cause;
+        if (!card.failed && !file.outputs.empty())
+            card.output = SheetPath(outDir, file.outputs.front());
+        card.picture = SheetPath(outDir, file.thumbnail);
+        card.objects = file.objects;
+        card.polygons = file.polygons;
+        for (const TextureUse& texture : file.textures)
+            card.texturesMissing += texture.decoded ? 0 : 1;
+        cards.push_back(std::move(card));
+    }
+    return cards;
+}
 
 std::size_t CoresAvailable() {
     cpu_set_t set;
@@ -102,6 +139,8 @@ std::vector<std::string> WorkerCommand(const ConvertOptions& options) {
         command.push_back("--include-lods");
     if (options.strictTextures)
         command.push_back("--strict-textures");
+    if (options.gallery)
+        command.push_back("--pictures");
     return command;
 }
 
@@ -175,7 +214,7 @@ int RunConvert(const ConvertOptions& options) {
         const std::string input = fs::absolute(job.input).lexically_normal().string();
         const auto earlier = previous.find(job.output.string());
         if (!options.force && earlier != previous.end() && earlier->second.input == input &&
-            IsUpToDate(earlier->second, job.output.string())) {
+            IsUpToDate(earlier->second, job.output.string(), options.gallery)) {
             FileResult result = earlier->second;
             result.status = kUpToDate;
             result.relative = job.relative;
@@ -185,7 +224,8 @@ int RunConvert(const ConvertOptions& options) {
             results[i] = std::move(result);
             continue;
         }
-        requests.push_back({input, job.output.string()});
+        requests.push_back(
+            {input, job.output.string(), options.gallery ? ThumbnailFor(outDir, job.output) : ""});
         jobOfRequest.push_back(i);
     }
 
@@ -215,6 +255,10 @@ int RunConvert(const ConvertOptions& options) {
         };
         events.interrupted = [&] { return held.Arrived(); };
         events.tick = [&] { progress.Tick(); };
+        events.warning = [&](const std::string& text) {
+            progress.End();
+            PrintProblem(PathForTerminal(text));
+        };
         ran = RunJobs(requests, settings, textures, events);
         progress.End();
         interrupted = !ran && ran.GetError().kind == util::ErrorKind::Interrupted;
@@ -231,8 +275,13 @@ int RunConvert(const ConvertOptions& options) {
         report.interrupted = interrupted;
         if (!ran && !interrupted)
             PrintProblem(PathForTerminal(ran.GetError().message));
-        const OutputFile reportFile{reportPath, ReportToJson(report)};
-        const util::Status written = WriteOutputFiles({&reportFile, 1});
+        std::vector<OutputFile> outputs{{reportPath, ReportToJson(report)}};
+        if (options.gallery)
+            outputs.push_back({(outDir / "index.html").string(),
+                               gallery::ContactSheetHtml(
+                                   Cards(outDir, report.files),
+                                   "zarnok: " + util::PathToUtf8(outDir.filename().string()))});
+        const util::Status written = WriteOutputFiles(outputs);
         if (!written)
             PrintProblem(written.GetError().message);
 
@@ -297,6 +346,9 @@ Command AddConvertCommand(CLI::App& program) {
                     "MB a worker may grow to before its file fails (default: a fair share of "
                     "the machine's memory)")
         ->check(CLI::PositiveNumber);
+    app->add_flag("--gallery", options->gallery,
+                  "draw a 256x256 picture of every converted model into OUTDIR/thumbnails/ and "
+                  "write OUTDIR/index.html, a contact sheet to open in a browser");
     app->add_option("--plugin-dir", options->pluginDir,
                     "where the plug-in libraries are (default: plugins beside the program)");
     return {app, [options] { return RunConvert(*options); }};

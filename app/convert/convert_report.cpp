@@ -81,6 +81,8 @@ FileResult FileResultFrom(const json& j, PathStyle style) {
         stamp.size = dependency.at("size").get<std::uint64_t>();
         result.dependencies.push_back(std::move(stamp));
     }
+    if (const std::string thumbnail = OptionalString(j, "thumbnail"); !thumbnail.empty())
+        result.thumbnail = DecodePath(thumbnail, style);
     result.seconds = j.at("seconds").get<double>();
     return result;
 }
@@ -182,6 +184,8 @@ void WriteFileResult(util::JsonWriter& out, const FileResult& result, PathStyle 
         out.EndObject();
     }
     out.EndArray();
+    out.Key("thumbnail");
+    WriteOptional(out, result.thumbnail.empty() ? "" : path(result.thumbnail));
     out.Key("seconds").Float(static_cast<float>(result.seconds));
     out.EndObject();
 }

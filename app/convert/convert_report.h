@@ -67,6 +67,7 @@ struct FileResult {
     // Every file whose change makes the outputs out of date: the input, the files the import
     // read or looked for, and the textures, found or not (one that appears is a change too).
     std::vector<FileStamp> dependencies;
+    std::string thumbnail;  // its picture, when the run draws them (also among the outputs)
     double seconds = 0;
 };
 

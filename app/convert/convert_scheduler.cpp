@@ -129,8 +129,12 @@ private:
                     Finish(job, std::move(message->result));
                 }
                 break;
+            case WorkerMessage::Kind::Warning:
+                if (warned_.insert(message->text).second)
+                    events_.warning(message->text);
+                break;
             case WorkerMessage::Kind::Fatal:
-                return util::Fail(util::ErrorKind::Unsupported, message->fatal);
+                return util::Fail(util::ErrorKind::Unsupported, message->text);
             default:
                 return util::Fail(util::ErrorKind::Internal, "a worker sent an unexpected message");
         }
@@ -220,6 +224,7 @@ private:
     std::vector<Slot> slots_;
     std::size_t next_ = 0;
     std::size_t finished_ = 0;
+    std::set<std::string> warned_;
 };
 
 }  // namespace

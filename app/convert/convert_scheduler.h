@@ -23,8 +23,9 @@ struct SchedulerEvents {
     std::function<void(std::size_t job)> started;
     // Every job finishes once, as converted, or failed with its cause.
     std::function<void(std::size_t job, FileResult result)> finished;
-    std::function<bool()> interrupted;  // asked often; true ends the run
-    std::function<void()> tick;         // about ten times a second at least
+    std::function<bool()> interrupted;                // asked often; true ends the run
+    std::function<void()> tick;                       // about ten times a second at least
+    std::function<void(const std::string&)> warning;  // each distinct one once
 };
 
 // Runs the jobs on a pool of worker processes, one job a worker at a time, and the textures they

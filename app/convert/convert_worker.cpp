@@ -3,7 +3,9 @@
 // would, taking its jobs over a pipe (see worker_messages.h).
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "app/commands.h"
@@ -18,8 +20,10 @@
 #include "app/output_file.h"
 #include "app/output_targets.h"
 #include "app/plugin_import.h"
+#include "app/render/scene_renderer.h"
 #include "app/run_inputs.h"
 #include "app/scripted_presenter.h"
+#include "app/texture/png_writer.h"
 #include "format/load_report.h"
 #include "format/model.h"
 #include "host/scene.h"
@@ -33,12 +37,39 @@ namespace {
 
 using namespace convert;
 
+constexpr std::uint32_t kThumbnailSide = 256;
+
 struct WorkerOptions {
     std::string format = "glb";
     std::string alpha = "auto";
     bool includeLods = false;
     bool strictTextures = false;
+    bool pictures = false;
     std::string pluginDir;
+};
+
+// The worker's renderer, made when the first picture is asked for and kept for the next ones;
+// when none can be made, the user is told once and files are converted without pictures.
+class Pictures {
+public:
+    explicit Pictures(WorkerChannel& channel) : channel_(channel) {}
+
+    rendering::SceneRenderer* Renderer() {
+        if (!tried_) {
+            tried_ = true;
+            util::Result<rendering::SceneRenderer> made = rendering::SceneRenderer::Create();
+            if (made)
+                renderer_.emplace(std::move(made).Value());
+            else
+                (void)channel_.Send(WarningMessage("no pictures: " + made.GetError().message));
+        }
+        return renderer_ ? &*renderer_ : nullptr;
+    }
+
+private:
+    WorkerChannel& channel_;
+    bool tried_ = false;
+    std::optional<rendering::SceneRenderer> renderer_;
 };
 
 struct WorkerContext {
@@ -46,7 +77,29 @@ struct WorkerContext {
     exporting::AlphaChoice alpha;
     const std::vector<std::unique_ptr<PluginLibrary>>& libraries;
     SharedTextureStore& store;
+    Pictures& pictures;
 };
+
+// The thumbnail of a converted file: its picture as `zarnok render` draws it, at 256 x 256.
+// A picture that cannot be drawn or written leaves the file converted without one.
+std::string DrawThumbnail(const WorkerContext& context, const exporting::ExportScene& scene,
+                          const std::string& path) {
+    rendering::SceneRenderer* renderer = context.pictures.Renderer();
+    if (renderer == nullptr)
+        return "";
+    rendering::RenderSettings settings;
+    settings.width = settings.height = kThumbnailSide;
+    util::Result<texture::Image> picture = renderer->Render(scene, settings);
+    if (!picture)
+        return "";
+    util::Result<std::vector<std::uint8_t>> png = texture::EncodePng(*picture);
+    if (!png)
+        return "";
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    const OutputFile file{path, std::string(png->begin(), png->end())};
+    return WriteOutputFiles({&file, 1}) ? path : "";
+}
 
 std::string Outcome(const CFileRecord& record) {
     std::string outcome = Describe(record.outcome);
@@ -160,6 +213,11 @@ void Convert(const WorkerContext& context, const JobRequest& job, FileResult& re
     result.outputs.insert(result.outputs.end(), paths.begin(), paths.end() - 1);
     for (const auto& [texture, png] : context.store.PngsUsed())
         result.outputs.push_back(png);
+    if (!job.thumbnail.empty()) {
+        result.thumbnail = DrawThumbnail(context, exported, job.thumbnail);
+        if (!result.thumbnail.empty())
+            result.outputs.push_back(result.thumbnail);
+    }
 }
 
 FileResult ConvertJob(const WorkerContext& context, const JobRequest& job) {
@@ -189,8 +247,9 @@ int RunConvertWorker(const WorkerOptions& options) {
         (void)channel.Send(FatalMessage(why));
         return 1;
     }
-    SharedTextureStore store(channel, options.format == "glb");
-    const WorkerContext context{options, *alpha, libraries, store};
+    SharedTextureStore store(channel, options.format == "glb", options.pictures);
+    Pictures pictures(channel);
+    const WorkerContext context{options, *alpha, libraries, store, pictures};
     while (const std::optional<std::string> line = channel.Receive()) {
         util::Result<WorkerMessage> message = ParseWorkerMessage(*line);
         if (!message || message->kind != WorkerMessage::Kind::Job) {
@@ -214,6 +273,7 @@ Command AddConvertWorkerCommand(CLI::App& program) {
     app->add_option("--alpha", options->alpha);
     app->add_flag("--include-lods", options->includeLods);
     app->add_flag("--strict-textures", options->strictTextures);
+    app->add_flag("--pictures", options->pictures);
     app->add_option("--plugin-dir", options->pluginDir);
     return {app, [options] { return RunConvertWorker(*options); }};
 }

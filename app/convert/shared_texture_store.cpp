@@ -76,7 +76,7 @@ void SharedTextureStore::Complete(exporting::TextureFile& texture, const std::st
         outcome = Decode(dds, answer.png, bytes);
         if (!channel_.Send(TextureDoneMessage(file, outcome)))
             outcome = {false, "the program is gone", 0, 0, false};
-    } else if (outcome.decoded && embed_) {
+    } else if (outcome.decoded && keepBytes_) {
         util::Result<std::vector<std::uint8_t>> read = ReadWhole(answer.png);
         if (!read)
             outcome = {false, read.GetError().message, 0, 0, false};
@@ -90,12 +90,12 @@ void SharedTextureStore::Complete(exporting::TextureFile& texture, const std::st
     texture.hasTransparency = outcome.transparent;
     if (!outcome.decoded)
         return;
-    if (embed_) {
+    if (keepBytes_)
         texture.png = std::move(bytes);
-    } else {
+    if (!embed_) {
         texture.sharedPng =
             fs::path(answer.png).lexically_relative(outputDirectory_).generic_string();
-        used_.emplace_back(file, answer.png);
+        used_.emplace_back(texture.nativePath, answer.png);
     }
 }
 

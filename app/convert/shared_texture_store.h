@@ -11,10 +11,11 @@ namespace zarnok::convert {
 // A worker's textures, decoded once for the whole run: the program says whether this worker
 // decodes a file (and writes its PNG where the program says) or uses the PNG another worker
 // wrote. Embedded exports (`embed`) take the PNG's bytes; the others refer to it by its path
-// relative to the output.
+// relative to the output, and also hold its bytes with `keepBytes` (to draw the textures).
 class SharedTextureStore : public exporting::TextureStore {
 public:
-    SharedTextureStore(WorkerChannel& channel, bool embed) : channel_(channel), embed_(embed) {}
+    SharedTextureStore(WorkerChannel& channel, bool embed, bool keepBytes)
+        : channel_(channel), embed_(embed), keepBytes_(embed || keepBytes) {}
 
     // The output whose textures follow; forgets the PNGs of the output before.
     void BeginOutput(const std::string& outputPath);
@@ -22,12 +23,13 @@ public:
     void Complete(exporting::TextureFile& texture, const std::string& file,
                   std::span<const std::uint8_t> dds) override;
 
-    // The shared PNGs the current output's textures use, by texture file.
+    // The shared PNGs the current output's textures use, by the texture's native path.
     const std::vector<std::pair<std::string, std::string>>& PngsUsed() const { return used_; }
 
 private:
     WorkerChannel& channel_;
     bool embed_;
+    bool keepBytes_;
     std::string outputDirectory_;
     std::vector<std::pair<std::string, std::string>> used_;
 };

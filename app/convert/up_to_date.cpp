@@ -5,11 +5,11 @@
 
 namespace zarnok::convert {
 
-bool IsUpToDate(const FileResult& previous, const std::string& output) {
+bool IsUpToDate(const FileResult& previous, const std::string& output, bool needPicture) {
     if (previous.status != kConverted && previous.status != kUpToDate)
         return false;
     if (previous.outputs.empty() || previous.outputs.front() != output ||
-        previous.dependencies.empty())
+        previous.dependencies.empty() || (needPicture && previous.thumbnail.empty()))
         return false;
     std::int64_t newestDependency = std::numeric_limits<std::int64_t>::min();
     for (const FileStamp& recorded : previous.dependencies) {

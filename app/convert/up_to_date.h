@@ -8,7 +8,8 @@ namespace zarnok::convert {
 
 // Whether an earlier run's result for a file still holds for an output at `output`: it was
 // converted there, every output it wrote is there, every file it depended on is as it was then
-// (a missing one still missing), and no output is older than what it was made from.
-bool IsUpToDate(const FileResult& previous, const std::string& output);
+// (a missing one still missing), and no output is older than what it was made from. With
+// `needPicture`, it must have drawn its thumbnail too.
+bool IsUpToDate(const FileResult& previous, const std::string& output, bool needPicture);
 
 }  // namespace zarnok::convert

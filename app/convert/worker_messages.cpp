@@ -42,6 +42,7 @@ std::string JobMessage(const JobRequest& job) {
     out.BeginObject().Key("job").BeginObject();
     out.Key("input").String(Exact(job.input));
     out.Key("output").String(Exact(job.output));
+    out.Key("thumbnail").String(Exact(job.thumbnail));
     out.EndObject().EndObject();
     return out.Take();
 }
@@ -81,6 +82,12 @@ std::string ResultMessage(const FileResult& result) {
     return out.Take();
 }
 
+std::string WarningMessage(const std::string& message) {
+    util::JsonWriter out;
+    out.BeginObject().Key("warning").String(message).EndObject();
+    return out.Take();
+}
+
 std::string FatalMessage(const std::string& message) {
     util::JsonWriter out;
     out.BeginObject().Key("fatal").String(message).EndObject();
@@ -93,7 +100,8 @@ util::Result<WorkerMessage> ParseWorkerMessage(const std::string& line) {
         WorkerMessage message;
         if (const auto job = j.find("job"); job != j.end()) {
             message.kind = WorkerMessage::Kind::Job;
-            message.job = {FromExact(job->at("input")), FromExact(job->at("output"))};
+            message.job = {FromExact(job->at("input")), FromExact(job->at("output")),
+                           FromExact(job->at("thumbnail"))};
         } else if (const auto done = j.find("textureDone"); done != j.end()) {
             message.kind = WorkerMessage::Kind::TextureDone;
             message.texture = FromExact(*done);
@@ -116,9 +124,12 @@ util::Result<WorkerMessage> ParseWorkerMessage(const std::string& line) {
             if (!parsed)
                 return parsed.GetError();
             message.result = std::move(parsed).Value();
+        } else if (const auto warning = j.find("warning"); warning != j.end()) {
+            message.kind = WorkerMessage::Kind::Warning;
+            message.text = warning->get<std::string>();
         } else if (const auto fatal = j.find("fatal"); fatal != j.end()) {
             message.kind = WorkerMessage::Kind::Fatal;
-            message.fatal = fatal->get<std::string>();
+            message.text = fatal->get<std::string>();
         } else {
             return util::Fail(util::ErrorKind::Invalid, "a message of no known kind: " + line);
         }

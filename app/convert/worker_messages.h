@@ -14,6 +14,7 @@
 //                      {"texture": FILE, "png", "decode": false, outcome} no: it is done
 //   worker -> program  {"textureDone": FILE, outcome}          after decoding and writing png
 //   worker -> program  {"result": FileResult}                  the job is done
+//   worker -> program  {"warning": MESSAGE}                    something to tell the user once
 //   worker -> program  {"fatal": MESSAGE}                      the worker cannot work at all
 namespace zarnok::convert {
 
@@ -29,6 +30,7 @@ struct TextureOutcome {
 struct JobRequest {
     std::string input;
     std::string output;
+    std::string thumbnail;  // where its picture goes; empty for none
 };
 
 struct TextureAnswer {
@@ -39,14 +41,14 @@ struct TextureAnswer {
 };
 
 struct WorkerMessage {
-    enum class Kind { Job, TextureQuery, TextureAnswer, TextureDone, Result, Fatal };
+    enum class Kind { Job, TextureQuery, TextureAnswer, TextureDone, Result, Warning, Fatal };
     Kind kind = Kind::Fatal;
     JobRequest job;
     std::string texture;     // TextureQuery, TextureDone
     TextureAnswer answer;    // TextureAnswer
     TextureOutcome outcome;  // TextureDone
     FileResult result;       // Result
-    std::string fatal;       // Fatal
+    std::string text;        // Warning, Fatal
 };
 
 std::string JobMessage(const JobRequest& job);
@@ -54,6 +56,7 @@ std::string TextureQueryMessage(const std::string& file);
 std::string TextureAnswerMessage(const TextureAnswer& answer);
 std::string TextureDoneMessage(const std::string& file, const TextureOutcome& outcome);
 std::string ResultMessage(const FileResult& result);
+std::string WarningMessage(const std::string& message);
 std::string FatalMessage(const std::string& message);
 
 util::Result<WorkerMessage> ParseWorkerMessage(const std::string& line);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace zarnok::gallery {
+
+// One converted file as its card on the contact sheet shows it. Paths are UTF-8 and relative
+// to the sheet's folder, '/' separated.
+struct Card {
+    std::string name;      // the file's name
+    std::string relative;  // its path below its INPUT folder
+    std::string output;    // the converted file; empty when it failed
+    std::string picture;   // its thumbnail; empty when there is none
+    std::int64_t objects = 0;
+    std::int64_t polygons = 0;
+    std::size_t texturesMissing = 0;
+    bool failed = false;
+    std::string cause;  // why it failed
+};
+
+// A page that shows every card in a grid, with a search box that filters by path as one types
+// and sorting by name, polygons or folder. It stands alone: styles and script are inline, and
+// nothing is fetched from elsewhere, so it works opened straight from disk. Pictures load
+// lazily, as they scroll into view.
+std::string ContactSheetHtml(std::span<const Card> cards, const std::string& title);
+
+}  // namespace zarnok::gallery
