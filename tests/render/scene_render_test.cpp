@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/render/camera_framing.h"
+#include "tests/render/render_scenes.h"
+
+namespace {
+
+using namespace render_testing;
+using zarnok::exporting::AlphaChoice;
+using zarnok::exporting::ExportScene;
+using zarnok::rendering::Background;
+using zarnok::rendering::RenderSettings;
+using zarnok::rendering::View;
+using zarnok::texture::Image;
+
+constexpr Pixel kRed{220, 20, 20, 255};
+constexpr Pixel kGreen{20, 220, 20, 255};
+constexpr Pixel kBlue{20, 20, 220, 255};
+constexpr Pixel kWhite{255, 255, 255, 255};
+constexpr Background kBackdrop{0x50, 0x54, 0x5c, false};
+constexpr Pixel kBackdropPixel{0x50, 0x54, 0x5c, 255};
+
+RenderSettings Settings(View view, std::uint32_t width = 64, std::uint32_t height = 64) {
+    RenderSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.view = view;
+    settings.background = kBackdrop;
+    return settings;
+}
+
+// Where a point of a front quad that fills the picture's width lands: `fraction` of the way
+// across it, from the left (or the top).
+std::uint32_t Across(double fraction, std::uint32_t side) {
+    const double fill = zarnok::rendering::kFramingFill;
+    return static_cast<std::uint32_t>(side * (0.5 + fill * (fraction - 0.5)));
+}
+
+TEST(SceneRender, TextureQuadrantsLandOnTheQuadAsTheImageHoldsThem) {
+    RenderScene content({FrontQuad("quad", 0, 0, 0)}, {Quadrants(kRed, kGreen, kBlue, kWhite)});
+    const Image image = Draw(content.Collect(AlphaChoice::Auto), Settings(View::Front));
+    ASSERT_FALSE(image.rgba.empty());
+    const std::uint32_t near = Across(0.25, 64), far = Across(0.75, 64);
+    EXPECT_TRUE(Dominant(At(image, near, near), 0)) << "top left should be red";
+    EXPECT_TRUE(Dominant(At(image, far, near), 1)) << "top right should be green";
+    EXPECT_TRUE(Dominant(At(image, near, far), 2)) << "bottom left should be blue";
+    const Pixel white = At(image, far, far);
+    EXPECT_GT(std::min({white[0], white[1], white[2]}), 150) << "bottom right should be white";
+    // Lit, not flat: the face towards the camera is neither black nor burnt out.
+    EXPECT_LT(std::max({white[0], white[1], white[2]}), 255);
+    EXPECT_EQ(At(image, 0, 0), kBackdropPixel) << "the corners are margin";
+    EXPECT_EQ(At(image, 63, 63), kBackdropPixel);
+}
+
+// Where the texture's bottom right quadrant is transparent, what the alpha mode makes of it.
+struct CutOutCase {
+    AlphaChoice alpha;
+    const char* expected;  // "background", "texel" or "between"
+};
+
+void PrintTo(const CutOutCase& c, std::ostream* os) {
+    *os << "alpha choice " << int(c.alpha) << ": " << c.expected;
+}
+
+class CutOut : public testing::TestWithParam<CutOutCase> {};
+
+TEST_P(CutOut, TransparentTexelShowsWhatTheAlphaModeSays) {
+    const Pixel clear{220, 220, 20, 0};
+    RenderScene content({FrontQuad("quad", 0, 0, 0)}, {Quadrants(kRed, kGreen, kBlue, clear)});
+    const std::uint32_t far = Across(0.75, 64);
+    const Pixel seen = At(Draw(content.Collect(GetParam().alpha), Settings(View::Front)), far, far);
+    const std::string expected = GetParam().expected;
+    if (expected == "background") {
+        EXPECT_TRUE(Near(seen, kBackdropPixel, 1)) << int(seen[0]) << "," << int(seen[1]);
+    } else if (expected == "texel") {
+        EXPECT_GT(seen[0], 120);
+        EXPECT_GT(seen[1], 120);
+        EXPECT_LT(seen[2], seen[0] / 2);
+    } else {
+        ADD_FAILURE() << "unknown expectation " << expected;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AlphaModes, CutOut,
+                         testing::Values(CutOutCase{AlphaChoice::Auto, "background"},
+                                         CutOutCase{AlphaChoice::Mask, "background"},
+                                         CutOutCase{AlphaChoice::Blend, "background"},
+                                         CutOutCase{AlphaChoice::Opaque, "texel"}),
+                         [](const testing::TestParamInfo<CutOutCase>& info) {
+                             return std::to_string(info.index);
+                         });
+
+TEST(SceneRender, HalfTransparentTexelsBlendOverWhatIsBehindThem) {
+    // The pane comes first in the file and nearer the camera; behind it a quad whose texture is
+    // missing, drawn plain white and opaque whatever --alpha says.
+    const Pixel halfBlue{20, 20, 220, 128};
+    RenderScene content({FrontQuad("pane", 0, 0, 0), FrontQuad("wall", 0, 0, 1)},
+                        {Solid(2, halfBlue), {}});
+    const std::uint32_t middle = 32;
+    const Pixel blended =
+        At(Draw(content.Collect(AlphaChoice::Blend), Settings(View::Front)), middle, middle);
+    EXPECT_GT(blended[2], blended[0] + 20) << "tinted by the pane";
+    EXPECT_GT(blended[0], kBackdropPixel[0] + 30) << "the white wall shows through";
+    EXPECT_EQ(blended[3], 255);
+
+    // Cut-outs keep texels of alpha 128 (at least the cutoff) whole: the pane hides the wall.
+    const Pixel masked =
+        At(Draw(content.Collect(AlphaChoice::Mask), Settings(View::Front)), middle, middle);
+    EXPECT_TRUE(Dominant(masked, 2));
+}
+
+TEST(SceneRender, TransparentBackgroundKeepsCoverageInAlpha) {
+    RenderScene content({FrontQuad("quad", 0, 0, 0)}, {Solid(2, kRed)});
+    RenderSettings settings = Settings(View::Front);
+    settings.background = Background{0, 0, 0, true};
+    const Image image = Draw(content.Collect(AlphaChoice::Auto), settings);
+    EXPECT_EQ(At(image, 0, 0)[3], 0);
+    const Pixel inside = At(image, 32, 32);
+    EXPECT_EQ(inside[3], 255);
+    EXPECT_TRUE(Dominant(inside, 0));
+    // Along the quad's edge the samples are partly covered; their colour stays the quad's,
+    // not darkened towards the black of the empty background.
+    for (std::uint32_t x = 0; x < 64; ++x) {
+        const Pixel edge = At(image, x, 32);
+        if (edge[3] > 0 && edge[3] < 255) {
+            EXPECT_NEAR(edge[0], inside[0], 12) << "at x " << x;
+        }
+    }
+}
+
+// Three cubes, red along the file's +x, green along +y and blue along +z, for each view: which
+// colour must be seen right of (and above) which. A viewer's front looks along the file's +z.
+struct Arrangement {
+    View view;
+    Pixel right, leftOf;  // `right` appears right of `leftOf`
+    Pixel above, below;
+};
+
+void PrintTo(const Arrangement& a, std::ostream* os) {
+    *os << "view " << int(a.view);
+}
+
+class ViewSides : public testing::TestWithParam<Arrangement> {};
+
+// The centre of the pixels where `colour` dominates.
+bool Centroid(const Image& image, const Pixel& colour, double& x, double& y) {
+    const int channel = colour[0] > 100 ? 0 : colour[1] > 100 ? 1 : 2;
+    double sumX = 0, sumY = 0;
+    int count = 0;
+    for (std::uint32_t row = 0; row < image.height; ++row) {
+        for (std::uint32_t column = 0; column < image.width; ++column) {
+            if (Dominant(At(image, column, row), channel)) {
+                sumX += column;
+                sumY += row;
+                ++count;
+            }
+        }
+    }
+    if (count < 4)
+        return false;
+    x = sumX / count;
+    y = sumY / count;
+    return true;
+}
+
+TEST_P(ViewSides, CubesAppearWhereTheViewPutsThem) {
+    const Arrangement& a = GetParam();
+    RenderScene content({Cube("red", 2, 0, 0), Cube("green", 0, 2, 0), Cube("blue", 0, 0, 2)},
+                        {Solid(2, kRed), Solid(2, kGreen), Solid(2, kBlue)});
+    const Image image = Draw(content.Collect(AlphaChoice::Auto), Settings(a.view, 96, 80));
+    double rightX, rightY, leftX, leftY, aboveX, aboveY, belowX, belowY;
+    ASSERT_TRUE(Centroid(image, a.right, rightX, rightY));
+    ASSERT_TRUE(Centroid(image, a.leftOf, leftX, leftY));
+    ASSERT_TRUE(Centroid(image, a.above, aboveX, aboveY));
+    ASSERT_TRUE(Centroid(image, a.below, belowX, belowY));
+    EXPECT_GT(rightX, leftX + 5);
+    EXPECT_LT(aboveY, belowY - 5);  // rows count down from the top
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, ViewSides,
+    testing::Values(Arrangement{View::Front, kRed, kGreen, kGreen, kRed},
+                    Arrangement{View::Back, kGreen, kRed, kGreen, kRed},
+                    // From the left (-x) the file's +z, away from the front, is on the left.
+                    Arrangement{View::Left, kGreen, kBlue, kGreen, kBlue},
+                    Arrangement{View::Right, kBlue, kGreen, kGreen, kBlue},
+                    // From above, the front is at the bottom of the picture.
+                    Arrangement{View::Top, kRed, kGreen, kBlue, kRed},
+                    Arrangement{View::Iso, kRed, kGreen, kGreen, kRed}),
+    [](const testing::TestParamInfo<Arrangement>& info) { return std::to_string(info.index); });
+
+TEST(SceneRender, OneRendererDrawsPicturesOfDifferentSizesInTurn) {
+    RenderScene content({FrontQuad("quad", 0, 0, 0)}, {Quadrants(kRed, kGreen, kBlue, kWhite)});
+    const ExportScene scene = content.Collect(AlphaChoice::Auto);
+    const Image first = Draw(scene, Settings(View::Iso, 48, 40));
+    const Image other = Draw(scene, Settings(View::Front, 20, 30));
+    const Image again = Draw(scene, Settings(View::Iso, 48, 40));
+    ASSERT_FALSE(first.rgba.empty());
+    EXPECT_NE(first.rgba.size(), other.rgba.size());
+    EXPECT_EQ(first.rgba, again.rgba);
+}
+
+TEST(SceneRender, SceneWithoutTrianglesIsBackgroundOnly) {
+    const Image image = Draw(ExportScene(), Settings(View::Iso, 8, 8));
+    ASSERT_EQ(image.rgba.size(), 8u * 8 * 4);
+    for (std::uint32_t i = 0; i < 64; ++i)
+        EXPECT_EQ(At(image, i % 8, i / 8), kBackdropPixel);
+}
+
+}  // namespace
