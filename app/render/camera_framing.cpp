@@ -147,14 +147,16 @@ util::Result<Camera> FrameBounds(const Bounds& bounds, View view, std::uint32_t 
     projection[11] = -1;
     projection[14] = -2 * far * near / (far - near);
 
-    // World to camera: the camera's axes as rows, then the eye moved to the origin.
+    // Positions relative to the box's middle to the camera's axes: the axes as rows, then the
+    // eye (distance along back from that middle) moved to the origin.
+    camera.origin = centre;
     const Vec3 axes[3] = {camera.right, camera.up, camera.back};
     double viewMatrix[16] = {};
     for (int row = 0; row < 3; ++row) {
         viewMatrix[0 * 4 + row] = axes[row].x;
         viewMatrix[1 * 4 + row] = axes[row].y;
         viewMatrix[2 * 4 + row] = axes[row].z;
-        viewMatrix[3 * 4 + row] = -Dot(axes[row], camera.eye);
+        viewMatrix[3 * 4 + row] = -Dot(axes[row], camera.back * distance);
     }
     viewMatrix[15] = 1;
 

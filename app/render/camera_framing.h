@@ -29,8 +29,11 @@ using Matrix4 = std::array<float, 16>;
 
 // Where the camera is and what it sees: world to clip space, and the camera's own axes in world
 // space (right and up across the picture, back from the scene towards the eye), which the
-// lights follow.
+// lights follow. The matrix takes positions relative to `origin` (the middle of the framed
+// box), so that a model far from the world's origin keeps its precision in single-precision
+// arithmetic.
 struct Camera {
+    Vec3 origin;
     Matrix4 viewProjection{};
     Vec3 eye;
     Vec3 right;

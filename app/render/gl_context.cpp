@@ -18,9 +18,8 @@ int displayUsers = 0;
 
 util::Error Missing(const std::string& what) {
     return util::Fail(util::ErrorKind::Unsupported,
-                      "cannot draw off-screen: " + what +
-                          " (install Mesa's EGL and OpenGL drivers: libegl1, libegl-mesa0, "
-                          "libgl1-mesa-dri)");
+                      "no EGL display or OpenGL context to draw with: " + what +
+                          " (Mesa's libegl-mesa0 and libgl1-mesa-dri provide them)");
 }
 
 std::string EglErrorText() {

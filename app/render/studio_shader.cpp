@@ -13,10 +13,11 @@ layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 uv;
 uniform mat4 viewProjection;
+uniform vec3 origin;
 out vec3 surfaceNormal;
 out vec2 texcoord;
 void main() {
-    gl_Position = viewProjection * vec4(position, 1.0);
+    gl_Position = viewProjection * vec4(position - origin, 1.0);
     surfaceNormal = normal;
     // The scene's v runs up from the bottom of the image; texture rows are stored top first.
     texcoord = vec2(uv.x, 1.0 - uv.y);
@@ -113,6 +114,7 @@ util::Result<StudioShader> StudioShader::Create() {
                           std::string("the OpenGL driver did not link the shaders: ") + log);
     }
     shader.viewProjection_ = glGetUniformLocation(program, "viewProjection");
+    shader.origin_ = glGetUniformLocation(program, "origin");
     shader.lightDirections_ = glGetUniformLocation(program, "lightDirections");
     shader.textured_ = glGetUniformLocation(program, "textured");
     shader.alphaMode_ = glGetUniformLocation(program, "alphaMode");
@@ -124,6 +126,8 @@ util::Result<StudioShader> StudioShader::Create() {
 
 void StudioShader::SetCamera(const Camera& camera) const {
     glUniformMatrix4fv(viewProjection_, 1, GL_FALSE, camera.viewProjection.data());
+    glUniform3f(origin_, static_cast<float>(camera.origin.x), static_cast<float>(camera.origin.y),
+                static_cast<float>(camera.origin.z));
     // Key above left and in front, fill from the right and a little below, rim from behind.
     const Vec3f lights[3] = {FromCamera(camera, -0.55, 0.65, 0.75),
                              FromCamera(camera, 0.85, -0.1, 0.55),

@@ -27,6 +27,7 @@ public:
 private:
     GlProgram program_;
     GLint viewProjection_ = -1;
+    GLint origin_ = -1;
     GLint lightDirections_ = -1;
     GLint textured_ = -1;
     GLint alphaMode_ = -1;
