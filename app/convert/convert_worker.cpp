@@ -31,6 +31,7 @@
 #include "platform/mapped_file.h"
 #include "platform/opened_files.h"
 #include "platform/paths.h"
+#include "util/text_encoding.h"
 
 namespace zarnok {
 namespace {
@@ -119,6 +120,31 @@ std::vector<FileRead> FilesRead(const std::string& input, bool includeLods) {
     return files;
 }
 
+// A texture name is looked for at these sizes, largest first, and resolves to the first that
+// exists (the last whether or not it does): a larger size appearing beside the file it resolved
+// to changes the texture as much as a change to that file does.
+constexpr const char* kTextureSizes[] = {".2048.dds", ".1024.dds", ".512.dds"};
+
+// `file`, and the files of the larger sizes that would be used instead once they exist.
+std::vector<std::string> TextureCandidates(const std::string& file) {
+    const std::string lower = util::AsciiLower(file);
+    std::vector<std::string> candidates;
+    for (const char* size : kTextureSizes) {
+        const std::string_view suffix(size);
+        if (lower.ends_with(suffix)) {
+            const std::string base = file.substr(0, file.size() - suffix.size());
+            for (const char* larger : kTextureSizes) {
+                if (larger == size)
+                    break;
+                candidates.push_back(base + larger);
+            }
+            break;
+        }
+    }
+    candidates.push_back(file);
+    return candidates;
+}
+
 std::vector<FileStamp> Dependencies(const FileResult& result) {
     std::vector<FileStamp> stamps;
     std::set<std::string> seen;
@@ -129,8 +155,10 @@ std::vector<FileStamp> Dependencies(const FileResult& result) {
     add(result.input);
     for (const FileRead& file : result.filesRead)
         add(file.path);
-    for (const TextureUse& texture : result.textures)
-        add(texture.file);
+    for (const TextureUse& texture : result.textures) {
+        for (const std::string& candidate : TextureCandidates(texture.file))
+            add(candidate);
+    }
     return stamps;
 }
 

@@ -1,0 +1,237 @@
+#include <regex>
+#include <set>
+
+#include "tests/convert/convert_fixture.h"
+
+namespace {
+
+using namespace convert_test;
+
+std::string ExpectedSummary(std::size_t converted, std::size_t upToDate, std::size_t failed,
+                            std::size_t missing) {
+    return std::to_string(converted) + " converted, " + std::to_string(upToDate) + " up to date, " +
+           std::to_string(failed) + " failed; " + std::to_string(missing) + " textures missing; ";
+}
+
+// The last line of standard error is the summary; its time is any number.
+void ExpectSummary(const std::string& err, const std::string& counts) {
+    const std::string last = program_test::LastLine(err);
+    EXPECT_EQ(last.substr(0, counts.size()), counts) << err;
+    EXPECT_TRUE(std::regex_match(last.substr(std::min(counts.size(), last.size())),
+                                 std::regex("[0-9]+\\.[0-9] s")))
+        << last;
+}
+
+// Two trees: A holds a textured model, two that ask for one missing texture, a damaged file, a
+// mesh and "same.model"; B holds a model that names A's mesh, which a reference in B cannot
+// reach, and a "same.model" of its own that would write A's output.
+TEST(ConvertRun, EveryFileGetsItsStatusAndCause) {
+    Workspace work;
+    work.Put("A", "textures/present.512.dds", Texture());
+    work.Put("B", "textures/present.512.dds", Texture());
+    work.Put("A", "meshes/textured.model", TexturedModel("present"));
+    work.Put("A", "meshes/lost.model", TexturedModel("nowhere"));
+    work.Put("A", "meshes/lost_too.model", TexturedModel("nowhere"));
+    std::vector<std::uint8_t> damaged = TexturedModel("present");
+    damaged.resize(damaged.size() - 20);
+    work.Put("A", "meshes/damaged.model", damaged);
+    work.Put("A", "meshes/shared.mesh", TexturedModel("present"));
+    work.Put("A", "meshes/same.model", TexturedModel("present"));
+    work.Put("B", "meshes/borrower.model", ReferencingModel("shared"));
+    work.Put("B", "meshes/same.model", TexturedModel("present"));
+
+    const std::string out = work.Out() + "/content/meshes/";
+    const struct {
+        std::string tree, relative, status, cause, output, renamedFrom;
+    } expected[] = {
+        {"A", "meshes/damaged.model", "failed", "no meshes", "", ""},
+        {"A", "meshes/lost.model", "converted", "", out + "lost.glb", ""},
+        {"A", "meshes/lost_too.model", "converted", "", out + "lost_too.glb", ""},
+        {"A", "meshes/same.model", "converted", "", out + "same.glb", ""},
+        {"A", "meshes/textured.model", "converted", "", out + "textured.glb", ""},
+        {"B", "meshes/borrower.model", "failed", "no meshes", "", ""},
+        {"B", "meshes/same.model", "converted", "", out + "same~2.glb", out + "same.glb"},
+    };
+    const ProgramResult run = Convert({work.Tree("A"), work.Tree("B"), "-o", work.Out()});
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    const json report = ReadJson(work.Report());
+    ASSERT_EQ(report["files"].size(), std::size(expected));
+    std::size_t converted = 0, failed = 0;
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.tree + "/" + e.relative);
+        const std::string input = work.Tree(e.tree) + "/content/" + e.relative;
+        const json file = FileEntry(report, input);
+        EXPECT_EQ(file["relative"], "content/" + e.relative);
+        EXPECT_EQ(file["status"], e.status);
+        if (e.cause.empty())
+            EXPECT_TRUE(file["cause"].is_null()) << file["cause"];
+        else
+            EXPECT_NE(file["cause"].dump().find(e.cause), std::string::npos) << file["cause"];
+        if (!e.output.empty()) {
+            EXPECT_EQ(file["outputs"][0], e.output);
+            EXPECT_TRUE(fs::exists(e.output));
+        } else {
+            EXPECT_FALSE(fs::exists(file["outputs"][0].get<std::string>()));
+        }
+        if (e.renamedFrom.empty())
+            EXPECT_TRUE(file["renamedFrom"].is_null()) << file["renamedFrom"];
+        else
+            EXPECT_EQ(file["renamedFrom"], e.renamedFrom);
+        converted += e.status == "converted";
+        failed += e.status == "failed";
+    }
+    EXPECT_NE(run.err.find(work.Tree("B") + "/content/meshes/same.model: written to " + out +
+                           "same~2.glb"),
+              std::string::npos)
+        << run.err;
+
+    // The reference is looked for in B's tree alone.
+    const json borrower = FileEntry(report, work.Tree("B") + "/content/meshes/borrower.model");
+    bool lookedInB = false;
+    for (const json& read : borrower["filesRead"]) {
+        const std::string path = read["path"];
+        EXPECT_EQ(path.rfind(work.Tree("B") + "/", 0), 0u) << path;
+        if (path == work.Tree("B") + "/content/meshes/shared.mesh") {
+            lookedInB = true;
+            EXPECT_NE(read["outcome"].get<std::string>().find("no such file"), std::string::npos);
+        }
+    }
+    EXPECT_TRUE(lookedInB) << borrower["filesRead"];
+
+    const json lost = FileEntry(report, work.Tree("A") + "/content/meshes/lost.model");
+    ASSERT_EQ(lost["textures"].size(), 1u);
+    EXPECT_EQ(lost["textures"][0]["found"], false);
+    EXPECT_EQ(lost["textures"][0]["file"], work.Tree("A") + "/content/textures/nowhere.512.dds");
+
+    // Two models miss one texture: it is counted once.
+    ExpectSummary(run.err, ExpectedSummary(converted, 0, failed, 1));
+    EXPECT_EQ(report["totals"]["texturesMissing"], 1);
+    EXPECT_EQ(report["totals"]["converted"], converted);
+    EXPECT_EQ(report["totals"]["failed"], failed);
+    EXPECT_EQ(report["totals"]["interrupted"], false);
+
+    // The distinct name does not depend on the run: the same inputs get it again.
+    fs::remove_all(work.Out());
+    const ProgramResult again =
+        Convert({work.Tree("A"), work.Tree("B"), "-o", work.Out(), "--jobs", "1"});
+    EXPECT_EQ(FileEntry(ReadJson(work.Report()),
+                        work.Tree("B") + "/content/meshes/same.model")["outputs"][0],
+              out + "same~2.glb");
+}
+
+// A tree whose every model converts: textures shared by some, a mesh part referenced by one.
+struct GoodTree {
+    Workspace work;
+    GoodTree() {
+        work.Put("A", "textures/wood.512.dds", Texture(0x07E0));
+        work.Put("A", "textures/stone.512.dds", Texture(0x001F));
+        work.Put("A", "meshes/pillar.mesh", TexturedModel("stone"));
+        work.Put("A", "meshes/crate.model", TexturedModel("wood"));
+        work.Put("A", "meshes/props/box.model", TexturedModel("wood"));
+        work.Put("A", "meshes/wall.model", TexturedModel("stone"));
+        work.Put("A", "meshes/temple.model", ReferencingModel("pillar"));
+        work.Put("A", "meshes/lonely.model", TexturedModel("ghost"));
+    }
+    std::string Path(const std::string& relative) const {
+        return work.Tree("A") + "/content/" + relative;
+    }
+    ProgramResult Run(std::vector<std::string> more = {}) const {
+        std::vector<std::string> args = {work.Tree("A"), "-o", work.Out()};
+        args.insert(args.end(), more.begin(), more.end());
+        return Convert(args);
+    }
+};
+
+// The outputs and their times, the report aside.
+std::map<std::string, fs::file_time_type> Outputs(const Workspace& work) {
+    std::map<std::string, fs::file_time_type> outputs = Files(work.Out());
+    outputs.erase(work.Report());
+    return outputs;
+}
+
+TEST(ConvertRun, ASecondRunSkipsEverythingAndForceConvertsAgain) {
+    GoodTree tree;
+    const ProgramResult first = tree.Run();
+    ASSERT_EQ(first.exitStatus, 0) << first.err;
+    const auto before = Outputs(tree.work);
+    ASSERT_EQ(before.size(), 5u);
+
+    const ProgramResult second = tree.Run();
+    EXPECT_EQ(second.exitStatus, 0) << second.err;
+    const json report = ReadJson(tree.work.Report());
+    for (const auto& [input, status] : Statuses(report))
+        EXPECT_EQ(status, "up-to-date") << input;
+    EXPECT_EQ(Outputs(tree.work), before);
+    ExpectSummary(second.err, ExpectedSummary(0, 5, 0, 1));
+
+    const ProgramResult forced = tree.Run({"--force"});
+    EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+    for (const auto& [input, status] : Statuses(ReadJson(tree.work.Report())))
+        EXPECT_EQ(status, "converted") << input;
+    const auto after = Outputs(tree.work);
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [path, time] : before)
+        EXPECT_GT(after.at(path), time) << path;
+}
+
+// After a change to what some models read, those models convert again and only those.
+TEST(ConvertRun, AChangedDependencyConvertsExactlyTheModelsThatUseIt) {
+    const struct {
+        const char* change;
+        std::string file;  // touched, or written when it was not there
+        std::set<std::string> again;
+    } cases[] = {
+        {"a texture touched", "textures/wood.512.dds", {"crate", "props/box"}},
+        {"a mesh part touched", "meshes/pillar.mesh", {"temple"}},
+        {"a missing texture appearing", "textures/ghost.512.dds", {"lonely"}},
+        {"a missing texture appearing at a larger size", "textures/ghost.1024.dds", {"lonely"}},
+        {"a larger size of a texture appearing", "textures/stone.2048.dds", {"wall", "temple"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        GoodTree tree;
+        ASSERT_EQ(tree.Run().exitStatus, 0);
+        const std::string path = tree.Path(c.file);
+        if (fs::exists(path))
+            fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(2));
+        else
+            testing_support::WriteFile(path, Texture(0xFFFF));
+        const ProgramResult run = tree.Run();
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        std::set<std::string> again;
+        for (const auto& [input, status] : Statuses(ReadJson(tree.work.Report()))) {
+            EXPECT_TRUE(status == "converted" || status == "up-to-date") << input << status;
+            if (status == "converted")
+                again.insert(fs::relative(input, tree.Path("meshes")).replace_extension().string());
+        }
+        EXPECT_EQ(again, c.again);
+    }
+}
+
+// Usage errors end the run before it starts, with one line.
+TEST(ConvertRun, UsageErrorsExitWithTwoAndOneLine) {
+    GoodTree tree;
+    const std::string missing = tree.work.Tree("nothing-here");
+    const std::string inside = tree.work.Tree("A") + "/content/out";
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+        std::string out;  // must not be made
+    } cases[] = {
+        {{tree.work.Tree("A"), missing, "-o", tree.work.Out()}, missing, tree.work.Out()},
+        {{tree.work.Tree("A"), "-o", inside}, "inside", inside},
+        {{tree.work.Tree("A"), "-o", tree.work.Out(), "--format", "fbx"},
+         "--format",
+         tree.work.Out()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        const ProgramResult run = Convert(c.args);
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(program_test::Lines(run.err), 1) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(c.out));
+    }
+}
+
+}  // namespace
