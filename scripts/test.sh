@@ -8,6 +8,10 @@ scripts/deps.sh
 if command -v npm >/dev/null && [ ! -d tests/export/validator/node_modules ]; then
     npm install --prefix tests/export/validator --no-audit --no-fund >/dev/null
 fi
+# The JSON schema validator that the convert tests check reports with, from npm, installed once.
+if command -v npm >/dev/null && [ ! -d tests/convert/report_schema/node_modules ]; then
+    npm install --prefix tests/convert/report_schema --no-audit --no-fund >/dev/null
+fi
 
 scripts/build.sh build -DZARNOK_TESTS=ON -DZARNOK_BENCH=ON
 (cd build && ctest --output-on-failure -j "$(nproc)")

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,6 +135,44 @@ inline std::vector<std::string> Temporaries(const fs::path& directory) {
         if (entry.path().filename().string().find(".zarnok-") != std::string::npos)
             left.push_back(entry.path().string());
     return left;
+}
+
+// A relative URI as a path: %XX decoded.
+inline std::string UriPath(const std::string& uri) {
+    std::string path;
+    for (std::size_t i = 0; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size()) {
+            path += static_cast<char>(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += uri[i];
+        }
+    }
+    return path;
+}
+
+// The path of an installed program, found through PATH; empty when there is none.
+inline std::string InstalledProgram(const std::string& name) {
+    const ProgramResult found =
+        program_test::RunChecked({"/bin/sh", "-c", "command -v \"$0\"", name});
+    std::string path = found.out;
+    while (!path.empty() && path.back() == '\n')
+        path.pop_back();
+    return found.exitStatus == 0 ? path : "";
+}
+
+// Runs `node PACKAGE/validate.js ARGS...`, the script of an npm package directory whose
+// node_modules scripts/test.sh installs; nothing when node is not installed.
+inline std::optional<ProgramResult> RunValidator(const std::string& package,
+                                                 const std::vector<std::string>& args) {
+    const std::string node = InstalledProgram("node");
+    if (node.empty())
+        return std::nullopt;
+    EXPECT_TRUE(fs::exists(fs::path(package) / "node_modules"))
+        << "run: npm install --prefix " << package;
+    std::vector<std::string> command = {node, package + "/validate.js"};
+    command.insert(command.end(), args.begin(), args.end());
+    return program_test::RunChecked(command);
 }
 
 }  // namespace convert_test
