@@ -13,13 +13,16 @@
 #include "app/render/camera_framing.h"
 #include "app/render/gl_context.h"
 #include "app/render/gl_names.h"
-#include "app/render/png_reader.h"
 #include "app/render/studio_shader.h"
+#include "app/render/texture_cache.h"
 
 namespace zarnok::rendering {
 namespace {
 
 constexpr GLsizei kSamples = 4;
+
+// The texels kept for later pictures: a few dozen textures of the game's sizes.
+constexpr std::size_t kTextureBudget = std::size_t(128) << 20;
 
 // One node's triangles in the shared buffers.
 struct DrawRange {
@@ -92,6 +95,7 @@ struct RendererState {
     GLint maxPictureSide = 0;
     GLsizei samples = kSamples;
 
+    TextureCache cache{kTextureBudget};
     GlVertexArray vertexArray;
     GlBuffer vertices;
     GlBuffer indices;
@@ -115,7 +119,7 @@ struct RendererState {
 
     util::Status PrepareTargets(std::uint32_t w, std::uint32_t h);
     util::Result<std::vector<DrawRange>> Upload(const exporting::ExportScene& scene);
-    util::Result<std::map<int, GlTexture>> UploadTextures(const exporting::ExportScene& scene);
+    util::Result<std::map<int, GLuint>> UploadTextures(const exporting::ExportScene& scene);
 };
 
 util::Status RendererState::PrepareTargets(std::uint32_t w, std::uint32_t h) {
@@ -222,31 +226,19 @@ util::Result<std::vector<DrawRange>> RendererState::Upload(const exporting::Expo
     return ranges;
 }
 
-util::Result<std::map<int, GlTexture>> RendererState::UploadTextures(
+util::Result<std::map<int, GLuint>> RendererState::UploadTextures(
     const exporting::ExportScene& scene) {
-    std::map<int, GlTexture> textures;  // by index into the scene's texture set
+    std::map<int, GLuint> textures;  // by index into the scene's texture set
+    cache.Trim();                    // also after a picture that failed half-way
     for (const exporting::ExportMaterial& material : scene.materials) {
         const int index = material.BoundTexture(scene.textures);
         if (index < 0 || textures.count(index) != 0)
             continue;
-        const exporting::TextureFile& file = scene.textures.At(index);
-        util::Result<texture::Image> image =
-            DecodePng(file.png, static_cast<std::uint32_t>(maxTextureSide));
-        if (!image)
-            return image.GetError();
-        GlTexture name(NewTexture());
-        glBindTexture(GL_TEXTURE_2D, name.Get());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        // The texels are sRGB colours, decoded to linear light when sampled, as viewers do.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, GLsizei(image->width),
-                     GLsizei(image->height), 0, GL_RGBA, GL_UNSIGNED_BYTE, image->rgba.data());
-        glGenerateMipmap(GL_TEXTURE_2D);
-        // The sampler the export writes: linear, mipmapped, repeating.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        textures.emplace(index, std::move(name));
+        util::Result<GLuint> name =
+            cache.Get(scene.textures.At(index).png, static_cast<std::uint32_t>(maxTextureSide));
+        if (!name)
+            return name.GetError();
+        textures.emplace(index, *name);
     }
     return textures;
 }
@@ -302,7 +294,7 @@ util::Result<texture::Image> SceneRenderer::Render(const exporting::ExportScene&
     util::Result<std::vector<DrawRange>> ranges = state.Upload(scene);
     if (!ranges)
         return ranges.GetError();
-    util::Result<std::map<int, GlTexture>> textures = state.UploadTextures(scene);
+    util::Result<std::map<int, GLuint>> textures = state.UploadTextures(scene);
     if (!textures)
         return textures.GetError();
 
@@ -340,7 +332,7 @@ util::Result<texture::Image> SceneRenderer::Render(const exporting::ExportScene&
             bound = material->BoundTexture(scene.textures);
             alphaMode = static_cast<int>(material->alphaMode);
         }
-        glBindTexture(GL_TEXTURE_2D, bound >= 0 ? textures->at(bound).Get() : 0);
+        glBindTexture(GL_TEXTURE_2D, bound >= 0 ? textures->at(bound) : 0);
         state.shader.SetMaterial(bound >= 0, alphaMode, exporting::kAlphaCutoff);
         glDrawElementsBaseVertex(
             GL_TRIANGLES, range.indexCount, GL_UNSIGNED_INT,
@@ -398,6 +390,7 @@ util::Result<texture::Image> SceneRenderer::Render(const exporting::ExportScene&
     }
     if (background.transparent)
         Unpremultiply(image.rgba);
+    state.cache.Trim();
     return image;
 }
 

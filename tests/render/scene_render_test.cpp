@@ -203,6 +203,18 @@ TEST(SceneRender, OneRendererDrawsPicturesOfDifferentSizesInTurn) {
     EXPECT_EQ(first.rgba, again.rgba);
 }
 
+TEST(SceneRender, EachSceneShowsItsOwnTexturesWhenTexturesAreKeptBetweenPictures) {
+    // The same names, sizes and geometry; only the texels differ.
+    const auto quadOf = [](const Pixel& colour) {
+        return RenderScene({FrontQuad("quad", 0, 0, 0)}, {Solid(4, colour)});
+    };
+    RenderScene red = quadOf(kRed), green = quadOf(kGreen), redAgain = quadOf(kRed);
+    const RenderSettings settings = Settings(View::Front, 16, 16);
+    EXPECT_TRUE(Dominant(At(Draw(red.Collect(AlphaChoice::Auto), settings), 8, 8), 0));
+    EXPECT_TRUE(Dominant(At(Draw(green.Collect(AlphaChoice::Auto), settings), 8, 8), 1));
+    EXPECT_TRUE(Dominant(At(Draw(redAgain.Collect(AlphaChoice::Auto), settings), 8, 8), 0));
+}
+
 TEST(SceneRender, SceneWithoutTrianglesIsBackgroundOnly) {
     const Image image = Draw(ExportScene(), Settings(View::Iso, 8, 8));
     ASSERT_EQ(image.rgba.size(), 8u * 8 * 4);
