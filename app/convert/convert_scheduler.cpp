@@ -102,8 +102,13 @@ private:
                 if (util::Status handled = Handle(i, line); !handled)
                     return handled;
             }
-            if (closed && slots_[i].running)
+            if (closed && slots_[i].running) {
+                // Ctrl-C reaches the workers too: one that ended with the run's interrupt did
+                // not fail its file, which is left out of the report as unfinished.
+                if (events_.interrupted())
+                    return util::Fail(util::ErrorKind::Interrupted, "interrupted");
                 Lost(i, "the worker " + slots_[i].process.Reap());
+            }
         }
         return {};
     }

@@ -1,0 +1,180 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "tests/convert/convert_fixture.h"
+
+namespace {
+
+using namespace convert_test;
+
+// A process as /proc shows it.
+struct Process {
+    pid_t pid = 0;
+    pid_t parent = 0;
+    std::vector<std::string> args;
+};
+
+std::vector<Process> Processes() {
+    std::vector<Process> processes;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        Process process;
+        process.pid = std::stoi(name);
+        // The parent follows the command's name, which ends in the stat line's last ')'.
+        const std::string stat = ReadText(entry.path() / "stat");
+        const std::size_t after = stat.rfind(')');
+        if (after == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(after + 1));
+        std::string state;
+        fields >> state >> process.parent;
+        std::istringstream args(ReadText(entry.path() / "cmdline"));
+        for (std::string arg; std::getline(args, arg, '\0');)
+            process.args.push_back(arg);
+        processes.push_back(std::move(process));
+    }
+    return processes;
+}
+
+bool Mentions(const Process& process, const std::string& text) {
+    return std::find(process.args.begin(), process.args.end(), text) != process.args.end();
+}
+
+// Whether the process has `file` open or mapped.
+bool Uses(pid_t pid, const std::string& file) {
+    const fs::path proc = "/proc/" + std::to_string(pid);
+    if (ReadText(proc / "maps").find(file) != std::string::npos)
+        return true;
+    std::error_code error;
+    for (const fs::directory_entry& fd : fs::directory_iterator(proc / "fd", error)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(fd.path(), unreadable) == file)
+            return true;
+    }
+    return false;
+}
+
+// The worker of the conversion into `outDir` that is working on `file`, once there is one;
+// 0 when none is within the time limit.
+pid_t WorkerOn(const std::string& outDir, const std::string& file) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+        const std::vector<Process> processes = Processes();
+        for (const Process& run : processes) {
+            if (!Mentions(run, "convert") || !Mentions(run, outDir))
+                continue;
+            for (const Process& worker : processes) {
+                if (worker.parent == run.pid && Mentions(worker, "convert-worker") &&
+                    Uses(worker.pid, file))
+                    return worker.pid;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return 0;
+}
+
+pid_t ParentOf(pid_t pid) {
+    for (const Process& process : Processes())
+        if (process.pid == pid)
+            return process.parent;
+    return 0;
+}
+
+// Small models around one that takes a worker some seconds and some hundreds of megabytes.
+struct HeavyTree {
+    Workspace work;
+    std::string heavy;
+    std::vector<std::string> light;
+    HeavyTree() {
+        for (const char* name : {"a", "b", "y", "z"})
+            light.push_back(
+                work.Put("A", std::string("meshes/") + name + ".model", TexturedModel("tex")));
+        heavy = work.Put("A", "meshes/m_heavy.model", program_test::Heavy(40));
+    }
+    std::vector<std::string> Args(std::vector<std::string> more) const {
+        std::vector<std::string> args = {work.Tree("A"), "-o", work.Out()};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    // The run ended with the heavy file failed for `cause` and every other file converted,
+    // leaving no temporary.
+    void ExpectOnlyHeavyFailed(const ProgramResult& run, const std::string& cause) const {
+        EXPECT_EQ(run.exitStatus, 1) << run.err;
+        const json report = ReadJson(work.Report());
+        EXPECT_EQ(report["files"].size(), light.size() + 1);
+        const json failed = FileEntry(report, heavy);
+        EXPECT_EQ(failed["status"], "failed");
+        EXPECT_NE(failed["cause"].dump().find(cause), std::string::npos) << failed["cause"];
+        EXPECT_FALSE(fs::exists(failed["outputs"][0].get<std::string>()));
+        for (const std::string& file : light) {
+            const json entry = FileEntry(report, file);
+            EXPECT_EQ(entry["status"], "converted") << file;
+            EXPECT_TRUE(fs::exists(entry["outputs"][0].get<std::string>())) << file;
+        }
+        EXPECT_EQ(Temporaries(work.Base()), std::vector<std::string>());
+    }
+};
+
+TEST(ConvertWorkers, AWorkerKilledInTheMiddleOfAFileCostsOnlyThatFile) {
+    HeavyTree tree;
+    auto running = std::async(std::launch::async, [&] { return Convert(tree.Args({"-j", "2"})); });
+    const pid_t worker = WorkerOn(tree.work.Out(), tree.heavy);
+    ASSERT_NE(worker, 0) << "no worker took the heavy file";
+    ASSERT_EQ(kill(worker, SIGKILL), 0);
+    tree.ExpectOnlyHeavyFailed(running.get(), "signal 9");
+}
+
+TEST(ConvertWorkers, LimitsFailOnlyTheFileThatPassesThem) {
+    const struct {
+        std::vector<std::string> option;
+        const char* cause;
+    } cases[] = {
+        {{"--timeout", "1"}, "--timeout"},
+        {{"--memory-limit", "150"}, "--memory-limit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        HeavyTree tree;
+        tree.ExpectOnlyHeavyFailed(Convert(tree.Args(c.option)), c.cause);
+    }
+}
+
+// Ctrl-C reaches the whole process group: the run and its workers.
+TEST(ConvertWorkers, AnInterruptWritesTheReportOfWhatFinished) {
+    HeavyTree tree;
+    auto running = std::async(std::launch::async, [&] { return Convert(tree.Args({"-j", "1"})); });
+    const pid_t worker = WorkerOn(tree.work.Out(), tree.heavy);
+    ASSERT_NE(worker, 0) << "no worker took the heavy file";
+    const pid_t run = ParentOf(worker);
+    ASSERT_GT(run, 1);
+    ASSERT_EQ(kill(-run, SIGINT), 0);
+    const ProgramResult result = running.get();
+    EXPECT_EQ(result.exitStatus, 130) << result.err;
+
+    // One worker took the files in order: those before the heavy one finished.
+    const json report = ReadJson(tree.work.Report());
+    EXPECT_EQ(report["totals"]["interrupted"], true);
+    std::map<std::string, std::string> expected;
+    for (const std::string& file : tree.light)
+        if (file < tree.heavy)
+            expected[file] = "converted";
+    EXPECT_EQ(Statuses(report), expected) << report.dump() << result.err;
+    std::set<std::string> outputs;
+    for (const auto& [path, time] : Files(tree.work.Out()))
+        outputs.insert(path);
+    std::set<std::string> written = {tree.work.Report()};
+    for (const json& file : report["files"])
+        written.insert(file["outputs"][0].get<std::string>());
+    EXPECT_EQ(outputs, written);
+    EXPECT_EQ(Temporaries(tree.work.Base()), std::vector<std::string>());
+}
+
+}  // namespace
