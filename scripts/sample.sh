@@ -10,5 +10,5 @@ echo "Wrote $(pwd)/build/sample.glb"
 build/bin/zarnok render examples/content/meshes/camp.model -o build/sample.png >/dev/null
 echo "Wrote $(pwd)/build/sample.png"
 # The whole sample tree, as a modder converts a game's content folder.
-build/bin/zarnok convert --format gltf examples/content -o build/sample-converted
-echo "Converted the sample tree into $(pwd)/build/sample-converted"
+build/bin/zarnok convert --format gltf --gallery examples/content -o build/sample-converted
+echo "Converted the sample tree into $(pwd)/build/sample-converted (contact sheet: index.html)"

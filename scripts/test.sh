@@ -3,15 +3,15 @@
 # UndefinedBehaviorSanitizer, and a bounded run of the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-# The glTF validator that the export tests run, from npm, installed once.
-if command -v npm >/dev/null && [ ! -d tests/export/validator/node_modules ]; then
-    npm install --prefix tests/export/validator --no-audit --no-fund >/dev/null
-fi
-# The JSON schema validator that the convert tests check reports with, from npm, installed once.
-if command -v npm >/dev/null && [ ! -d tests/convert/report_schema/node_modules ]; then
-    npm install --prefix tests/convert/report_schema --no-audit --no-fund >/dev/null
-fi
+# Chromium shows the contact sheet to the gallery's browser test.
+scripts/deps.sh chromium
+# Test tools from npm, each installed once: the glTF validator (export tests), Ajv (convert
+# reports against their schema), playwright-core (drives Chromium for the contact sheet).
+for tool in tests/export/validator tests/convert/report_schema tests/gallery/browser; do
+    if command -v npm >/dev/null && [ ! -d "$tool/node_modules" ]; then
+        npm install --prefix "$tool" --no-audit --no-fund >/dev/null
+    fi
+done
 
 scripts/build.sh build -DZARNOK_TESTS=ON -DZARNOK_BENCH=ON
 (cd build && ctest --output-on-failure -j "$(nproc)")

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The contact sheet of a converted tree, opened from disk in headless Chromium: every picture
+# loads, nothing else is fetched, no script error, the failed file is marked, sorting and the
+# search box work. A second run keeps the pictures of files that are up to date.
+#   contact_sheet_browser_test.sh ZARNOK SOURCE_DIR ARTIFACT_DIR
+set -euo pipefail
+zarnok=$1 source=$2 artifacts=$3
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$artifacts"
+
+cp -r "$source/examples/content" "$work/content"
+printf 'not a model' >"$work/content/meshes/broken.model"
+
+status=0
+"$zarnok" convert --gallery --meshes --quiet "$work/content" -o "$work/out" 2>"$work/first.log" ||
+    status=$?
+[ "$status" -eq 1 ] || { echo "first run: exit $status, expected 1"; cat "$work/first.log"; exit 1; }
+
+cat >"$work/expect.json" <<'JSON'
+{
+  "cards": 4,
+  "failed": ["meshes/broken.model"],
+  "searches": [
+    {"text": "lod", "visible": ["meshes/figure_lod1.mesh"]},
+    {"text": "FIG", "visible": ["meshes/figure.mesh", "meshes/figure_lod1.mesh"]},
+    {"text": "camp", "visible": ["meshes/camp.model"]},
+    {"text": "meshes/ .mesh", "visible": ["meshes/figure.mesh", "meshes/figure_lod1.mesh"]},
+    {"text": "nothing-like-this", "visible": []}
+  ]
+}
+JSON
+node "$here/browser/check_sheet.js" "$work/out/index.html" "$artifacts/contact-sheet.png" \
+    "$work/expect.json"
+
+# Up-to-date files keep their pictures: not drawn again, and still on the sheet.
+before=$(stat -c '%n %Y.%y' "$work"/out/thumbnails/meshes/*.png)
+status=0
+"$zarnok" convert --gallery --meshes --quiet "$work/content" -o "$work/out" 2>"$work/second.log" ||
+    status=$?
+summary=$(tail -n 1 "$work/second.log")
+case "$summary" in
+"0 converted, 3 up to date, 1 failed;"*) ;;
+*) echo "second run: $summary"; exit 1 ;;
+esac
+after=$(stat -c '%n %Y.%y' "$work"/out/thumbnails/meshes/*.png)
+[ "$before" = "$after" ] || { echo "pictures were drawn again"; exit 1; }
+[ "$(grep -c '<img ' "$work/out/index.html")" -eq 3 ] || { echo "pictures left the sheet"; exit 1; }
+echo "contact sheet checked; screenshot in $artifacts/contact-sheet.png"

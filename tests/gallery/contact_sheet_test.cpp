@@ -1,0 +1,59 @@
+#include "app/gallery/contact_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zarnok::gallery {
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Names come from the user's files: none of them may open an element or leave an attribute.
+TEST(ContactSheet, NamesAndPathsCannotBreakThePage) {
+    Card card;
+    card.name = "<script>alert(1)</script>\"'&.model";
+    card.relative = "a \"b\"/<img src=x onerror=alert(1)>.model";
+    card.output = "a \"b\"/x #1?.glb";
+    card.picture = "thumbnails/a \"b\"/x #1?.png";
+    const std::string html = ContactSheetHtml(std::vector<Card>{card}, "<title>");
+
+    EXPECT_EQ(Count(html, "<script>"), 1u);  // the page's own
+    EXPECT_EQ(html.find("<img src=x"), std::string::npos);
+    EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;&quot;&#39;&amp;.model"),
+              std::string::npos);
+    // Links are URIs: the space, '#' and '?' would otherwise cut or change them.
+    EXPECT_NE(html.find("href=\"a%20%22b%22/x%20%231%3F.glb\""), std::string::npos);
+    EXPECT_NE(html.find("src=\"thumbnails/a%20%22b%22/x%20%231%3F.png\""), std::string::npos);
+    EXPECT_NE(html.find("<title>&lt;title&gt;</title>"), std::string::npos);
+}
+
+TEST(ContactSheet, CardsSayWhatBecameOfTheirFiles) {
+    Card converted{"crate.model", "props/crate.model", "props/crate.glb",
+                   "thumbnails/props/crate.png", 3, 1200, 0, false, ""};
+    Card missing{"barrel.model", "props/barrel.model", "props/barrel.glb", "", 1, 64, 2, false, ""};
+    Card failed{"bad.model", "bad.model", "", "", 0, 0, 0, true, "not a model file"};
+    const std::string html = ContactSheetHtml(std::vector<Card>{converted, missing, failed}, "t");
+
+    EXPECT_EQ(Count(html, "<div class=\"card"), 3u);
+    EXPECT_NE(html.find("data-polygons=\"1200\""), std::string::npos);
+    EXPECT_NE(html.find("data-folder=\"props\""), std::string::npos);
+    EXPECT_NE(html.find("3 objects, 1200 polygons"), std::string::npos);
+    EXPECT_NE(html.find("<img loading=\"lazy\""), std::string::npos);
+    EXPECT_EQ(Count(html, "<img "), 1u);
+    EXPECT_NE(html.find("class=\"card missing\""), std::string::npos);
+    EXPECT_NE(html.find("2 textures missing"), std::string::npos);
+    EXPECT_NE(html.find("class=\"card failed\""), std::string::npos);
+    EXPECT_NE(html.find("failed: not a model file"), std::string::npos);
+    // A failed file has nothing to link to.
+    EXPECT_EQ(Count(html, "<a class=\"picture\""), 2u);
+}
+
+}  // namespace
+}  // namespace zarnok::gallery
