@@ -27,8 +27,9 @@ struct RenderSettings {
     Background background;
 };
 
-// The largest side of a picture: 8192 x 8192 RGBA is 256 MiB of pixels.
-inline constexpr std::uint32_t kMaxPictureSide = 8192;
+// The largest side of a picture: at 4096 x 4096 the multisampled colour and depth buffers take
+// 512 MiB, and the picture itself 64 MiB.
+inline constexpr std::uint32_t kMaxPictureSide = 4096;
 
 struct PictureSize {
     std::uint32_t width = 0;

@@ -375,18 +375,17 @@ util::Result<texture::Image> SceneRenderer::Render(const exporting::ExportScene&
     texture::Image image;
     image.width = settings.width;
     image.height = settings.height;
-    const std::size_t rowBytes = std::size_t(settings.width) * 4;
-    std::vector<std::uint8_t> bottomFirst(rowBytes * settings.height);
+    image.rgba.resize(std::size_t(settings.width) * settings.height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomFirst.data());
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (const GLenum error = glGetError(); error != GL_NO_ERROR)
         return GlFailure(error);
-
-    image.rgba.resize(bottomFirst.size());
-    for (std::uint32_t row = 0; row < settings.height; ++row) {
-        std::copy_n(bottomFirst.data() + std::size_t(settings.height - 1 - row) * rowBytes,
-                    rowBytes, image.rgba.data() + std::size_t(row) * rowBytes);
+    const std::size_t rowBytes = std::size_t(settings.width) * 4;
+    for (std::uint32_t top = 0, bottom = settings.height - 1; top < bottom; ++top, --bottom) {
+        std::swap_ranges(image.rgba.begin() + std::ptrdiff_t(top * rowBytes),
+                         image.rgba.begin() + std::ptrdiff_t((top + 1) * rowBytes),
+                         image.rgba.begin() + std::ptrdiff_t(bottom * rowBytes));
     }
     if (background.transparent)
         Unpremultiply(image.rgba);

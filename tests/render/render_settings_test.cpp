@@ -20,9 +20,11 @@ TEST(RenderSettings, PictureSizesWithinLimitsAreRead) {
 
 TEST(RenderSettings, MalformedOrOutOfRangeSizesAreRefused) {
     for (const char* text : {"", "512", "x512", "512x", "0x10", "10x0", "-5x10", "10x10x10",
-                             "8193x8", "99999999999x1", "1 x1", "0x1p3x4", "+5x5"}) {
+                             "99999999999x1", "1 x1", "0x1p3x4", "+5x5"}) {
         EXPECT_FALSE(ParsePictureSize(text).Ok()) << text;
     }
+    EXPECT_FALSE(ParsePictureSize(std::to_string(kMaxPictureSide + 1) + "x8").Ok());
+    EXPECT_FALSE(ParsePictureSize("8x" + std::to_string(kMaxPictureSide + 1)).Ok());
 }
 
 TEST(RenderSettings, BackgroundsAreHexColoursOrTransparent) {
