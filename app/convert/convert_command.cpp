@@ -229,8 +229,6 @@ int RunConvert(const ConvertOptions& options) {
         jobOfRequest.push_back(i);
     }
 
-    const TextureFolder textureFolder(outDir, options.format != "glb");
-    TextureCoordinator textures(textureFolder.Path());
     SchedulerSettings settings;
     settings.workerCommand = WorkerCommand(options);
     settings.workers = options.jobs != 0 ? options.jobs : CoresAvailable();
@@ -242,6 +240,10 @@ int RunConvert(const ConvertOptions& options) {
     bool interrupted = false;
     {
         HeldInterrupts held;
+        // Made after `held`, so that it is gone (a run's own folder removed) before a signal
+        // that arrived ends the program at the end of the scope.
+        const TextureFolder textureFolder(outDir, options.format != "glb");
+        TextureCoordinator textures(textureFolder.Path());
         SchedulerEvents events;
         events.started = [&](std::size_t request) {
             progress.Started(jobs[jobOfRequest[request]].input.string());

@@ -94,6 +94,7 @@ struct HeavyTree {
     std::string heavy;
     std::vector<std::string> light;
     HeavyTree() {
+        work.Put("A", "textures/tex.512.dds", Texture());
         for (const char* name : {"a", "b", "y", "z"})
             light.push_back(
                 work.Put("A", std::string("meshes/") + name + ".model", TexturedModel("tex")));
