@@ -244,6 +244,12 @@ int RunConvert(const ConvertOptions& options) {
         // that arrived ends the program at the end of the scope.
         const TextureFolder textureFolder(outDir, options.format != "glb");
         TextureCoordinator textures(textureFolder.Path());
+        for (const auto& [output, file] : previous) {
+            for (const TextureUse& texture : file.textures) {
+                if (!texture.png.empty())
+                    textures.Keep(texture.file, texture.png);
+            }
+        }
         SchedulerEvents events;
         events.started = [&](std::size_t request) {
             progress.Started(jobs[jobOfRequest[request]].input.string());

@@ -51,6 +51,14 @@ std::string TextureCoordinator::PngPathFor(const std::string& file) {
     return (fs::path(store_) / candidate).string();
 }
 
+void TextureCoordinator::Keep(const std::string& file, const std::string& png) {
+    const fs::path relative = fs::path(png).lexically_relative(store_);
+    if (relative.empty() || *relative.begin() == ".." || entries_.count(file) != 0)
+        return;
+    if (takenPngs_.insert(util::AsciiLower(relative.string())).second)
+        entries_[file].png = png;
+}
+
 std::optional<TextureAnswer> TextureCoordinator::Ask(int worker, const std::string& file) {
     auto [it, added] = entries_.try_emplace(file);
     Entry& entry = it->second;

@@ -20,6 +20,11 @@ public:
     // PNGs go below `storeDirectory`.
     explicit TextureCoordinator(std::string storeDirectory);
 
+    // An earlier run wrote the PNG of `file` at `png`: the texture keeps that name and no other
+    // file takes it, so that outputs kept from that run go on showing their own textures. The
+    // first worker to ask for it still decodes it.
+    void Keep(const std::string& file, const std::string& png);
+
     // Worker `worker` asks for `file`: the answer now, or nothing while another worker decodes
     // it (the answer then comes from Done or WorkerLost).
     std::optional<TextureAnswer> Ask(int worker, const std::string& file);

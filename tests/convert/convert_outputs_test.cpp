@@ -111,6 +111,42 @@ TEST(ConvertOutputs, TexturesAreWrittenOnceAndEveryReferenceResolves) {
     }
 }
 
+// The PNG a glTF's one image refers to.
+std::string ImageOf(const std::string& gltf) {
+    const json document = ReadJson(gltf);
+    if (document["images"].size() != 1) {
+        ADD_FAILURE() << gltf << " has not one image";
+        return "";
+    }
+    const std::string uri = document["images"][0]["uri"];
+    return (fs::path(gltf).parent_path() / UriPath(uri)).lexically_normal().string();
+}
+
+// Two trees hold a texture of the same path: each model keeps showing its own tree's texture
+// when the other model converts again on its own.
+TEST(ConvertOutputs, ATextureOfAnotherTreeNeverReplacesAnUpToDateModelsPng) {
+    Workspace work;
+    work.Put("A", "textures/props/crate.512.dds", Texture(0x07E0));
+    work.Put("B", "textures/props/crate.512.dds", Texture(0x001F));
+    work.Put("A", "meshes/a.model", TexturedModel("props\\crate"));
+    const std::string b = work.Put("B", "meshes/b.model", TexturedModel("props\\crate"));
+    const std::vector<std::string> args = {work.Tree("A"), work.Tree("B"), "-o", work.Out(),
+                                           "--format",     "gltf",         "-j", "1"};
+    ASSERT_EQ(Convert(args).exitStatus, 0);
+    const std::string aGltf = work.Out() + "/content/meshes/a.gltf";
+    const std::string bGltf = work.Out() + "/content/meshes/b.gltf";
+    const std::string aPng = ReadText(ImageOf(aGltf));
+    ASSERT_NE(aPng, ReadText(ImageOf(bGltf)));
+
+    fs::last_write_time(b, fs::last_write_time(b) + std::chrono::seconds(2));
+    ASSERT_EQ(Convert(args).exitStatus, 0);
+    const std::map<std::string, std::string> statuses = Statuses(ReadJson(work.Report()));
+    EXPECT_EQ(statuses.at(work.Tree("A") + "/content/meshes/a.model"), "up-to-date");
+    EXPECT_EQ(statuses.at(b), "converted");
+    EXPECT_EQ(ReadText(ImageOf(aGltf)), aPng);
+    EXPECT_NE(ImageOf(aGltf), ImageOf(bGltf));
+}
+
 TEST(ConvertOutputs, AGltfWithSharedTexturesPassesTheValidator) {
     SharedTextures tree;
     ASSERT_EQ(Convert({tree.work.Tree("A"), "-o", tree.work.Out(), "--format", "gltf"}).exitStatus,

@@ -150,4 +150,27 @@ TEST(TextureCoordinator, PngsGoBelowTheStoreAtTheirPathBelowTextures) {
               std::string(kStore) + "/props/crate.1024.png");
 }
 
+// PNG names an earlier run gave stay with their textures; the first asker still decodes.
+TEST(TextureCoordinator, AKeptPngStaysWithItsTexture) {
+    TextureCoordinator textures(kStore);
+    const std::string modCrate = "/mod/content/textures/props/crate.1024.dds";
+    textures.Keep(modCrate, "/out/textures/props/crate.1024.png");
+    textures.Keep(kWall, "/elsewhere/wall.512.png");              // not in this store
+    textures.Keep(kCrate, "/out/textures/props/crate.1024.png");  // taken already
+    const struct {
+        std::string file;
+        std::string png;
+    } cases[] = {
+        {kCrate, "/out/textures/props/crate.1024~2.png"},
+        {modCrate, "/out/textures/props/crate.1024.png"},
+        {kWall, "/out/textures/wall.512.png"},
+    };
+    for (const auto& c : cases) {
+        const auto answer = textures.Ask(0, c.file);
+        ASSERT_TRUE(answer);
+        EXPECT_TRUE(answer->decode) << c.file;
+        EXPECT_EQ(answer->png, c.png);
+    }
+}
+
 }  // namespace
