@@ -5,9 +5,15 @@
 //   loop    a bash loop of `zarnok import --yes FILE -o OUT` over the same models;
 //   tiny    --tiny one-triangle models at -j1 and -j2, against one import of such a model in
 //           a process of its own (the median of --single-runs).
-// Wall time is from spawn to reaped; peak memory is the largest process's ru_maxrss. Files per
-// second count models; MB per second count what importing them reads (each model, the mesh
-// files it references and the textures it finds, once per model).
+// With --rounds N every leg runs N times, in turn, and the run of median wall time counts.
+// Wall time is from spawn to reaped; CPU time is that of the leg's processes; "others" is the
+// CPU time the rest of the machine took meanwhile, in cores (on a shared machine it takes
+// from -j2 first); peak memory is the largest process's ru_maxrss. Files per second count
+// models; MB per second count what importing them reads (each model, the mesh files it
+// references and the textures it finds, once per model).
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
@@ -16,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,26 +43,59 @@ std::string LastLine(std::string text) {
 
 // The last line convert writes to standard error: "N converted, N up to date, N failed; ...".
 struct Summary {
-    int converted = -1, upToDate = -1, failed = -1, texturesMissing = -1;
+    int converted = -1, upToDate = -1, failed = -1;
     std::string line;
 };
 
 Summary ParseSummary(const std::string& errors) {
     Summary summary;
     summary.line = LastLine(errors);
-    std::sscanf(summary.line.c_str(), "%d converted, %d up to date, %d failed; %d textures missing",
-                &summary.converted, &summary.upToDate, &summary.failed, &summary.texturesMissing);
+    std::sscanf(summary.line.c_str(), "%d converted, %d up to date, %d failed", &summary.converted,
+                &summary.upToDate, &summary.failed);
     return summary;
+}
+
+// CPU time so far: the legs' own (their processes once reaped, with all they waited for) and
+// the whole machine's.
+struct CpuTimes {
+    double ours = 0;
+    double machine = 0;
+};
+
+CpuTimes CpuNow() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    CpuTimes now{seconds(usage.ru_utime) + seconds(usage.ru_stime), 0};
+    // The first line of /proc/stat: "cpu", then the ticks of all CPUs in user, nice, system,
+    // idle, iowait, irq, softirq and steal time.
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    double user, nice, system, idle, iowait, irq, softirq, steal;
+    if (stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal)
+        now.machine = (user + nice + system + irq + softirq + steal) / sysconf(_SC_CLK_TCK);
+    return now;
 }
 
 struct Leg {
     std::string name;
     ChildRun run;
-    std::size_t files = 0;
-    std::uint64_t bytesRead = 0;
-    std::string note;  // the summary line, or what went wrong
-    bool ok = false;   // it did all its work, so its figures count
+    double cpu = 0;     // CPU seconds of its processes
+    double others = 0;  // CPU seconds the rest of the machine took meanwhile
+    std::string note;   // the summary line, or what went wrong
+    bool ok = false;    // it did all its work, so its figures count
 };
+
+Leg Measure(const std::string& name, const std::vector<std::string>& argv) {
+    const CpuTimes before = CpuNow();
+    Leg leg;
+    leg.name = name;
+    leg.run = bench_support::RunChild(argv);
+    const CpuTimes after = CpuNow();
+    leg.cpu = after.ours - before.ours;
+    leg.others = std::max(0.0, after.machine - before.machine - leg.cpu);
+    return leg;
+}
 
 ContentTree WriteTree(const fs::path& dir, int tiny) {
     fs::remove_all(dir);
@@ -73,18 +111,16 @@ public:
     Bench(std::string program, fs::path dir, std::string format)
         : program_(std::move(program)), dir_(std::move(dir)), format_(std::move(format)) {}
 
+    const fs::path& Dir() const { return dir_; }
+
     // One convert run over `tree` into `out`, emptied first unless `keep`.
     Leg Convert(const std::string& name, const ContentTree& tree, int jobs, const fs::path& out,
                 bool keep, int expectConverted, int expectUpToDate) const {
         if (!keep)
             fs::remove_all(out);
-        Leg leg{name,
-                bench_support::RunChild({program_, "convert", "--format", format_, "-j",
-                                         std::to_string(jobs), (tree.content / "meshes").string(),
-                                         "-o", out.string()}),
-                tree.models.size(),
-                tree.bytesRead,
-                {}};
+        Leg leg =
+            Measure(name, {program_, "convert", "--format", format_, "-j", std::to_string(jobs),
+                           (tree.content / "meshes").string(), "-o", out.string()});
         const Summary summary = ParseSummary(leg.run.errors);
         leg.note = summary.line;
         leg.ok = leg.run.exitCode == 0 && summary.converted == expectConverted &&
@@ -113,36 +149,22 @@ public:
                                          format_};
         for (const fs::path& model : tree.models)
             argv.push_back(model.string());
-        Leg leg{"shell loop of import",
-                bench_support::RunChild(argv),
-                tree.models.size(),
-                tree.bytesRead,
-                {}};
+        Leg leg = Measure("shell loop of import", argv);
         leg.note = LastLine(leg.run.output);
         leg.ok = leg.run.exitCode == 0 && leg.note == "0 failed";
         return leg;
     }
 
-    // One import of `model` in a process of its own: the run of median time of `runs`.
-    Leg SingleImport(const fs::path& model, int runs) const {
+    // One import of `model` in a process of its own.
+    Leg SingleImport(const fs::path& model) const {
         const fs::path out = dir_ / "out-single" / ("one." + format_);
         fs::create_directories(out.parent_path());
-        std::vector<ChildRun> all;
-        for (int i = 0; i < runs; ++i) {
-            fs::remove(out);
-            all.push_back(bench_support::RunChild(
-                {program_, "import", "--yes", model.string(), "-o", out.string()}));
-        }
-        std::sort(all.begin(), all.end(),
-                  [](const ChildRun& a, const ChildRun& b) { return a.seconds < b.seconds; });
-        Leg leg{"import of one tiny model", all[all.size() / 2], 1, 0,
-                "median of " + std::to_string(runs)};
-        leg.ok = std::all_of(all.begin(), all.end(),
-                             [](const ChildRun& run) { return run.exitCode == 0; });
+        fs::remove(out);
+        Leg leg = Measure("import of one tiny model",
+                          {program_, "import", "--yes", model.string(), "-o", out.string()});
+        leg.ok = leg.run.exitCode == 0;
         return leg;
     }
-
-    const fs::path& Dir() const { return dir_; }
 
 private:
     std::string program_;
@@ -150,11 +172,34 @@ private:
     std::string format_;
 };
 
-void PrintLeg(const Leg& leg) {
+// The runs of one leg: the one of median wall time counts, and only when every run did all
+// its work.
+struct Runs {
+    std::vector<Leg> all;
+    std::size_t files = 0;
+    std::uint64_t bytesRead = 0;
+
+    bool Ok() const {
+        return !all.empty() &&
+               std::all_of(all.begin(), all.end(), [](const Leg& leg) { return leg.ok; });
+    }
+    const Leg& Median() const {
+        std::vector<const Leg*> sorted;
+        for (const Leg& leg : all)
+            sorted.push_back(&leg);
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const Leg* a, const Leg* b) { return a->run.seconds < b->run.seconds; });
+        return *sorted[sorted.size() / 2];
+    }
+    double Seconds() const { return Median().run.seconds; }
+};
+
+void PrintLeg(const Leg& leg, const Runs& runs) {
     const double seconds = leg.run.seconds;
-    std::printf("%-30s %9.2f %9.1f %8.1f %9.1f %5d  %s\n", leg.name.c_str(), seconds,
-                double(leg.files) / seconds, double(leg.bytesRead) / 1e6 / seconds,
-                double(leg.run.peakKiB) / 1024, leg.run.exitCode, leg.note.c_str());
+    std::printf("%-30s %8.2f %8.1f %7.1f %7.1f %7.2f %9.1f %4d  %s\n", leg.name.c_str(), seconds,
+                double(runs.files) / seconds, double(runs.bytesRead) / 1e6 / seconds, leg.cpu,
+                leg.others / seconds, double(leg.run.peakKiB) / 1024, leg.run.exitCode,
+                leg.note.c_str());
     std::fflush(stdout);
 }
 
@@ -171,6 +216,7 @@ int main(int argc, char** argv) {
     std::string format = "glb";
     int tiny = 1000;
     int singleRuns = 11;
+    int rounds = 1;
     std::vector<std::string> legs = {"j1", "j2", "loop", "tiny"};
     app.add_option("--program", program, "the zarnok to time")->capture_default_str();
     app.add_option("--dir", dir, "where the trees and outputs go")->capture_default_str();
@@ -180,7 +226,10 @@ int main(int argc, char** argv) {
     app.add_option("--tiny", tiny, "one-triangle models of the tiny leg")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
-    app.add_option("--single-runs", singleRuns, "imports of one tiny model, for their median")
+    app.add_option("--single-runs", singleRuns, "imports of one tiny model a round")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--rounds", rounds, "runs of every leg, in turn")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
     app.add_option("--leg", legs, "legs to run: j1, j2 (with the up-to-date run), loop, tiny")
@@ -194,70 +243,89 @@ int main(int argc, char** argv) {
     try {
         const Bench bench(program, dir, format);
         const ContentTree tree = WriteTree(bench.Dir() / "tree", 0);
+        const ContentTree small = WriteTree(bench.Dir() / "tiny", wanted("tiny") ? tiny : 1);
         std::printf(
             "tree: %zu models, %d mesh files (+%d lod1), %d textures (%d names missing), "
             "%.1f MB; importing every model reads %.1f MB\n",
             tree.models.size(), tree.meshFiles, tree.lodFiles, tree.textures, tree.missingTextures,
             double(tree.bytes) / 1e6, double(tree.bytesRead) / 1e6);
-        std::printf("format %s, program %s\n\n", format.c_str(), program.c_str());
-        std::printf("%-30s %9s %9s %8s %9s %5s  %s\n", "leg", "seconds", "files/s", "MB/s",
-                    "peak MiB", "exit", "last line on standard error");
+        std::printf("format %s, program %s, %d round(s)\n\n", format.c_str(), program.c_str(),
+                    rounds);
+        std::printf("%-30s %8s %8s %7s %7s %7s %9s %4s  %s\n", "leg", "seconds", "files/s", "MB/s",
+                    "cpu s", "others", "peak MiB", "exit", "last line on standard error");
 
         const int models = int(tree.models.size());
-        std::map<std::string, Leg> done;
-        const auto run = [&](const std::string& key, Leg leg) {
-            PrintLeg(leg);
-            done[key] = std::move(leg);
+        std::map<std::string, Runs> done;
+        const auto run = [&](const std::string& key, const ContentTree& of, Leg leg) {
+            Runs& runs = done[key];
+            runs.files = of.models.size();
+            runs.bytesRead = of.bytesRead;
+            PrintLeg(leg, runs);
+            runs.all.push_back(std::move(leg));
         };
-        if (wanted("j1"))
-            run("j1",
-                bench.Convert("convert -j1", tree, 1, bench.Dir() / "out-j1", false, models, 0));
-        if (wanted("j2")) {
-            run("j2",
-                bench.Convert("convert -j2", tree, 2, bench.Dir() / "out-j2", false, models, 0));
-            run("again", bench.Convert("convert -j2, all up to date", tree, 2,
-                                       bench.Dir() / "out-j2", true, 0, models));
-        }
-        if (wanted("loop"))
-            run("loop", bench.ShellLoop(tree));
-        if (wanted("tiny")) {
-            const ContentTree small = WriteTree(bench.Dir() / "tiny", tiny);
-            const std::string count = std::to_string(tiny);
-            run("tiny1", bench.Convert("convert -j1, " + count + " tiny", small, 1,
-                                       bench.Dir() / "out-tiny", false, tiny, 0));
-            run("tiny2", bench.Convert("convert -j2, " + count + " tiny", small, 2,
-                                       bench.Dir() / "out-tiny", false, tiny, 0));
-            run("single", bench.SingleImport(small.models.front(), singleRuns));
+        const std::string count = std::to_string(tiny);
+        for (int round = 0; round < rounds; ++round) {
+            if (wanted("j1"))
+                run("j1", tree,
+                    bench.Convert("convert -j1", tree, 1, bench.Dir() / "out-j1", false, models,
+                                  0));
+            if (wanted("j2")) {
+                run("j2", tree,
+                    bench.Convert("convert -j2", tree, 2, bench.Dir() / "out-j2", false, models,
+                                  0));
+                run("again", tree,
+                    bench.Convert("convert -j2, all up to date", tree, 2, bench.Dir() / "out-j2",
+                                  true, 0, models));
+            }
+            if (wanted("loop"))
+                run("loop", tree, bench.ShellLoop(tree));
+            if (wanted("tiny")) {
+                run("tiny1", small,
+                    bench.Convert("convert -j1, " + count + " tiny", small, 1,
+                                  bench.Dir() / "out-tiny", false, tiny, 0));
+                run("tiny2", small,
+                    bench.Convert("convert -j2, " + count + " tiny", small, 2,
+                                  bench.Dir() / "out-tiny", false, tiny, 0));
+                for (int i = 0; i < singleRuns; ++i) {
+                    Leg one = bench.SingleImport(small.models.front());
+                    Runs& runs = done["single"];
+                    runs.files = 1;
+                    runs.all.push_back(std::move(one));
+                }
+                Leg median = done["single"].Median();
+                median.note = "the median of " + std::to_string(done["single"].all.size());
+                PrintLeg(median, done["single"]);
+            }
         }
 
         std::printf("\n");
-        // Figures only from legs that did all their work.
-        const auto has = [&](const char* key) { return done.count(key) > 0 && done[key].ok; };
+        // Figures only from legs whose every run did all its work.
+        const auto has = [&](const char* key) { return done.count(key) > 0 && done[key].Ok(); };
+        const auto seconds = [&](const char* key) { return done[key].Seconds(); };
         if (has("j1") && has("j2")) {
-            const double speedUp = done["j1"].run.seconds / done["j2"].run.seconds;
+            const double speedUp = seconds("j1") / seconds("j2");
             std::printf("-j2/-j1 speed-up: %.2f (goal at least 1.8: %s)\n", speedUp,
                         Verdict(speedUp >= 1.8));
         }
-        if (has("tiny1") && has("single")) {
-            const double perFile = done["tiny1"].run.seconds / tiny * 1000;
+        if (has("tiny1") && has("tiny2") && has("single")) {
+            const double perFile = seconds("tiny1") / tiny * 1000;
             std::printf(
                 "per-file overhead: %.2f ms a file at -j1 (%.2f ms at -j2) against %.1f ms "
                 "for one import in its own process (goal at most 5 ms: %s)\n",
-                perFile, done["tiny2"].run.seconds / tiny * 1000, done["single"].run.seconds * 1000,
+                perFile, seconds("tiny2") / tiny * 1000, seconds("single") * 1000,
                 Verdict(perFile <= 5));
         }
-        if (has("again")) {
-            const double share = done["again"].run.seconds / done["j2"].run.seconds * 100;
+        if (has("j2") && has("again")) {
+            const double share = seconds("again") / seconds("j2") * 100;
             std::printf("up-to-date run: %.2f%% of the first (goal at most 2%%: %s)\n", share,
                         Verdict(share <= 2));
         }
         if (has("loop") && has("j2")) {
-            const double faster = done["loop"].run.seconds / done["j2"].run.seconds;
-            std::printf("shell loop against -j2: %.2fx slower (goal at least 3x: %s)", faster,
-                        Verdict(faster >= 3));
+            const double slower = seconds("loop") / seconds("j2");
+            std::printf("shell loop against -j2: %.2fx the time (goal at least 3x: %s)", slower,
+                        Verdict(slower >= 3));
             if (has("j1"))
-                std::printf("; against -j1: %.2fx",
-                            done["loop"].run.seconds / done["j1"].run.seconds);
+                std::printf("; against -j1: %.2fx", seconds("loop") / seconds("j1"));
             std::printf("\n");
         }
     } catch (const std::exception& e) {
