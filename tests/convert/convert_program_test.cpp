@@ -119,7 +119,7 @@ TEST(ConvertRun, EveryFileGetsItsStatusAndCause) {
               out + "same~2.glb");
 }
 
-// A tree whose every model converts: textures shared by some, a mesh part referenced by one.
+// A tree whose every model converts: textures shared by some, mesh parts referenced by some.
 struct GoodTree {
     Workspace work;
     GoodTree() {
@@ -131,6 +131,10 @@ struct GoodTree {
         work.Put("A", "meshes/wall.model", TexturedModel("stone"));
         work.Put("A", "meshes/temple.model", ReferencingModel("pillar"));
         work.Put("A", "meshes/lonely.model", TexturedModel("ghost"));
+        // Names that match their files only without case, as on the game's file system.
+        work.Put("A", "textures/Moss.512.dds", Texture(0xF800));
+        work.Put("A", "meshes/Column.mesh", TexturedModel("moss"));
+        work.Put("A", "meshes/ruin.model", ReferencingModel("column"));
     }
     std::string Path(const std::string& relative) const {
         return work.Tree("A") + "/content/" + relative;
@@ -154,7 +158,7 @@ TEST(ConvertRun, ASecondRunSkipsEverythingAndForceConvertsAgain) {
     const ProgramResult first = tree.Run();
     ASSERT_EQ(first.exitStatus, 0) << first.err;
     const auto before = Outputs(tree.work);
-    ASSERT_EQ(before.size(), 5u);
+    ASSERT_EQ(before.size(), 6u);
 
     const ProgramResult second = tree.Run();
     EXPECT_EQ(second.exitStatus, 0) << second.err;
@@ -162,7 +166,7 @@ TEST(ConvertRun, ASecondRunSkipsEverythingAndForceConvertsAgain) {
     for (const auto& [input, status] : Statuses(report))
         EXPECT_EQ(status, "up-to-date") << input;
     EXPECT_EQ(Outputs(tree.work), before);
-    ExpectSummary(second.err, ExpectedSummary(0, 5, 0, 1));
+    ExpectSummary(second.err, ExpectedSummary(0, 6, 0, 1));
 
     const ProgramResult forced = tree.Run({"--force"});
     EXPECT_EQ(forced.exitStatus, 0) << forced.err;
@@ -186,6 +190,8 @@ TEST(ConvertRun, AChangedDependencyConvertsExactlyTheModelsThatUseIt) {
         {"a missing texture appearing", "textures/ghost.512.dds", {"lonely"}},
         {"a missing texture appearing at a larger size", "textures/ghost.1024.dds", {"lonely"}},
         {"a larger size of a texture appearing", "textures/stone.2048.dds", {"wall", "temple"}},
+        {"a texture found without case touched", "textures/Moss.512.dds", {"ruin"}},
+        {"a mesh part found without case touched", "meshes/Column.mesh", {"ruin"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
