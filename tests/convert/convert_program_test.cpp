@@ -63,6 +63,9 @@ TEST(ConvertRun, EveryFileGetsItsStatusAndCause) {
         const json file = FileEntry(report, input);
         EXPECT_EQ(file["relative"], "content/" + e.relative);
         EXPECT_EQ(file["status"], e.status);
+        // The import summary's counts: one mesh of one triangle in each converted model.
+        EXPECT_EQ(file["objects"], e.status == "converted" ? 1 : 0);
+        EXPECT_EQ(file["polygons"], e.status == "converted" ? 1 : 0);
         if (e.cause.empty())
             EXPECT_TRUE(file["cause"].is_null()) << file["cause"];
         else
