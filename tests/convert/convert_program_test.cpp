@@ -179,6 +179,21 @@ TEST(ConvertRun, ASecondRunSkipsEverythingAndForceConvertsAgain) {
     ASSERT_EQ(after.size(), before.size());
     for (const auto& [path, time] : before)
         EXPECT_GT(after.at(path), time) << path;
+
+    // Options that change what is written convert everything again, once. With
+    // --strict-textures the model whose texture is missing fails, each time.
+    const std::string lonely = tree.Path("meshes/lonely.model");
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--alpha", "blend"},
+                                                    {"--alpha", "blend", "--include-lods"},
+                                                    {"--include-lods", "--strict-textures"}}) {
+        SCOPED_TRACE(options.back());
+        const bool strict = options.back() == "--strict-textures";
+        for (const std::string status : {"converted", "up-to-date"}) {
+            EXPECT_EQ(tree.Run(options).exitStatus, strict ? 1 : 0);
+            for (const auto& [input, got] : Statuses(ReadJson(tree.work.Report())))
+                EXPECT_EQ(got, strict && input == lonely ? "failed" : status) << input;
+        }
+    }
 }
 
 // After a change to what some models read, those models convert again and only those.
