@@ -120,7 +120,12 @@ def clear_scene():
 
 class BlenderCase(unittest.TestCase):
     def tearDown(self):
-        self.assertEqual(os.listdir(temporaries), [], "temporary files left behind")
+        left = os.listdir(temporaries)
+        for name in left:  # so that the next test starts clean
+            shutil.rmtree(os.path.join(temporaries, name), ignore_errors=True)
+            with contextlib.suppress(FileNotFoundError, IsADirectoryError):
+                os.remove(os.path.join(temporaries, name))
+        self.assertEqual(left, [], "temporary files left behind")
 
     def import_files(self, names, **options):
         """Imports files of the sample that must succeed; returns the reports."""
@@ -270,6 +275,27 @@ class AddonBehaviour(BlenderCase):
                 self.assertIn(said, error)
                 self.assertEqual([level for level, _ in reports], ["ERROR"])
                 self.assertEqual(mesh_objects(), [])
+
+    def test_program_is_found_beside_the_addon_else_on_path(self):
+        beside = os.path.join(os.path.dirname(sys.modules[ADDON].__file__), "zarnok")
+        on_path = os.path.dirname(program)
+        nowhere = os.path.join(work, "nowhere")
+        path = os.environ["PATH"]
+        # With no preference: a zarnok in the add-on's folder, else the one on PATH.
+        for with_beside, search in ((True, nowhere), (False, on_path)):
+            with self.subTest(beside=with_beside):
+                clear_scene()
+                preferences().program = ""
+                if with_beside:
+                    os.symlink(program, beside)
+                os.environ["PATH"] = search
+                try:
+                    self.import_files(["figure.mesh"])
+                finally:
+                    os.environ["PATH"] = path
+                    if with_beside:
+                        os.remove(beside)
+                self.assertTrue(mesh_objects())
 
     def test_missing_texture_is_a_warning_and_its_materials_stay(self):
         folder = os.path.join(content, "textures", "characters")
