@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # Chromium shows the contact sheet to the gallery's browser test.
 scripts/deps.sh chromium
+# Debian's Blender runs the add-on's test; its glTF importer needs numpy.
+scripts/deps.sh blender python3-numpy
 # Test tools from npm, each installed once: the glTF validator (export tests), Ajv (convert
 # reports against their schema), playwright-core (drives Chromium for the contact sheet).
 for tool in tests/export/validator tests/convert/report_schema tests/gallery/browser; do
