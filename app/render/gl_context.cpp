@@ -11,10 +11,11 @@ namespace zarnok::rendering {
 namespace {
 
 // EGL displays are shared by the whole process: eglGetPlatformDisplay gives every caller the
-// same one, and eglTerminate ends it for all of them. So it is initialised on first use and
-// terminated when the last context that uses it is gone.
+// same one, and eglTerminate would end it for all of them. It is initialised on first use and
+// kept for the life of the process (terminating it unloads the driver, which then leaves some of
+// its allocations behind).
 std::mutex displayMutex;
-int displayUsers = 0;
+bool displayInitialised = false;
 
 util::Error Missing(const std::string& what) {
     return util::Fail(util::ErrorKind::Unsupported,
@@ -43,11 +44,6 @@ struct GlContextState {
                 eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
             eglDestroyContext(display, context);
         }
-        const std::lock_guard<std::mutex> lock(displayMutex);
-        if (--displayUsers == 0) {
-            eglTerminate(display);
-            eglReleaseThread();
-        }
     }
 };
 
@@ -65,11 +61,11 @@ util::Result<GlContext> GlContext::Create() {
             eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (display == EGL_NO_DISPLAY)
             return Missing("no EGL display on the surfaceless platform (" + EglErrorText() + ")");
-        if (displayUsers == 0 && !eglInitialize(display, nullptr, nullptr))
+        if (!displayInitialised && !eglInitialize(display, nullptr, nullptr))
             return Missing("the surfaceless EGL display did not initialise (" + EglErrorText() +
                            ")");
-        ++displayUsers;
-        state->display = display;  // from here on the state's destructor releases it
+        displayInitialised = true;
+        state->display = display;
     }
     if (!epoxy_has_egl_extension(state->display, "EGL_KHR_surfaceless_context"))
         return Missing("EGL cannot make a context current without a surface");
