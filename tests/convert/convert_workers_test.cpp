@@ -148,34 +148,45 @@ TEST(ConvertWorkers, LimitsFailOnlyTheFileThatPassesThem) {
     }
 }
 
-// Ctrl-C reaches the whole process group: the run and its workers.
+// Ctrl-C reaches the whole process group, the run and its workers; a signal sent to the run
+// alone (kill PID) ends its workers through it. Either way the run ends as the signal says,
+// with a report of what finished and no partial output.
 TEST(ConvertWorkers, AnInterruptWritesTheReportOfWhatFinished) {
-    HeavyTree tree;
-    auto running = std::async(std::launch::async, [&] { return Convert(tree.Args({"-j", "1"})); });
-    const pid_t worker = WorkerOn(tree.work.Out(), tree.heavy);
-    ASSERT_NE(worker, 0) << "no worker took the heavy file";
-    const pid_t run = ParentOf(worker);
-    ASSERT_GT(run, 1);
-    ASSERT_EQ(kill(-run, SIGINT), 0);
-    const ProgramResult result = running.get();
-    EXPECT_EQ(result.exitStatus, 130) << result.err;
+    const struct {
+        int signal;
+        bool group;
+    } cases[] = {{SIGINT, true}, {SIGTERM, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        HeavyTree tree;
+        auto running = std::async(std::launch::async, [&] {
+            return Convert(tree.Args({"-j", "1"}));
+        });
+        const pid_t worker = WorkerOn(tree.work.Out(), tree.heavy);
+        ASSERT_NE(worker, 0) << "no worker took the heavy file";
+        const pid_t run = ParentOf(worker);
+        ASSERT_GT(run, 1);
+        ASSERT_EQ(kill(c.group ? -run : run, c.signal), 0);
+        const ProgramResult result = running.get();
+        EXPECT_EQ(result.exitStatus, 128 + c.signal) << result.err;
 
-    // One worker took the files in order: those before the heavy one finished.
-    const json report = ReadJson(tree.work.Report());
-    EXPECT_EQ(report["totals"]["interrupted"], true);
-    std::map<std::string, std::string> expected;
-    for (const std::string& file : tree.light)
-        if (file < tree.heavy)
-            expected[file] = "converted";
-    EXPECT_EQ(Statuses(report), expected) << report.dump() << result.err;
-    std::set<std::string> outputs;
-    for (const auto& [path, time] : Files(tree.work.Out()))
-        outputs.insert(path);
-    std::set<std::string> written = {tree.work.Report()};
-    for (const json& file : report["files"])
-        written.insert(file["outputs"][0].get<std::string>());
-    EXPECT_EQ(outputs, written);
-    EXPECT_EQ(Temporaries(tree.work.Base()), std::vector<std::string>());
+        // One worker took the files in order: those before the heavy one finished.
+        const json report = ReadJson(tree.work.Report());
+        EXPECT_EQ(report["totals"]["interrupted"], true);
+        std::map<std::string, std::string> expected;
+        for (const std::string& file : tree.light)
+            if (file < tree.heavy)
+                expected[file] = "converted";
+        EXPECT_EQ(Statuses(report), expected) << report.dump() << result.err;
+        std::set<std::string> outputs;
+        for (const auto& [path, time] : Files(tree.work.Out()))
+            outputs.insert(path);
+        std::set<std::string> written = {tree.work.Report()};
+        for (const json& file : report["files"])
+            written.insert(file["outputs"][0].get<std::string>());
+        EXPECT_EQ(outputs, written);
+        EXPECT_EQ(Temporaries(tree.work.Base()), std::vector<std::string>());
+    }
 }
 
 }  // namespace
