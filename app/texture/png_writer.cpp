@@ -64,7 +64,8 @@ PngWriter::PngWriter(PngWriter&&) noexcept = default;
 PngWriter& PngWriter::operator=(PngWriter&&) noexcept = default;
 PngWriter::~PngWriter() = default;
 
-util::Result<PngWriter> PngWriter::Start(std::uint32_t width, std::uint32_t height) {
+util::Result<PngWriter> PngWriter::Start(std::uint32_t width, std::uint32_t height,
+                                         PngSettings settings) {
     if (width == 0 || height == 0)
         return util::Fail(util::ErrorKind::Invalid, "image without pixels");
     // PNG sizes are 31-bit; a row of 4-byte pixels must fit the encoder's sizes.
@@ -78,11 +79,19 @@ util::Result<PngWriter> PngWriter::Start(std::uint32_t width, std::uint32_t heig
     if (state->png == nullptr || (state->info = png_create_info_struct(state->png)) == nullptr)
         return util::Fail(util::ErrorKind::Internal, "the PNG encoder failed: out of memory");
     PngWriterState& s = *state;
-    const bool started = Call(s, [&s] {
+    const bool started = Call(s, [&s, settings] {
         png_set_write_fn(s.png, &s, OnWrite, nullptr);
-        png_set_IHDR(s.png, s.info, s.width, s.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
+        png_set_IHDR(s.png, s.info, s.width, s.height, 8,
+                     settings.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        // PerRow tries every filter on each row and keeps the one likely to pack best.
+        png_set_filter(s.png, PNG_FILTER_TYPE_BASE,
+                       settings.filters == PngFilters::PerRow ? PNG_ALL_FILTERS : PNG_FILTER_NONE);
+        png_set_compression_level(s.png, settings.compressionLevel);
         png_write_info(s.png, s.info);
+        // Rows come as RGBA; for RGB the encoder drops the fourth byte of each pixel.
+        if (!settings.alpha)
+            png_set_filler(s.png, 0, PNG_FILLER_AFTER);
     });
     if (!started)
         return Failed(s);
@@ -113,10 +122,48 @@ util::Result<std::vector<std::uint8_t>> PngWriter::Finish() {
     return std::move(s.out);
 }
 
+util::Result<CompactPngWriter> CompactPngWriter::Start(std::uint32_t width, std::uint32_t height,
+                                                       bool alpha) {
+    util::Result<PngWriter> unfiltered =
+        PngWriter::Start(width, height, {alpha, PngFilters::None, 9});
+    if (!unfiltered)
+        return unfiltered.GetError();
+    util::Result<PngWriter> filtered =
+        PngWriter::Start(width, height, {alpha, PngFilters::PerRow, 6});
+    if (!filtered)
+        return filtered.GetError();
+    return CompactPngWriter(std::move(unfiltered).Value(), std::move(filtered).Value());
+}
+
+util::Status CompactPngWriter::AddRows(std::span<const std::uint8_t> rows, std::uint32_t count) {
+    if (util::Status added = unfiltered_.AddRows(rows, count); !added)
+        return added;
+    return filtered_.AddRows(rows, count);
+}
+
+util::Result<std::vector<std::uint8_t>> CompactPngWriter::Finish() {
+    util::Result<std::vector<std::uint8_t>> unfiltered = unfiltered_.Finish();
+    if (!unfiltered)
+        return unfiltered;
+    util::Result<std::vector<std::uint8_t>> filtered = filtered_.Finish();
+    if (!filtered)
+        return filtered;
+    return filtered->size() < unfiltered->size() ? std::move(filtered) : std::move(unfiltered);
+}
+
+bool HasTransparency(std::span<const std::uint8_t> rgba) {
+    for (std::size_t i = 3; i < rgba.size(); i += 4) {
+        if (rgba[i] != 255)
+            return true;
+    }
+    return false;
+}
+
 util::Result<std::vector<std::uint8_t>> EncodePng(const Image& image) {
     if (image.rgba.size() != std::size_t(image.width) * image.height * 4 || image.rgba.empty())
         return util::Fail(util::ErrorKind::Invalid, "image without pixels of its size");
-    util::Result<PngWriter> writer = PngWriter::Start(image.width, image.height);
+    util::Result<CompactPngWriter> writer =
+        CompactPngWriter::Start(image.width, image.height, HasTransparency(image.rgba));
     if (!writer)
         return writer.GetError();
     if (util::Status added = writer->AddRows(image.rgba, image.height); !added)

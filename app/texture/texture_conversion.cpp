@@ -26,21 +26,26 @@ util::Result<ConvertedTexture> ConvertDds(std::span<const std::uint8_t> dds, boo
     ConvertedTexture converted;
     converted.width = layout->width;
     converted.height = layout->height;
-    std::optional<PngWriter> png;
-    if (encodePng) {
-        util::Result<PngWriter> started = PngWriter::Start(layout->width, layout->height);
-        if (!started)
-            return CannotEncode(started.GetError());
-        png = std::move(started).Value();
-    }
 
+    // The first pass measures: a PNG states whether it has alpha before its first row, and an
+    // opaque texture is written without it.
+    const util::Status measured =
+        DecodeDdsRows(dds, *layout, [&](std::span<const std::uint8_t> rows, std::uint32_t) {
+            converted.hasTransparency = converted.hasTransparency || HasTransparency(rows);
+            return util::Status();
+        });
+    if (!measured)
+        return CannotDecode(measured.GetError());
+    if (!encodePng)
+        return converted;
+
+    util::Result<CompactPngWriter> png =
+        CompactPngWriter::Start(layout->width, layout->height, converted.hasTransparency);
+    if (!png)
+        return CannotEncode(png.GetError());
     std::optional<util::Error> encodeError;
     const util::Status decoded =
         DecodeDdsRows(dds, *layout, [&](std::span<const std::uint8_t> rows, std::uint32_t count) {
-            for (std::size_t i = 3; i < rows.size() && !converted.hasTransparency; i += 4)
-                converted.hasTransparency = rows[i] != 255;
-            if (!png)
-                return util::Status();
             util::Status added = png->AddRows(rows, count);
             if (!added)
                 encodeError = added.GetError();
@@ -50,12 +55,10 @@ util::Result<ConvertedTexture> ConvertDds(std::span<const std::uint8_t> dds, boo
         return CannotEncode(*encodeError);
     if (!decoded)
         return CannotDecode(decoded.GetError());
-    if (png) {
-        util::Result<std::vector<std::uint8_t>> file = png->Finish();
-        if (!file)
-            return CannotEncode(file.GetError());
-        converted.png = std::move(file).Value();
-    }
+    util::Result<std::vector<std::uint8_t>> file = png->Finish();
+    if (!file)
+        return CannotEncode(file.GetError());
+    converted.png = std::move(file).Value();
     return converted;
 }
 

@@ -17,9 +17,11 @@ struct ConvertedTexture {
     std::vector<std::uint8_t> png;  // empty unless asked for
 };
 
-// Decodes a DDS file held in memory (see DecodeDds), and encodes it as PNG when `encodePng`,
-// a strip of rows at a time: the whole image is never held. A failure's message says, in the
-// user's words, whether the file could not be decoded or the image not encoded.
+// Decodes a DDS file held in memory (see DecodeDds), and encodes it as PNG when `encodePng`
+// (RGB when every texel is opaque, else RGBA), a strip of rows at a time: the whole image is
+// never held, so encoding decodes the file twice, first to learn whether it has alpha. A
+// failure's message says, in the user's words, whether the file could not be decoded or the
+// image not encoded.
 util::Result<ConvertedTexture> ConvertDds(std::span<const std::uint8_t> dds, bool encodePng);
 
 }  // namespace zarnok::texture

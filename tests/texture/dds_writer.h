@@ -90,6 +90,22 @@ inline std::vector<std::uint8_t> WriteDds(const DdsLayout& layout,
     return out;
 }
 
+// An uncompressed 32-bit DDS file of `rgba` pixels (four bytes each, top row first).
+inline std::vector<std::uint8_t> Rgba32Dds(std::uint32_t width, std::uint32_t height,
+                                           const std::vector<std::uint8_t>& rgba) {
+    DdsLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.pixelFlags = kPixelRgb | kPixelAlphaPixels;
+    layout.fourCc = 0;
+    layout.bitCount = 32;
+    layout.masks[0] = 0x000000FF;
+    layout.masks[1] = 0x0000FF00;
+    layout.masks[2] = 0x00FF0000;
+    layout.masks[3] = 0xFF000000;
+    return WriteDds(layout, rgba);
+}
+
 // A BC1 colour block: two RGB565 end points and sixteen 2-bit indices, pixel 0 in the low bits.
 inline std::vector<std::uint8_t> Bc1Block(std::uint16_t color0, std::uint16_t color1,
                                           std::uint32_t indices) {
