@@ -40,6 +40,33 @@ struct ImportOptions {
     std::string output;
     std::string alpha = "auto";
     bool strictTextures = false;
+    bool smoothNormals = false;
+};
+
+// Passes dialogs on to another presenter and notes whether "Include lods" was ticked when the
+// options dialog ended: the import read level-of-detail files exactly then, whoever answered.
+class LodsWatcher : public platform::DialogPresenter {
+public:
+    explicit LodsWatcher(platform::DialogPresenter& inner) : inner_(inner) {}
+
+    bool Run(platform::DialogWindow& dialog) override {
+        const bool shown = inner_.Run(dialog);
+        for (const platform::DialogControl& control : dialog.Template().controls) {
+            if (platform::IsCheckBox(control) && control.text == kIncludeLods)
+                ticked_ = dialog.CheckState(control.id) == platform::kChecked;
+        }
+        return shown;
+    }
+    int ShowMessage(HWND owner, std::string_view text, std::string_view caption,
+                    UINT flags) override {
+        return inner_.ShowMessage(owner, text, caption, flags);
+    }
+    bool Ticked() const { return ticked_; }
+
+private:
+    static constexpr std::string_view kIncludeLods = "Include lods";
+    platform::DialogPresenter& inner_;
+    bool ticked_ = false;
 };
 
 enum class OutputFormat { None, Glb, Gltf, Obj };
@@ -133,8 +160,9 @@ int RunImportCommand(const ImportOptions& options) {
         stdout);
     TerminalPresenter interactive;
     const bool useTerminal = options.interactive || (terminal && !options.yes);
-    platform::DialogPresenterScope presenting(
-        useTerminal ? static_cast<platform::DialogPresenter&>(interactive) : scripted);
+    LodsWatcher watcher(useTerminal ? static_cast<platform::DialogPresenter&>(interactive)
+                                    : scripted);
+    platform::DialogPresenterScope presenting(watcher);
 
     // What the import and the export read, through the plug-in or not; directory listings are
     // kept for the run's many case-insensitive lookups.
@@ -153,8 +181,9 @@ int RunImportCommand(const ImportOptions& options) {
         return 0;
     }
 
+    const exporting::SourceFile source{options.file, watcher.Ticked(), options.smoothNormals};
     exporting::ExportScene exported =
-        exporting::CollectScene(scene, *alpha, format != OutputFormat::None);
+        exporting::CollectScene(scene, *alpha, format != OutputFormat::None, nullptr, &source);
     std::vector<exporting::ExportFile> exportFiles;
     if (format != OutputFormat::None) {
         util::Result<std::vector<exporting::ExportFile>> made =
@@ -224,6 +253,9 @@ Command AddImportCommand(CLI::App& program) {
         ->capture_default_str();
     app->add_flag("--strict-textures", options->strictTextures,
                   "fail (exit 1, nothing exported) when a texture is missing or not decodable");
+    app->add_flag("--smooth-normals", options->smoothNormals,
+                  "export the host's normals, smooth across each whole mesh, instead of keeping "
+                  "the hard edges the file has");
     return {app, [options] { return RunImportCommand(*options); }};
 }
 

@@ -13,7 +13,8 @@ struct CModelMesh {
     std::uint32_t indexCount = 0;
     CVertexArray vertices;
     zarnok::platform::OwnedArray<std::uint16_t> indices;
-    std::string names[3];  // texture, material, auxiliary
+    std::string names[3];    // texture, material, auxiliary
+    std::string sourceFile;  // the file (host path) whose mesh list held the record
 
     // Whole triangles that use an index of vertexCount or more. Counted when the record is
     // completed; the conversion skips exactly these triangles and keeps the rest.

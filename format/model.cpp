@@ -143,6 +143,8 @@ void CZarnokModel::ReadMesh(CChunkReader& meshView) {
             ++mesh->invalidTriangles;
     }
     meshBytes += mesh->DataBytes();
+    if (!readingChain.empty())
+        mesh->sourceFile = readingChain.back();
     meshes.push_back(std::move(mesh));
 }
 

@@ -46,6 +46,7 @@ struct ConvertOptions {
     bool includeLods = false;
     std::string alpha = "auto";
     bool strictTextures = false;
+    bool smoothNormals = false;
     double timeout = 300;
     std::uint64_t memoryLimitMb = 0;
     bool gallery = false;
@@ -141,6 +142,8 @@ std::vector<std::string> WorkerCommand(const ConvertOptions& options) {
         command.push_back("--strict-textures");
     if (options.gallery)
         command.push_back("--pictures");
+    if (options.smoothNormals)
+        command.push_back("--smooth-normals");
     return command;
 }
 
@@ -347,6 +350,9 @@ Command AddConvertCommand(CLI::App& program) {
         ->capture_default_str();
     app->add_flag("--strict-textures", options->strictTextures,
                   "a file with a missing or undecodable texture fails");
+    app->add_flag("--smooth-normals", options->smoothNormals,
+                  "export the host's normals, smooth across each whole mesh (files converted "
+                  "before without it stay as they are: add --force)");
     app->add_option("--timeout", options->timeout, "seconds one file may take before it fails")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();

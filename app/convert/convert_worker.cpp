@@ -26,6 +26,7 @@
 #include "app/texture/png_writer.h"
 #include "format/load_report.h"
 #include "format/model.h"
+#include "format/references.h"
 #include "host/scene.h"
 #include "platform/dialogs.h"
 #include "platform/mapped_file.h"
@@ -46,6 +47,7 @@ struct WorkerOptions {
     bool includeLods = false;
     bool strictTextures = false;
     bool pictures = false;
+    bool smoothNormals = false;
     std::string pluginDir;
 };
 
@@ -120,20 +122,17 @@ std::vector<FileRead> FilesRead(const std::string& input, bool includeLods) {
     return files;
 }
 
-// A texture name is looked for at these sizes, largest first, and resolves to the first that
-// exists (the last whether or not it does): a larger size appearing beside the file it resolved
-// to changes the texture as much as a change to that file does.
-constexpr const char* kTextureSizes[] = {".2048.dds", ".1024.dds", ".512.dds"};
-
-// `file`, and the files of the larger sizes that would be used instead once they exist.
+// `file`, and the files of the larger sizes that would be used instead once they exist: a
+// larger size appearing beside the file a texture resolved to changes the texture as much as a
+// change to that file does.
 std::vector<std::string> TextureCandidates(const std::string& file) {
     const std::string lower = util::AsciiLower(file);
     std::vector<std::string> candidates;
-    for (const char* size : kTextureSizes) {
+    for (const char* size : kTextureSuffixes) {
         const std::string_view suffix(size);
         if (lower.ends_with(suffix)) {
             const std::string base = file.substr(0, file.size() - suffix.size());
-            for (const char* larger : kTextureSizes) {
+            for (const char* larger : kTextureSuffixes) {
                 if (larger == size)
                     break;
                 candidates.push_back(base + larger);
@@ -192,8 +191,9 @@ void Convert(const WorkerContext& context, const JobRequest& job, FileResult& re
     }
 
     context.store.BeginOutput(job.output);
+    const exporting::SourceFile source{job.input, options.includeLods, options.smoothNormals};
     exporting::ExportScene exported =
-        exporting::CollectScene(scene, context.alpha, true, &context.store);
+        exporting::CollectScene(scene, context.alpha, true, &context.store, &source);
     std::map<std::string, std::string> pngOf(context.store.PngsUsed().begin(),
                                              context.store.PngsUsed().end());
     for (const exporting::TextureFile& texture : exported.textures.Files()) {
@@ -302,6 +302,7 @@ Command AddConvertWorkerCommand(CLI::App& program) {
     app->add_flag("--include-lods", options->includeLods);
     app->add_flag("--strict-textures", options->strictTextures);
     app->add_flag("--pictures", options->pictures);
+    app->add_flag("--smooth-normals", options->smoothNormals);
     app->add_option("--plugin-dir", options->pluginDir);
     return {app, [options] { return RunConvertWorker(*options); }};
 }

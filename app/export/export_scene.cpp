@@ -2,11 +2,15 @@
 
 #include <unordered_map>
 
+#include "app/export/corner_normals.h"
 #include "app/export/mesh_corners.h"
+#include "app/export/node_origins.h"
+#include "format/model.h"
 #include "host/materials.h"
 #include "host/node.h"
 #include "host/object.h"
 #include "host/scene.h"
+#include "platform/paths.h"
 #include "util/text_encoding.h"
 
 namespace zarnok::exporting {
@@ -21,19 +25,52 @@ int SlotTexture(const Mtl& material, int slot, TextureSet& textures) {
     return textures.Add(bitmap->GetMapName());
 }
 
+// A group's name: the file's name without its folders and extension.
+std::string GroupName(const std::string& hostPath) {
+    std::string name = hostPath.substr(hostPath.find_last_of("\\/") + 1);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return util::PathToUtf8(name);
+}
+
+std::vector<NodeOrigin> TraceSource(const HostScene& scene, const SourceFile& source) {
+    CZarnokModel model;
+    (void)model.Load(platform::HostPath(source.path), source.includeLods);
+    return TraceNodes(scene, model);
+}
+
 }  // namespace
 
 ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExport,
-                         TextureStore* store) {
+                         TextureStore* store, const SourceFile* source) {
     ExportScene out;
     out.textures = TextureSet(forExport, store);
-    std::unordered_map<const Mtl*, int> seen;  // host material -> index in out.materials
-    for (const INode* node : scene.Nodes()) {
+    const std::vector<NodeOrigin> origins =
+        source != nullptr && forExport ? TraceSource(scene, *source) : std::vector<NodeOrigin>();
+    const bool splitNormals = source != nullptr && !source->smoothNormals;
+    const bool grouped = source != nullptr && source->includeLods;
+    std::unordered_map<std::string, int> groupOf;  // by the file's host path
+    std::unordered_map<const Mtl*, int> seen;      // host material -> index in out.materials
+    for (std::size_t n = 0; n < scene.Nodes().size(); ++n) {
+        const INode* node = scene.Nodes()[n];
+        const NodeOrigin* origin = n < origins.size() && origins[n].traced ? &origins[n] : nullptr;
         ExportNode exported;
         exported.name = util::Windows1252ToUtf8(node->GetName());
+        if (grouped && origin != nullptr) {
+            const auto [known, added] =
+                groupOf.try_emplace(origin->file, static_cast<int>(out.groups.size()));
+            if (added)
+                out.groups.push_back(GroupName(origin->file));
+            exported.group = known->second;
+        }
         const auto* object = dynamic_cast<const TriObject*>(node->GetObjectRef());
-        if (forExport && object != nullptr)
-            exported.mesh = CollectCorners(object->GetMesh(), node->GetNodeTM(0));
+        if (forExport && object != nullptr) {
+            const std::vector<Point3> normals =
+                splitNormals && origin != nullptr
+                    ? SplitCornerNormals(object->GetMesh(), origin->cornerKeys)
+                    : std::vector<Point3>();
+            exported.mesh = CollectCorners(object->GetMesh(), node->GetNodeTM(0), normals);
+        }
         if (const Mtl* material = node->GetMtl()) {
             const auto [known, added] =
                 seen.try_emplace(material, static_cast<int>(out.materials.size()));

@@ -42,6 +42,7 @@ struct ExportNode {
     std::string name;  // UTF-8, like every name here
     ExportMesh mesh;
     int material = -1;  // index into the scene's materials
+    int group = -1;     // index into the scene's groups, or -1 for a node of the scene's own
 };
 
 // The host scene as the exporters write it: node transforms applied, axes converted, names
@@ -50,15 +51,31 @@ struct ExportNode {
 // as PNG).
 struct ExportScene {
     std::vector<ExportNode> nodes;
+    // Parent nodes, one for each file read, named after it, when level-of-detail files were
+    // read: a viewer then lists each file's meshes apart.
+    std::vector<std::string> groups;
     std::vector<ExportMaterial> materials;
     TextureSet textures;
+};
+
+// The file a host scene was imported from. The exports read it again beside the scene, which
+// keeps neither the file's own normals nor which file each mesh came from.
+struct SourceFile {
+    std::string path;            // as given to the import: a file-system path
+    bool includeLods = false;    // whether the import read level-of-detail files
+    bool smoothNormals = false;  // export the host's normals, smooth across each whole mesh
 };
 
 // `forExport` false leaves every node's mesh empty and the textures measured but not encoded:
 // the materials and textures alone serve the texture report, without the cost of collecting
 // corners and encoding images that nothing will write.
 // A `store` (see TextureStore) supplies the decoded textures instead.
+// With a `source`, normals are split where the file splits them: corners that the file gives
+// different normals at one place meet at a hard edge, those that share a normal stay smooth
+// (unless `smoothNormals`); and, with `includeLods`, nodes are grouped by the file they came
+// from. Without one, or for a node whose mesh is not found in the file, the host's normals
+// are exported and the node has no group.
 ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExport = true,
-                         TextureStore* store = nullptr);
+                         TextureStore* store = nullptr, const SourceFile* source = nullptr);
 
 }  // namespace zarnok::exporting

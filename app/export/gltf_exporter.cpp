@@ -171,7 +171,10 @@ private:
 class DocumentWriter {
 public:
     DocumentWriter(const ExportScene& scene, const std::vector<std::string>& pngNames, bool binary)
-        : scene_(scene), pngNames_(pngNames), content_(buffer_) {
+        : scene_(scene),
+          pngNames_(pngNames),
+          imageNames_(TextureNames(scene.textures.Files())),
+          content_(buffer_) {
         // One image and one texture per PNG, shared by every material that uses the file.
         for (std::size_t i = 0; i < scene.textures.Files().size(); ++i) {
             const TextureFile& file = scene.textures.Files()[i];
@@ -214,8 +217,8 @@ public:
         json.Key("scenes").BeginArray().BeginObject();
         if (!scene_.nodes.empty()) {
             json.Key("nodes").BeginArray();
-            for (std::size_t i = 0; i < scene_.nodes.size(); ++i)
-                json.UInt(i);
+            for (std::size_t root : RootNodes())
+                json.UInt(root);
             json.EndArray();
         }
         json.EndObject().EndArray();
@@ -288,7 +291,7 @@ private:
                 json.Key("bufferView").UInt(Index(image.view));
                 json.Key("mimeType").String("image/png");
             }
-            json.Key("name").String(std::filesystem::path(png).stem().string());
+            json.Key("name").String(imageNames_[image.texture]);
             if (image.view < 0)
                 json.Key("uri").String(FileUri(png));
             json.EndObject();
@@ -363,11 +366,41 @@ private:
             json.Key("name").String(scene_.nodes[n].name);
             json.EndObject();
         }
+        // The groups follow the scene's nodes, each the parent of its file's nodes.
+        for (std::size_t g = 0; g < scene_.groups.size(); ++g) {
+            json.BeginObject();
+            json.Key("children").BeginArray();
+            for (std::size_t n = 0; n < scene_.nodes.size(); ++n) {
+                if (scene_.nodes[n].group == static_cast<int>(g))
+                    json.UInt(n);
+            }
+            json.EndArray();
+            json.Key("name").String(scene_.groups[g]);
+            json.EndObject();
+        }
         json.EndArray();
+    }
+
+    // The nodes at the top of the scene: each group where its first node comes, and the nodes
+    // without a group, in the scene's order.
+    std::vector<std::size_t> RootNodes() const {
+        std::vector<std::size_t> roots;
+        std::vector<bool> listed(scene_.groups.size(), false);
+        for (std::size_t n = 0; n < scene_.nodes.size(); ++n) {
+            const int group = scene_.nodes[n].group;
+            if (group < 0) {
+                roots.push_back(n);
+            } else if (!listed[static_cast<std::size_t>(group)]) {
+                listed[static_cast<std::size_t>(group)] = true;
+                roots.push_back(scene_.nodes.size() + static_cast<std::size_t>(group));
+            }
+        }
+        return roots;
     }
 
     const ExportScene& scene_;
     const std::vector<std::string>& pngNames_;
+    const std::vector<std::string> imageNames_;  // of each file of the texture set
     Buffer buffer_;
     GltfContent content_;
     std::vector<int> textureOf_;  // image (and texture) of each file of the texture set, or -1

@@ -46,7 +46,8 @@ bool Usable(const Point3& n) {
 
 }  // namespace
 
-ExportMesh CollectCorners(const Mesh& mesh, const Matrix3& tm) {
+ExportMesh CollectCorners(const Mesh& mesh, const Matrix3& tm,
+                          std::span<const Point3> cornerNormals) {
     const NormalTransform normals(tm);
     const int tvFaces = mesh.getNumTVFaces();
     std::vector<ExportVertex> corners;
@@ -76,8 +77,11 @@ ExportMesh CollectCorners(const Mesh& mesh, const Matrix3& tm) {
             const int k = order[i];
             ExportVertex corner;
             ToYUp(positions[k], corner.position);
-            Point3 normal = mesh.normalsBuilt() ? mesh.getCornerNormal(f, k)
-                                                : mesh.getNormal(static_cast<int>(face.v[k]));
+            Point3 normal =
+                !cornerNormals.empty()
+                    ? cornerNormals[3 * static_cast<std::size_t>(f) + static_cast<std::size_t>(k)]
+                : mesh.normalsBuilt() ? mesh.getCornerNormal(f, k)
+                                      : mesh.getNormal(static_cast<int>(face.v[k]));
             normal = normals.Apply(normal);
             if (!Usable(normal))
                 normal = faceNormal;

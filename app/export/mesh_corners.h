@@ -1,6 +1,9 @@
 #pragma once
 
+#include <span>
+
 #include "app/export/export_scene.h"
+#include "host/point3.h"
 
 class Matrix3;
 class Mesh;
@@ -9,10 +12,12 @@ namespace zarnok::exporting {
 
 // The distinct (position, normal, texture coordinate) corners of the mesh's faces under the
 // node transform `tm`, in y-up axes, deduplicated bit for bit, with the faces as indices into
-// them. Normals are the built corner normals; a corner without one takes its face's normal.
+// them. Normals are `cornerNormals` (three a face, in object space) when given, else the built
+// corner normals; a corner without one takes its face's normal.
 // Faces that name a vertex outside the mesh are left out. Every value is finite, as glTF
 // requires: faces with a corner that is not a finite point once transformed are left out, a
 // normal that is not finite counts as missing, and a texture coordinate that is not is 0.
-ExportMesh CollectCorners(const Mesh& mesh, const Matrix3& tm);
+ExportMesh CollectCorners(const Mesh& mesh, const Matrix3& tm,
+                          std::span<const Point3> cornerNormals = {});
 
 }  // namespace zarnok::exporting

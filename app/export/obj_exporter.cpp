@@ -35,7 +35,10 @@ std::string MaterialLibrary(const ExportScene& scene, const std::vector<std::str
             continue;
         const std::string& png = pngNames[static_cast<std::size_t>(bound)];
         mtl += "map_Kd " + png + "\n";
-        if (material.alphaMode != AlphaMode::Opaque)
+        // MTL has no cut-out: importers read map_d as blending (Blender's sorts nothing, so a
+        // model shows its far side through its near side), and so it is written only when
+        // blending is asked for. A cut-out is drawn opaque; glTF keeps it as a mask.
+        if (material.alphaMode == AlphaMode::Blend)
             mtl += "map_d " + png + "\n";
     }
     return mtl;
@@ -58,6 +61,9 @@ std::vector<ExportFile> ExportObj(const ExportScene& scene, const std::string& o
     std::size_t base = 1;
     for (const ExportNode& node : scene.nodes) {
         obj += "o " + ObjName(node.name) + "\n";
+        // OBJ has no parents: the file a node came from is its group.
+        if (node.group >= 0)
+            obj += "g " + ObjName(scene.groups[static_cast<std::size_t>(node.group)]) + "\n";
         for (const ExportVertex& v : node.mesh.vertices) {
             obj += 'v';
             for (float c : v.position)

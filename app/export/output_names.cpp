@@ -125,6 +125,24 @@ std::string UniqueNames::Add(const std::string& name, std::string_view extension
     return candidate;
 }
 
+std::string TextureName(const TextureFile& file) {
+    std::string base = std::filesystem::path(file.nativePath).filename().string();
+    const std::string dds = ".dds";
+    if (base.size() >= dds.size()) {
+        if (util::AsciiLower(base.substr(base.size() - dds.size())) == dds)
+            base.resize(base.size() - dds.size());
+    }
+    return util::PathToUtf8(base);
+}
+
+std::vector<std::string> TextureNames(std::span<const TextureFile> textures) {
+    std::vector<std::string> names;
+    UniqueNames unique;
+    for (const TextureFile& file : textures)
+        names.push_back(unique.Add(TextureName(file)));
+    return names;
+}
+
 std::vector<std::string> PngFileNames(std::span<const TextureFile> textures,
                                       std::string_view stem) {
     std::vector<std::string> names;
@@ -138,14 +156,8 @@ std::vector<std::string> PngFileNames(std::span<const TextureFile> textures,
             names.emplace_back();
             continue;
         }
-        std::string base = std::filesystem::path(file.nativePath).filename().string();
-        const std::string dds = ".dds";
-        if (base.size() >= dds.size()) {
-            if (util::AsciiLower(base.substr(base.size() - dds.size())) == dds)
-                base.resize(base.size() - dds.size());
-        }
         names.push_back(
-            unique.Add(SideFileName(std::string(stem) + "_" + util::PathToUtf8(base)), ".png"));
+            unique.Add(SideFileName(std::string(stem) + "_" + TextureName(file)), ".png"));
     }
     return names;
 }

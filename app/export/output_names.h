@@ -47,9 +47,16 @@ private:
     std::unordered_map<std::string, int> nextSuffix_;  // by name + extension
 };
 
+// A texture file's own name: its file name without ".dds" (read as a path: UTF-8, or else the
+// host's code page), as "crate.1024" for ...\textures\props\crate.1024.dds.
+std::string TextureName(const TextureFile& file);
+
+// The TextureName of each texture file, made unique among themselves by UniqueNames.
+std::vector<std::string> TextureNames(std::span<const TextureFile> textures);
+
 // The file name (no directory) of the PNG written for each texture file that has one (of a
-// TextureSet's Files()), beside the output `stem`: stem + "_" + the texture file's name without
-// ".dds" (read as a path: UTF-8, or else the host's code page), made a SideFileName; empty for
+// TextureSet's Files()), beside the output `stem`: stem + "_" + its TextureName, made a
+// SideFileName; empty for
 // textures without a PNG; a shared PNG's relative path as it is. Names are unique among
 // themselves.
 std::vector<std::string> PngFileNames(std::span<const TextureFile> textures, std::string_view stem);

@@ -18,7 +18,8 @@ namespace export_testing {
 
 using testing_support::ChunkWriter;
 
-std::vector<std::uint8_t> ModelFile(const std::vector<FixtureMesh>& meshes) {
+std::vector<std::uint8_t> ModelFile(const std::vector<FixtureMesh>& meshes,
+                                    const std::vector<std::string>& references) {
     ChunkWriter w;
     w.Begin(CHUNK_MESH_LIST);
     for (const FixtureMesh& mesh : meshes) {
@@ -37,6 +38,12 @@ std::vector<std::uint8_t> ModelFile(const std::vector<FixtureMesh>& meshes) {
         w.End();
     }
     w.End();
+    if (!references.empty()) {
+        w.Begin(CHUNK_MESH_REFS).U32(static_cast<std::uint32_t>(references.size()));
+        for (const std::string& reference : references)
+            w.Str(reference);
+        w.End();
+    }
     std::vector<std::uint8_t> bytes = w.Take();
     bytes.shrink_to_fit();
     return bytes;
@@ -44,17 +51,7 @@ std::vector<std::uint8_t> ModelFile(const std::vector<FixtureMesh>& meshes) {
 
 std::vector<std::uint8_t> Rgba32Dds(std::uint32_t width, std::uint32_t height,
                                     const std::vector<std::uint8_t>& rgba) {
-    texture_testing::DdsLayout layout;
-    layout.width = width;
-    layout.height = height;
-    layout.pixelFlags = texture_testing::kPixelRgb | texture_testing::kPixelAlphaPixels;
-    layout.fourCc = 0;
-    layout.bitCount = 32;
-    layout.masks[0] = 0x000000FF;
-    layout.masks[1] = 0x0000FF00;
-    layout.masks[2] = 0x00FF0000;
-    layout.masks[3] = 0xFF000000;
-    return texture_testing::WriteDds(layout, rgba);
+    return texture_testing::Rgba32Dds(width, height, rgba);
 }
 
 ContentTree::ContentTree() {
@@ -82,11 +79,11 @@ std::string ContentTree::Put(const std::string& relative,
     return path.string();
 }
 
-bool ImportInto(HostScene& scene, const std::string& nativePath) {
+bool ImportInto(HostScene& scene, const std::string& nativePath, bool includeLods) {
     ActiveSceneScope active(scene);
     HostImportInterface importInterface(scene);
     CSceneBuilder builder;
-    if (!builder.Load(zarnok::platform::HostPath(nativePath), false))
+    if (!builder.Load(zarnok::platform::HostPath(nativePath), includeLods))
         return false;
     return builder.BuildScene(&importInterface);
 }

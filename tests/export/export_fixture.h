@@ -20,8 +20,10 @@ struct FixtureMesh {
     std::vector<std::uint16_t> indices;
 };
 
-// A model file holding the meshes as one mesh list.
-std::vector<std::uint8_t> ModelFile(const std::vector<FixtureMesh>& meshes);
+// A model file holding the meshes as one mesh list, then a reference chunk naming the mesh
+// files `references` (without ".mesh", below the content tree's meshes folder) when given.
+std::vector<std::uint8_t> ModelFile(const std::vector<FixtureMesh>& meshes,
+                                    const std::vector<std::string>& references = {});
 
 // An uncompressed 32-bit DDS file of `rgba` pixels (four bytes each, top row first).
 std::vector<std::uint8_t> Rgba32Dds(std::uint32_t width, std::uint32_t height,
@@ -45,7 +47,7 @@ private:
 };
 
 // Imports the model at `nativePath` into `scene` through the importer, as the host would.
-bool ImportInto(HostScene& scene, const std::string& nativePath);
+bool ImportInto(HostScene& scene, const std::string& nativePath, bool includeLods = false);
 
 // Reads a .glb or .gltf back; images are kept as their encoded bytes.
 bool LoadGltf(const std::string& path, tinygltf::Model& model, std::string& error);

@@ -61,7 +61,7 @@ TEST(GltfExport, FixtureReadsBackWithNamesAxesUvAndMaterials) {
     }
     const tinygltf::Image* box = BaseColorImage(model, 0);
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->name, "fixture_box.1024");
+    EXPECT_EQ(box->name, "box.1024");  // the texture's own name, not the output's
     EXPECT_EQ(model.materials[0].alphaMode, "MASK");
     EXPECT_EQ(model.materials[0].alphaCutoff, 0.5);
     ASSERT_NE(BaseColorImage(model, 1), nullptr);
@@ -150,6 +150,9 @@ TEST(GltfExport, GltfWritesBinAndPngsBesideIt) {
     ASSERT_EQ(model.images.size(), 2u);
     EXPECT_EQ(model.images[0].uri, "fixture_box.1024.png");
     EXPECT_EQ(model.images[1].uri, "fixture_solid.512.png");
+    // Named after their textures, while their files are named after the output.
+    EXPECT_EQ(model.images[0].name, "box.1024");
+    EXPECT_EQ(model.images[1].name, "solid.512");
     for (const tinygltf::Image& image : model.images) {
         const std::string png = ReadFile((fixture.tree.Base() / "out" / image.uri).string());
         EXPECT_EQ(png.substr(0, 8), kPngSignature);

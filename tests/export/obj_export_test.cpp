@@ -93,11 +93,40 @@ TEST(ObjExport, FixtureParsesBackWithGroupsAxesAndMaterials) {
     }
     ASSERT_EQ(mtl.size(), 4u);
     EXPECT_EQ(mtl["props\\box_mat"]["map_Kd"], "fixture_box.1024.png");
-    EXPECT_EQ(mtl["props\\box_mat"]["map_d"], "fixture_box.1024.png");
+    // A cut-out has no MTL statement: map_d would be drawn blended (see below).
+    EXPECT_EQ(mtl["props\\box_mat"].count("map_d"), 0u);
     EXPECT_EQ(mtl["props\\solid_mat"]["map_Kd"], "fixture_solid.512.png");
     EXPECT_EQ(mtl["props\\solid_mat"].count("map_d"), 0u);  // opaque: no alpha map
     EXPECT_EQ(mtl["props\\gone_mat"].count("map_Kd"), 0u);
     EXPECT_EQ(mtl["props\\broken_mat"].count("map_Kd"), 0u);
+}
+
+// map_d makes importers blend (Blender's sorts nothing, so far faces show through near
+// ones): it is written only when blending is asked for, and cut-outs are drawn opaque.
+TEST(ObjExport, AlphaMapOnlyWhenBlendingIsAsked) {
+    const std::pair<AlphaChoice, bool> cases[] = {
+        {AlphaChoice::Auto, false},
+        {AlphaChoice::Mask, false},
+        {AlphaChoice::Blend, true},
+        {AlphaChoice::Opaque, false},
+    };
+    SceneFixture fixture;
+    HostScene scene;
+    ASSERT_TRUE(ImportInto(scene, fixture.model));
+    for (const auto& [choice, alphaMap] : cases) {
+        const ExportScene exported = CollectScene(scene, choice);
+        const auto files = ExportObj(exported, "/out/fixture.obj");
+        ASSERT_EQ(files.size(), 4u);
+        std::vector<std::string> maps;
+        for (const auto& statement : Statements(files[2].content)) {
+            if (statement[0] == "map_d")
+                maps.push_back(statement.at(1));
+        }
+        const std::vector<std::string> expected =
+            alphaMap ? std::vector<std::string>{"fixture_box.1024.png", "fixture_solid.512.png"}
+                     : std::vector<std::string>{};
+        EXPECT_EQ(maps, expected) << "choice " << static_cast<int>(choice);
+    }
 }
 
 TEST(ObjExport, NamesAreMadeSafe) {
