@@ -19,3 +19,7 @@ std::vector<std::string> SplitList(std::string_view text);
 // is two or more dots with nothing else but spaces (Windows trims trailing dots and spaces, so
 // any such component may end up as "..").
 bool LeavesContentTree(std::string_view name);
+
+// Textures live at <content root>textures\<name><suffix>, in these resolutions: the largest
+// present wins, and the smallest (the last) is used whether or not it exists.
+inline constexpr const char* kTextureSuffixes[] = {".2048.dds", ".1024.dds", ".512.dds"};

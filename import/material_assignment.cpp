@@ -1,5 +1,6 @@
 // Each node's material and the texture file it shows.
 
+#include <iterator>
 #include <new>
 
 #include "format/references.h"
@@ -10,20 +11,21 @@
 #include "import/scene_builder.h"
 #include "platform/paths.h"
 
-// Textures live at <content root>textures\<name>.<resolution>.dds; the largest present wins,
-// and the smallest is used whether or not it exists. A name that would lead out of the content
-// tree (absolute, or climbing with "..") resolves to no file, and nothing is probed for it.
+// A texture resolves to the largest of its resolutions present (see kTextureSuffixes). A name
+// that would lead out of the content tree (absolute, or climbing with "..") resolves to no file,
+// and nothing is probed for it.
 std::string CSceneBuilder::ResolveTexturePath(const std::string& textureName) const {
     if (LeavesContentTree(textureName))
         return {};
     if (contentRoot.empty())
         return textureName;
     const std::string base = contentRoot + "textures\\" + textureName;
-    for (const char* suffix : {".2048.dds", ".1024.dds"}) {
-        if (zarnok::platform::PathExists(base + suffix))
-            return base + suffix;
+    const std::size_t last = std::size(kTextureSuffixes) - 1;
+    for (std::size_t i = 0; i < last; ++i) {
+        if (zarnok::platform::PathExists(base + kTextureSuffixes[i]))
+            return base + kTextureSuffixes[i];
     }
-    return base + ".512.dds";
+    return base + kTextureSuffixes[last];
 }
 
 // Every node gets its own standard material whose diffuse and opacity slots hold the same
