@@ -103,6 +103,16 @@ double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// Processor time of this process's threads (llvmpipe draws on threads of its own), or of the
+// children waited for, in milliseconds: on a loaded machine it says what the work cost where
+// wall time says how long it waited.
+double CpuMs(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 // Prints "create MS first MS new MS ... seen MS ...": the renderer's creation, the first
 // thumbnail, those of the other models (new textures) and of all of them again (kept textures).
 int ThumbnailChild(const std::vector<std::string>& models) {
@@ -135,8 +145,10 @@ int ThumbnailChild(const std::vector<std::string>& models) {
     std::printf("create %.2f", MsSince(start));
     zarnok::rendering::RenderSettings settings;
     settings.width = settings.height = 256;
+    std::vector<double> cpu;
     for (std::size_t i = 0; i < 2 * collected.size(); ++i) {
         start = Clock::now();
+        const double cpuStart = CpuMs(RUSAGE_SELF);
         const auto picture = renderer->Render(collected[i % collected.size()], settings);
         if (!picture) {
             std::fprintf(stderr, "%s\n", picture.GetError().message.c_str());
@@ -147,7 +159,12 @@ int ThumbnailChild(const std::vector<std::string>& models) {
                             : i == collected.size() ? " seen"
                                                     : "";
         std::printf("%s %.2f", label, MsSince(start));
+        cpu.push_back(CpuMs(RUSAGE_SELF) - cpuStart);
     }
+    // The same pictures' processor times, in the same order.
+    std::printf(" cpu");
+    for (const double ms : cpu)
+        std::printf(" %.2f", ms);
     std::printf("\n%zu triangles a model, %s\n", triangles, renderer->RendererName().c_str());
     return 0;
 }
@@ -162,29 +179,34 @@ struct Series {
     const char* label;
     std::vector<std::string> argv;
     std::vector<double> ms;
+    std::vector<double> cpuMs;
     std::vector<double> peakMib;
 };
 
 void Record(Series& series) {
+    const double cpuStart = CpuMs(RUSAGE_CHILDREN);
     const ChildRun run = bench_support::RunChild(series.argv);
     if (run.exitCode != 0)
         throw std::runtime_error(std::string(series.label) + " failed: " + run.errors);
     series.ms.push_back(run.seconds * 1000);
+    series.cpuMs.push_back(CpuMs(RUSAGE_CHILDREN) - cpuStart);
     series.peakMib.push_back(static_cast<double>(run.peakKiB) / 1024);
 }
 
 void Print(const Series& s) {
     const auto [lo, hi] = std::minmax_element(s.ms.begin(), s.ms.end());
-    std::printf("  %-30s %9.1f   %8.1f - %-8.1f %9.1f\n", s.label, Median(s.ms), *lo, *hi,
-                Median(s.peakMib));
+    std::printf("  %-30s %9.1f   %8.1f - %-8.1f %9.1f %9.1f\n", s.label, Median(s.ms), *lo, *hi,
+                Median(s.cpuMs), Median(s.peakMib));
 }
 
-void PrintTimes(const char* label, const std::vector<double>& ms) {
+void PrintTimes(const char* label, const std::vector<double>& ms, const std::vector<double>& cpu) {
     if (ms.empty())
         throw std::runtime_error("the thumbnail process printed no times");
     const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
-    std::printf("    %-28s median %6.1f ms  (%.1f - %.1f, %zu pictures; goal at most 30 ms: %s)\n",
-                label, Median(ms), *lo, *hi, ms.size(), Median(ms) <= 30 ? "met" : "NOT met");
+    std::printf(
+        "    %-24s median %6.1f ms (%.1f - %.1f, %zu pictures; goal at most 30 ms: %s), "
+        "processor %.1f ms\n",
+        label, Median(ms), *lo, *hi, ms.size(), Median(ms) <= 30 ? "met" : "NOT met", Median(cpu));
 }
 
 void Thumbnails(const Options& options, const std::string& self, int textureSide) {
@@ -210,8 +232,14 @@ void Thumbnails(const Options& options, const std::string& self, int textureSide
     std::printf("  %d x %d textures (%s)\n", textureSide, textureSide, what.c_str());
     std::printf("    renderer created in %.1f ms, first picture %.1f ms\n", series["create"].at(0),
                 series["first"].at(0));
-    PrintTimes("after it, new texture", series["new"]);
-    PrintTimes("after it, texture kept", series["seen"]);
+    const std::vector<double>& cpu = series["cpu"];
+    const std::size_t news = series["new"].size();
+    if (cpu.size() != 1 + news + series["seen"].size())
+        throw std::runtime_error("the thumbnail process printed mismatched times: " + times);
+    PrintTimes("after it, new texture", series["new"],
+               std::vector<double>(cpu.begin() + 1, cpu.begin() + 1 + std::ptrdiff_t(news)));
+    PrintTimes("after it, texture kept", series["seen"],
+               std::vector<double>(cpu.begin() + 1 + std::ptrdiff_t(news), cpu.end()));
 }
 
 int Run(const Options& options, const std::string& self) {
@@ -223,28 +251,33 @@ int Run(const Options& options, const std::string& self) {
         throw std::runtime_error("cannot write the files: " + run.errors);
     const std::string grid = GridModel(options).string();
     const std::string picture = (fs::path(options.dir) / "grid.png").string();
-    Series import{"I  zarnok import --yes", {options.zarnok, "import", "--yes", grid}, {}, {}};
+    Series import{"I  zarnok import --yes", {options.zarnok, "import", "--yes", grid}, {}, {}, {}};
     Series render{
-        "R  zarnok render (512x512)", {options.zarnok, "render", grid, "-o", picture}, {}, {}};
+        "R  zarnok render (512x512)", {options.zarnok, "render", grid, "-o", picture}, {}, {}, {}};
     std::printf("Grid of %u x %u quads: %llu triangles, a 1024 x 1024 texture\n", options.quadsX,
                 options.quadsY, 2ull * options.quadsX * options.quadsY);
 
     // The first run of each brings the files and the drivers into the page cache.
     Record(import);
     Record(render);
-    import.ms.clear(), import.peakMib.clear(), render.ms.clear(), render.peakMib.clear();
+    for (Series* s : {&import, &render})
+        s->ms.clear(), s->cpuMs.clear(), s->peakMib.clear();
     for (int round = 0; round < options.rounds; ++round) {
         Record(import);
         Record(render);
         std::fprintf(stderr, "round %d of %d\n", round + 1, options.rounds);
     }
     std::printf("\n%d rounds, fresh processes in turn I R\n", options.rounds);
-    std::printf("  %-30s %9s   %-19s %9s\n", "", "median ms", "min - max ms", "peak MiB");
+    std::printf("  %-30s %9s   %-19s %9s %9s\n", "", "median ms", "min - max ms", "cpu ms",
+                "peak MiB");
     Print(import);
     Print(render);
     const double i = Median(import.ms), r = Median(render.ms);
     std::printf("  drawing adds %.1f ms, %.2fx the import alone (goal at most 1x: %s)\n", r - i,
                 (r - i) / i, r - i <= i ? "met" : "NOT met");
+    const double ci = Median(import.cpuMs), cr = Median(render.cpuMs);
+    std::printf("  in processor time it adds %.1f ms, %.2fx the import's\n", cr - ci,
+                (cr - ci) / ci);
 
     std::printf("\nThumbnails (256x256) of a %u x %u quad model in one process\n", kThumbnailQuads,
                 kThumbnailQuads);
