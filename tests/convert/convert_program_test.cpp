@@ -32,9 +32,8 @@ TEST(ConvertRun, EveryFileGetsItsStatusAndCause) {
     work.Put("A", "meshes/textured.model", TexturedModel("present"));
     work.Put("A", "meshes/lost.model", TexturedModel("nowhere"));
     work.Put("A", "meshes/lost_too.model", TexturedModel("nowhere"));
-    std::vector<std::uint8_t> damaged = TexturedModel("present");
-    damaged.resize(damaged.size() - 20);
-    work.Put("A", "meshes/damaged.model", damaged);
+    const std::vector<std::uint8_t> whole = TexturedModel("present");
+    work.Put("A", "meshes/damaged.model", {whole.begin(), whole.end() - 20});  // cut short
     work.Put("A", "meshes/shared.mesh", TexturedModel("present"));
     work.Put("A", "meshes/same.model", TexturedModel("present"));
     work.Put("B", "meshes/borrower.model", ReferencingModel("shared"));

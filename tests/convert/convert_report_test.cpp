@@ -63,7 +63,7 @@ void ExpectSame(const FileResult& a, const FileResult& b) {
 
 // Between the program and its workers a path goes through exactly, whatever its bytes.
 TEST(ConvertReport, AResultCrossesThePipeExactly) {
-    for (const std::string odd :
+    for (const std::string& odd :
          {std::string("plain"), std::string("caf\xE9"), std::string("\xFF\xFE%41%"),
           std::string("\xC3\xA9t\xC3\xA9"), std::string("tab\there \"quoted\" back\\slash")}) {
         SCOPED_TRACE(odd);

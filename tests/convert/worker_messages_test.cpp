@@ -11,8 +11,8 @@ using Kind = WorkerMessage::Kind;
 
 // Paths of every kind of bytes cross the pipe as they are, one line a message.
 TEST(WorkerMessages, EachMessageReadsBackAsSent) {
-    for (const std::string odd : {std::string("plain"), std::string("caf\xE9 %41"),
-                                  std::string("\xFF\n\"\\"), std::string("\xC3\xA9")}) {
+    for (const std::string& odd : {std::string("plain"), std::string("caf\xE9 %41"),
+                                   std::string("\xFF\n\"\\"), std::string("\xC3\xA9")}) {
         SCOPED_TRACE(odd);
         const std::string file = "/c/content/textures/" + odd + ".512.dds";
         const std::string png = "/out/textures/" + odd + ".512.png";
