@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -59,6 +60,15 @@ bool Uses(pid_t pid, const std::string& file) {
             return true;
     }
     return false;
+}
+
+// Whether the process is blocked reading descriptor `fd`.
+bool BlockedReading(pid_t pid, int fd) {
+    std::istringstream call(ReadText("/proc/" + std::to_string(pid) + "/syscall"));
+    long number = -1;
+    std::string first;
+    call >> number >> first;
+    return number == SYS_read && first == "0x" + std::to_string(fd);
 }
 
 // The worker of the conversion into `outDir` that is working on `file`, once there is one;
@@ -187,6 +197,67 @@ TEST(ConvertWorkers, AnInterruptWritesTheReportOfWhatFinished) {
         EXPECT_EQ(outputs, written);
         EXPECT_EQ(Temporaries(tree.work.Base()), std::vector<std::string>());
     }
+}
+
+// A texture that takes some time to decode: 2048 x 2048 uncompressed texels.
+std::vector<std::uint8_t> LargeTexture() {
+    texture_testing::DdsLayout layout;
+    layout.width = layout.height = 2048;
+    layout.pixelFlags = texture_testing::kPixelRgb | texture_testing::kPixelAlphaPixels;
+    layout.fourCc = 0;
+    layout.bitCount = 32;
+    layout.masks[0] = 0x000000FF;
+    layout.masks[1] = 0x0000FF00;
+    layout.masks[2] = 0x00FF0000;
+    layout.masks[3] = 0xFF000000;
+    std::vector<std::uint8_t> texels(std::size_t{2048} * 2048 * 4);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<std::uint8_t>(i * 7 + i / 8192);
+    return texture_testing::WriteDds(layout, texels);
+}
+
+// Two models share a texture: one worker decodes it while the other waits. The decoder dies:
+// its file fails, and the waiting worker decodes the texture for its own file.
+TEST(ConvertWorkers, ATextureWhoseDecoderDiesPassesToAWaitingWorker) {
+    Workspace work;
+    const std::string texture = work.Put("A", "textures/large.512.dds", LargeTexture());
+    const std::vector<std::string> models = {
+        work.Put("A", "meshes/a.model", TexturedModel("large")),
+        work.Put("A", "meshes/b.model", TexturedModel("large"))};
+    auto running = std::async(std::launch::async, [&] {
+        return Convert({work.Tree("A"), "-o", work.Out(), "-j", "2", "--format", "gltf"});
+    });
+    pid_t decoder = 0;
+    for (int tries = 0; tries < 30000 && decoder == 0; ++tries) {
+        std::vector<pid_t> users;
+        for (const Process& process : Processes())
+            if (Mentions(process, "convert-worker") && Uses(process.pid, texture))
+                users.push_back(process.pid);
+        if (users.size() == 2 && BlockedReading(users[0], 3) != BlockedReading(users[1], 3))
+            decoder = BlockedReading(users[0], 3) ? users[1] : users[0];
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(decoder, 0) << "no worker was seen decoding while the other waited";
+    ASSERT_EQ(kill(decoder, SIGKILL), 0);
+    const ProgramResult run = running.get();
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+
+    const json report = ReadJson(work.Report());
+    std::map<std::string, int> statuses;
+    for (const std::string& model : models) {
+        const json file = FileEntry(report, model);
+        ++statuses[file["status"]];
+        if (file["status"] == "failed") {
+            EXPECT_NE(file["cause"].dump().find("signal 9"), std::string::npos) << file["cause"];
+        } else {
+            ASSERT_EQ(file["textures"].size(), 1u);
+            EXPECT_EQ(file["textures"][0]["decoded"], true) << file["textures"][0];
+            EXPECT_TRUE(fs::is_regular_file(file["textures"][0]["png"].get<std::string>()));
+        }
+    }
+    EXPECT_EQ(statuses, (std::map<std::string, int>{{"converted", 1}, {"failed", 1}}));
+    EXPECT_EQ(Temporaries(work.Base()), std::vector<std::string>());
 }
 
 }  // namespace
