@@ -1,4 +1,4 @@
-#include <regex>
+#include <cctype>
 #include <set>
 
 #include "tests/convert/convert_fixture.h"
@@ -13,12 +13,15 @@ std::string ExpectedSummary(std::size_t converted, std::size_t upToDate, std::si
            std::to_string(failed) + " failed; " + std::to_string(missing) + " textures missing; ";
 }
 
-// The last line of standard error is the summary; its time is any number.
+// The last line of standard error is the summary; its time is any number of tenths of seconds.
 void ExpectSummary(const std::string& err, const std::string& counts) {
     const std::string last = program_test::LastLine(err);
     EXPECT_EQ(last.substr(0, counts.size()), counts) << err;
-    EXPECT_TRUE(std::regex_match(last.substr(std::min(counts.size(), last.size())),
-                                 std::regex("[0-9]+\\.[0-9] s")))
+    const std::string time = last.substr(std::min(counts.size(), last.size()));
+    const std::size_t point = time.find('.');
+    EXPECT_TRUE(point != std::string::npos && point > 0 &&
+                time.find_first_not_of("0123456789") == point && time.substr(point + 2) == " s" &&
+                std::isdigit(static_cast<unsigned char>(time[point + 1])))
         << last;
 }
 
