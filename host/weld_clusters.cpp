@@ -59,9 +59,21 @@ const CellHashKey& ProcessCellHashKey() {
 
 // The high and low halves of the 128-bit product, folded together.
 [[gnu::always_inline]] inline std::uint64_t MultiplyFold(std::uint64_t a, std::uint64_t b) {
+#ifdef __SIZEOF_INT128__
     __extension__ using Wide = unsigned __int128;
     const Wide product = static_cast<Wide>(a) * b;
     return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+#else
+    // 32-bit targets have no 128-bit integers: the same product from 32-bit halves.
+    const std::uint64_t aLow = a & 0xFFFFFFFF, aHigh = a >> 32;
+    const std::uint64_t bLow = b & 0xFFFFFFFF, bHigh = b >> 32;
+    const std::uint64_t lowLow = aLow * bLow, lowHigh = aLow * bHigh;
+    const std::uint64_t highLow = aHigh * bLow, highHigh = aHigh * bHigh;
+    const std::uint64_t middle = (lowLow >> 32) + (lowHigh & 0xFFFFFFFF) + (highLow & 0xFFFFFFFF);
+    const std::uint64_t low = (middle << 32) | (lowLow & 0xFFFFFFFF);
+    const std::uint64_t high = highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32);
+    return low ^ high;
+#endif
 }
 
 // The keyed hash of cell (x, y, z), taken in two steps so that a walk over neighbouring cells

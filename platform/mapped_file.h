@@ -31,9 +31,10 @@ ZARNOK_API util::Error ToError(OpenError error);
 // A read-only view of a whole file. Paths are in the host's convention ('\' separators);
 // see NativePath for how they reach the file system.
 //
-// A file that shrinks while it is mapped would make reads past its new end fault (SIGBUS).
-// Mapped ranges are therefore guarded: such a fault maps zero pages over the rest of the view,
-// the read goes on with zeros, and Changed() reports it, so the caller drops what it read.
+// A file that shrinks while it is mapped would make reads past its new end fault (SIGBUS; on
+// Windows an in-page error). Mapped ranges are therefore guarded: such a fault maps zero pages
+// over the rest of the view, the read goes on with zeros, and Changed() reports it, so the
+// caller drops what it read.
 class ZARNOK_API MappedFile {
 public:
     MappedFile() = default;
@@ -54,7 +55,12 @@ public:
 private:
     void Close();
 
+#ifdef _WIN32
+    void* file_ = nullptr;     // handle of the open file
+    void* mapping_ = nullptr;  // handle of its read-only mapping
+#else
     int fd_ = -1;
+#endif
     const std::uint8_t* data_ = nullptr;
     std::uint32_t size_ = 0;
     std::uint32_t released_ = 0;  // bytes from the start already released

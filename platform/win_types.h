@@ -2,8 +2,17 @@
 
 #include <cstdint>
 
-// The handful of platform value types that the host's plug-in interface is written in. On the
-// real 32-bit Windows build they come from the platform's own headers.
+// The handful of platform value types that the host's plug-in interface is written in. On
+// Windows they come from the platform's own headers.
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 using BOOL = int;
 using DWORD = std::uint32_t;
 using UINT = unsigned int;
@@ -16,4 +25,5 @@ using HINSTANCE = struct HostModule*;
 #ifndef TRUE
 #define TRUE 1
 #define FALSE 0
+#endif
 #endif

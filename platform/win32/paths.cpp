@@ -1,0 +1,42 @@
+#include "platform/paths.h"
+
+#include <shlwapi.h>
+
+#include <string>
+
+#include "platform/win_types.h"
+
+// Host paths are Windows paths, and the file system matches them without regard to case itself:
+// nothing is mapped and no directory is listed.
+namespace zarnok::platform {
+
+DirectoryListingScope::DirectoryListingScope() = default;
+DirectoryListingScope::~DirectoryListingScope() = default;
+
+std::uint64_t DirectoryListingsRead() {
+    return 0;
+}
+
+std::string NativePath(std::string_view hostPath) {
+    return std::string(hostPath);
+}
+
+bool PathExists(std::string_view hostPath) {
+    return PathFileExistsA(std::string(hostPath).c_str()) != FALSE;
+}
+
+std::string HostPath(std::string_view nativePath) {
+    const std::string path(nativePath);
+    // The first call gives the length the full path needs, with its terminator.
+    const DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return path;
+    std::string full(needed, '\0');
+    const DWORD length = GetFullPathNameA(path.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed)
+        return path;
+    full.resize(length);
+    return full;
+}
+
+}  // namespace zarnok::platform
