@@ -100,7 +100,8 @@ TEST(ConvertOutputs, TexturesAreWrittenOnceAndEveryReferenceResolves) {
         EXPECT_EQ(referenced, tree.Pngs());
 
         // The report names the PNG each texture became.
-        for (const json& file : ReadJson(tree.work.Report())["files"]) {
+        const json report = ReadJson(tree.work.Report());
+        for (const json& file : report["files"]) {
             for (const json& texture : file["textures"]) {
                 if (texture["decoded"])
                     EXPECT_EQ(tree.Pngs().count(texture["png"]), 1u) << texture;
