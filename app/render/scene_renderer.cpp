@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <limits>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "app/export/export_scene.h"
@@ -112,9 +114,10 @@ struct RendererState {
 
     RendererState(GlContext c, StudioShader s) : context(std::move(c)), shader(std::move(s)) {}
     ~RendererState() {
-        // Every GL object below is deleted in this context.
-        if (!context.MakeCurrent())
-            return;
+        // The GL objects below are deleted in this context. Should it fail to become current,
+        // their deletion goes nowhere, and the driver frees them with the context instead.
+        const util::Status current = context.MakeCurrent();
+        static_cast<void>(current);
     }
 
     util::Status PrepareTargets(std::uint32_t w, std::uint32_t h);
@@ -195,6 +198,11 @@ util::Result<std::vector<DrawRange>> RendererState::Upload(const exporting::Expo
         const exporting::ExportMesh& mesh = node.mesh;
         if (mesh.indices.empty())
             continue;
+        // The driver reads whatever an index points at; none may point past the mesh's corners.
+        if (*std::max_element(mesh.indices.begin(), mesh.indices.end()) >= mesh.vertices.size()) {
+            return util::Fail(util::ErrorKind::Internal,
+                              "a mesh of the scene refers to a corner it does not have");
+        }
         glBufferSubData(GL_ARRAY_BUFFER, GLintptr(vertexAt * sizeof(exporting::ExportVertex)),
                         GLsizeiptr(mesh.vertices.size() * sizeof(exporting::ExportVertex)),
                         mesh.vertices.data());

@@ -215,6 +215,18 @@ TEST(SceneRender, EachSceneShowsItsOwnTexturesWhenTexturesAreKeptBetweenPictures
     EXPECT_TRUE(Dominant(At(Draw(redAgain.Collect(AlphaChoice::Auto), settings), 8, 8), 0));
 }
 
+TEST(SceneRender, MeshThatIndexesPastItsCornersIsRefused) {
+    ExportScene scene;
+    scene.nodes.resize(1);
+    scene.nodes[0].mesh.vertices.resize(3);
+    scene.nodes[0].mesh.indices = {0, 1, 3};
+    zarnok::rendering::SceneRenderer* renderer = SharedRenderer();
+    ASSERT_NE(renderer, nullptr);
+    const auto picture = renderer->Render(scene, Settings(View::Front, 8, 8));
+    ASSERT_FALSE(picture.Ok());
+    EXPECT_EQ(picture.GetError().kind, zarnok::util::ErrorKind::Internal);
+}
+
 TEST(SceneRender, SceneWithoutTrianglesIsBackgroundOnly) {
     const Image image = Draw(ExportScene(), Settings(View::Iso, 8, 8));
     ASSERT_EQ(image.rgba.size(), 8u * 8 * 4);
