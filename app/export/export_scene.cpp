@@ -45,10 +45,11 @@ ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExpo
                          TextureStore* store, const SourceFile* source) {
     ExportScene out;
     out.textures = TextureSet(forExport, store);
-    const std::vector<NodeOrigin> origins =
-        source != nullptr && forExport ? TraceSource(scene, *source) : std::vector<NodeOrigin>();
     const bool splitNormals = source != nullptr && !source->smoothNormals;
     const bool grouped = source != nullptr && source->includeLods;
+    const std::vector<NodeOrigin> origins = forExport && (splitNormals || grouped)
+                                                ? TraceSource(scene, *source)
+                                                : std::vector<NodeOrigin>();
     std::unordered_map<std::string, int> groupOf;  // by the file's host path
     std::unordered_map<const Mtl*, int> seen;      // host material -> index in out.materials
     for (std::size_t n = 0; n < scene.Nodes().size(); ++n) {
