@@ -1,8 +1,11 @@
 // `zarnok convert`: every model of one or more content trees through the plug-in, in parallel
 // worker processes, with progress, a report and incremental runs.
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -109,8 +112,10 @@ class TextureFolder {
 public:
     TextureFolder(const fs::path& outDir, bool keep)
         : path_(keep ? outDir / "textures"
-                     : outDir / (".zarnok-textures-" + std::to_string(getpid()))),
-          keep_(keep) {}
+                     : outDir / (std::string(kPrivatePrefix) + std::to_string(getpid()))),
+          keep_(keep) {
+        RemoveAbandoned(outDir);
+    }
     ~TextureFolder() {
         std::error_code ignored;
         if (!keep_)
@@ -122,6 +127,26 @@ public:
     std::string Path() const { return path_.string(); }
 
 private:
+    static constexpr std::string_view kPrivatePrefix = ".zarnok-textures-";
+
+    // The folders of earlier runs that were killed outright, whose process is gone.
+    static void RemoveAbandoned(const fs::path& outDir) {
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(outDir, error)) {
+            const std::string name = entry.path().filename().string();
+            if (!name.starts_with(kPrivatePrefix))
+                continue;
+            pid_t process = 0;
+            const char* digits = name.data() + kPrivatePrefix.size();
+            const auto [end, failed] = std::from_chars(digits, name.data() + name.size(), process);
+            if (failed != std::errc() || end != name.data() + name.size() || process <= 0 ||
+                process == getpid() || kill(process, 0) == 0 || errno != ESRCH)
+                continue;
+            std::error_code ignored;
+            fs::remove_all(entry.path(), ignored);
+        }
+    }
+
     fs::path path_;
     bool keep_;
 };

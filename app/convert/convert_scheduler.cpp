@@ -187,6 +187,9 @@ private:
         Slot& slot = slots_[i];
         slot.process = WorkerProcess();
         slot.running = false;
+        // What it was writing: a shared PNG, and its job's outputs.
+        for (const std::string& png : textures_.PngsBeingWritten(static_cast<int>(i)))
+            RemoveStaleTemporariesIn(std::filesystem::path(png).parent_path().string());
         for (const auto& [worker, answer] : textures_.WorkerLost(static_cast<int>(i))) {
             const auto other = static_cast<std::size_t>(worker);
             if (slots_[other].running)

@@ -94,6 +94,15 @@ std::vector<std::pair<int, TextureAnswer>> TextureCoordinator::Done(int worker,
     return answers;
 }
 
+std::vector<std::string> TextureCoordinator::PngsBeingWritten(int worker) const {
+    std::vector<std::string> pngs;
+    for (const auto& [file, entry] : entries_) {
+        if (entry.owner == worker)
+            pngs.push_back(entry.png);
+    }
+    return pngs;
+}
+
 std::vector<std::pair<int, TextureAnswer>> TextureCoordinator::WorkerLost(int worker) {
     std::vector<std::pair<int, TextureAnswer>> answers;
     for (auto& [file, entry] : entries_) {

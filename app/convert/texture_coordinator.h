@@ -35,6 +35,8 @@ public:
     // Worker `worker` is gone: a texture it was decoding passes to the first worker waiting for
     // it (told to decode), or fails once it has ended two workers; the worker waits for nothing.
     std::vector<std::pair<int, TextureAnswer>> WorkerLost(int worker);
+    // The PNGs worker `worker` is decoding now (to clean up after it).
+    std::vector<std::string> PngsBeingWritten(int worker) const;
 
     // The PNG of `file` below the store directory, for a texture file's path: its path below the
     // content tree's "textures" directory (or its name alone, when there is none), ".dds"

@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -261,3 +262,27 @@ TEST(ConvertWorkers, ATextureWhoseDecoderDiesPassesToAWaitingWorker) {
 }
 
 }  // namespace
+
+// A glb run decodes its textures into a folder of its own; one killed outright cannot remove it,
+// so the next run into the same OUTDIR removes the folders whose process is gone, and only those.
+TEST(ConvertWorkers, ARunRemovesTheTextureFoldersOfKilledRuns) {
+    Workspace work;
+    work.Put("a", "meshes/crate.model", TexturedModel("crate"));
+    work.Put("a", "textures/crate.512.dds", Texture());
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const fs::path abandoned = fs::path(work.Out()) / (".zarnok-textures-" + std::to_string(gone));
+    const fs::path alive = fs::path(work.Out()) / (".zarnok-textures-" + std::to_string(getpid()));
+    for (const fs::path& folder : {abandoned, alive}) {
+        fs::create_directories(folder / "meshes");
+        testing_support::WriteFile(folder / "meshes" / "crate.png", {1, 2, 3});
+    }
+
+    const ProgramResult result = Convert({work.Tree("a"), "-o", work.Out(), "--quiet"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::exists(alive / "meshes" / "crate.png"));
+}
