@@ -215,7 +215,7 @@ int RunConvert(const ConvertOptions& options) {
     const std::string reportPath =
         options.report.empty() ? (outDir / "zarnok-report.json").string() : options.report;
     const ReportOptions reportOptions{options.format, options.includeLods, options.alpha,
-                                      options.strictTextures};
+                                      options.strictTextures, options.smoothNormals};
 
     // What an earlier run with the same options made, by output.
     std::map<std::string, FileResult> previous;
@@ -376,8 +376,7 @@ Command AddConvertCommand(CLI::App& program) {
     app->add_flag("--strict-textures", options->strictTextures,
                   "a file with a missing or undecodable texture fails");
     app->add_flag("--smooth-normals", options->smoothNormals,
-                  "export the host's normals, smooth across each whole mesh (files converted "
-                  "before without it stay as they are: add --force)");
+                  "export the host's normals, smooth across each whole mesh");
     app->add_option("--timeout", options->timeout, "seconds one file may take before it fails")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();

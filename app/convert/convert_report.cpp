@@ -43,6 +43,7 @@ void WriteOptions(util::JsonWriter& out, const ReportOptions& options) {
     out.Key("includeLods").Bool(options.includeLods);
     out.Key("alpha").String(options.alpha);
     out.Key("strictTextures").Bool(options.strictTextures);
+    out.Key("smoothNormals").Bool(options.smoothNormals);
     out.EndObject();
 }
 
@@ -245,6 +246,7 @@ util::Result<ConvertReport> ReadReport(const std::string& path) {
         report.options.includeLods = o.at("includeLods").get<bool>();
         report.options.alpha = o.at("alpha").get<std::string>();
         report.options.strictTextures = o.at("strictTextures").get<bool>();
+        report.options.smoothNormals = o.at("smoothNormals").get<bool>();
         for (const json& file : j.at("files"))
             report.files.push_back(FileResultFrom(file, PathStyle::Text));
         return report;

@@ -81,6 +81,7 @@ struct ReportOptions {
     bool includeLods = false;
     std::string alpha;
     bool strictTextures = false;
+    bool smoothNormals = false;
 
     bool operator==(const ReportOptions&) const = default;
 };

@@ -185,10 +185,12 @@ TEST(ConvertRun, ASecondRunSkipsEverythingAndForceConvertsAgain) {
     // Options that change what is written convert everything again, once. With
     // --strict-textures the model whose texture is missing fails, each time.
     const std::string lonely = tree.Path("meshes/lonely.model");
-    for (const std::vector<std::string>& options : {std::vector<std::string>{"--alpha", "blend"},
-                                                    {"--alpha", "blend", "--include-lods"},
-                                                    {"--include-lods", "--strict-textures"}}) {
-        SCOPED_TRACE(options.back());
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--alpha", "blend"},
+          {"--alpha", "blend", "--include-lods"},
+          {"--include-lods", "--strict-textures"},
+          {"--include-lods", "--smooth-normals", "--strict-textures"}}) {
+        SCOPED_TRACE(options.size() > 1 ? options[1] : options.back());
         const bool strict = options.back() == "--strict-textures";
         for (const std::string status : {"converted", "up-to-date"}) {
             EXPECT_EQ(tree.Run(options).exitStatus, strict ? 1 : 0);
