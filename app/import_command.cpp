@@ -141,19 +141,12 @@ int RunImportCommand(const ImportOptions& options) {
         return 1;
     }
 
-    std::vector<std::string> problems;
-    const std::string pluginDir =
-        options.pluginDir.empty() ? DefaultPluginDirectory() : options.pluginDir;
-    const auto libraries = LoadPlugins(pluginDir, problems);
-    for (const std::string& problem : problems)
-        PrintProblem(PathForTerminal(problem));
-
-    const ImporterClass* importerClass = FindImporter(libraries, options.file);
-    if (importerClass == nullptr) {
-        PrintProblem(shownFile + ": no importer in " + PathForTerminal(pluginDir) +
-                     " takes this kind of file");
+    util::Result<PluginImporter> loaded = LoadImporterFor(options.pluginDir, options.file);
+    if (!loaded) {
+        PrintProblem(loaded.GetError().message);
         return 2;
     }
+    const ImporterClass* importerClass = loaded->importerClass;
 
     ScriptedPresenter scripted(
         options.includeLods ? std::vector<std::string>{"Include lods"} : std::vector<std::string>{},

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "app/console_output.h"
 #include "format/load_report.h"
 #include "host/import_interface.h"
 #include "host/plugin_frame.h"
@@ -55,6 +56,22 @@ const ImporterClass* FindImporter(const std::vector<std::unique_ptr<PluginLibrar
         }
     }
     return nullptr;
+}
+
+util::Result<PluginImporter> LoadImporterFor(const std::string& pluginDir,
+                                             const std::string& file) {
+    const std::string directory = pluginDir.empty() ? DefaultPluginDirectory() : pluginDir;
+    std::vector<std::string> problems;
+    PluginImporter loaded;
+    loaded.libraries = LoadPlugins(directory, problems);
+    for (const std::string& problem : problems)
+        PrintProblem(PathForTerminal(problem));
+    loaded.importerClass = FindImporter(loaded.libraries, file);
+    if (loaded.importerClass == nullptr)
+        return util::Fail(util::ErrorKind::Unsupported,
+                          PathForTerminal(file) + ": no importer in " + PathForTerminal(directory) +
+                              " takes this kind of file");
+    return loaded;
 }
 
 util::Status ImportThroughPlugin(const ImporterClass& importerClass, const std::string& file,

@@ -17,6 +17,16 @@ namespace zarnok {
 const ImporterClass* FindImporter(const std::vector<std::unique_ptr<PluginLibrary>>& libraries,
                                   const std::string& file);
 
+// The plug-in libraries of `pluginDir` (empty: the default directory) and the importer class
+// among them that takes `file`. Each library that fails to load is printed as a problem; no
+// importer for the file is an error whose message names the file and the directory.
+struct PluginImporter {
+    std::vector<std::unique_ptr<PluginLibrary>> libraries;
+    const ImporterClass* importerClass = nullptr;
+};
+[[nodiscard]] util::Result<PluginImporter> LoadImporterFor(const std::string& pluginDir,
+                                                           const std::string& file);
+
 // Imports `file` (a file-system path) into `scene` through a new importer of `importerClass`,
 // as the host does; the active dialog presenter answers the options dialog. An import that
 // returns failure fails with its likely cause ("import failed: ...").

@@ -91,18 +91,12 @@ int RunRenderCommand(const RenderOptions& options) {
         return 1;
     }
 
-    std::vector<std::string> problems;
-    const std::string pluginDir =
-        options.pluginDir.empty() ? DefaultPluginDirectory() : options.pluginDir;
-    const auto libraries = LoadPlugins(pluginDir, problems);
-    for (const std::string& problem : problems)
-        PrintProblem(PathForTerminal(problem));
-    const ImporterClass* importerClass = FindImporter(libraries, options.file);
-    if (importerClass == nullptr) {
-        PrintProblem(shownFile + ": no importer in " + PathForTerminal(pluginDir) +
-                     " takes this kind of file");
+    util::Result<PluginImporter> loaded = LoadImporterFor(options.pluginDir, options.file);
+    if (!loaded) {
+        PrintProblem(loaded.GetError().message);
         return 2;
     }
+    const ImporterClass* importerClass = loaded->importerClass;
 
     // Without a way to draw there is no point importing.
     util::Result<rendering::SceneRenderer> renderer = rendering::SceneRenderer::Create();
