@@ -32,6 +32,15 @@ void AddLatheRun(MeshBuilder& mesh, const LatheFrame& frame, const LatheRun& run
     for (const ProfilePoint& p : points) {
         widest = std::max(widest, p.radius);
     }
+    // A wall whose front faces the axis (the inside of a shell, the inner side of a rim) is read
+    // from the axis, where the turn runs to the left.
+    double radialSum = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        double radial = 0, vertical = 0;
+        ProfileNormal(points, i, radial, vertical);
+        radialSum += radial;
+    }
+    const bool facesAxis = (run.inside ? -radialSum : radialSum) < 0;
     const UvRect& r = frame.uv;
     std::vector<std::vector<std::uint16_t>> rings;
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -52,12 +61,17 @@ void AddLatheRun(MeshBuilder& mesh, const LatheFrame& frame, const LatheRun& run
             if (run.inside) {
                 v.normal = -v.normal;
             }
+            // u runs the way a viewer in front of the surface reads to the right: with the turn
+            // round an outer wall, against it round an inner one, and on a cap seen from below
+            // towards -x.
             if (run.planar) {
                 const double s = widest > 0 ? 0.5 / widest : 0;
-                v.uv = {r.u0 + (0.5 + p.radius * a.sin * s) * (r.u1 - r.u0),
+                const double across = v.normal.y < 0 ? -a.sin : a.sin;
+                v.uv = {r.u0 + (0.5 + p.radius * across * s) * (r.u1 - r.u0),
                         r.v0 + (0.5 + p.radius * a.cos * s) * (r.v1 - r.v0)};
             } else {
-                v.uv = {r.u0 + turn * (r.u1 - r.u0), p.v};
+                const double along = facesAxis ? 1 - turn : turn;
+                v.uv = {r.u0 + along * (r.u1 - r.u0), p.v};
             }
             if (influence) {
                 v.influence = influence(v.position);

@@ -22,8 +22,9 @@ struct MeshVertex {
     Influence influence;
 };
 
-// Collects one mesh record's vertices and 16-bit triangle list. Triangles are counter-clockwise
-// seen from the side their vertex normals point to.
+// Collects one mesh record's vertices and 16-bit triangle list, in right-handed axes with y up.
+// Triangles are counter-clockwise seen from the side their vertex normals point to; the writer
+// turns all of it into the file's left-handed axes.
 class MeshBuilder {
 public:
     std::uint16_t Add(const MeshVertex& vertex);

@@ -21,6 +21,23 @@ std::uint32_t PackVector(Vec3 v) {
     return (byte(v.x) << 16) | (byte(v.y) << 8) | byte(v.z);
 }
 
+// The meshes are built in right-handed axes (y up, +z toward the viewer, counter-clockwise front
+// faces); the file's are left-handed, y up, with clockwise front faces. Negating z turns one
+// into the other, and reversing each triangle's corners keeps its front outside.
+Vec3 ToFile(Vec3 v) {
+    return {v.x, v.y, -v.z};
+}
+
+struct FileVertex {
+    Vec3 position, normal, tangent, bitangent;
+};
+
+FileVertex ToFile(const MeshVertex& v) {
+    // Mirroring turns the cross product round: the file's bitangent is tangent x normal.
+    const Vec3 normal = ToFile(v.normal), tangent = ToFile(v.tangent);
+    return {ToFile(v.position), normal, tangent, Cross(tangent, normal)};
+}
+
 std::int16_t Fixed(double value, double scale) {
     const long q = std::lround(value / scale);
     if (q < -32768 || q > 32767) {
@@ -33,16 +50,16 @@ std::int16_t Fixed(double value, double scale) {
 // sphere, the counts and whether the vertices are skinned, then zero padding.
 void WriteHeader(ChunkWriter& out, const MeshBuilder& mesh, bool skinned) {
     Vec3 low{DBL_MAX, DBL_MAX, DBL_MAX}, high{-DBL_MAX, -DBL_MAX, -DBL_MAX};
-    for (const MeshVertex& v : mesh.Vertices()) {
-        low = {std::min(low.x, v.position.x), std::min(low.y, v.position.y),
-               std::min(low.z, v.position.z)};
-        high = {std::max(high.x, v.position.x), std::max(high.y, v.position.y),
-                std::max(high.z, v.position.z)};
+    for (const MeshVertex& vertex : mesh.Vertices()) {
+        const Vec3 p = ToFile(vertex.position);
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
     }
     const Vec3 centre = (low + high) * 0.5;
     double radius = 0;
-    for (const MeshVertex& v : mesh.Vertices()) {
-        radius = std::max(radius, Dot(v.position - centre, v.position - centre));
+    for (const MeshVertex& vertex : mesh.Vertices()) {
+        const Vec3 p = ToFile(vertex.position);
+        radius = std::max(radius, Dot(p - centre, p - centre));
     }
     out.Begin(MESH_CHUNK_HEADER);
     for (const Vec3& p : {low, high, centre}) {
@@ -62,8 +79,9 @@ void WriteNames(ChunkWriter& out, const MeshNames& names) {
 
 void WriteIndices(ChunkWriter& out, const MeshBuilder& mesh) {
     out.Begin(MESH_CHUNK_INDICES).U32(static_cast<std::uint32_t>(mesh.Indices().size()));
-    for (std::uint16_t index : mesh.Indices()) {
-        out.U16(index);
+    const std::vector<std::uint16_t>& indices = mesh.Indices();
+    for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+        out.U16(indices[i]).U16(indices[i + 2]).U16(indices[i + 1]);
     }
     out.End();
 }
@@ -79,13 +97,14 @@ void WriteStaticMesh(ChunkWriter& out, const MeshBuilder& mesh, const MeshNames&
         .U32(32)
         .U32(static_cast<std::uint32_t>(mesh.Vertices().size()));
     for (const MeshVertex& v : mesh.Vertices()) {
+        const FileVertex f = ToFile(v);
         testing_support::StaticVertex s;
-        s.x = static_cast<float>(v.position.x);
-        s.y = static_cast<float>(v.position.y);
-        s.z = static_cast<float>(v.position.z);
-        s.aux1 = PackVector(v.tangent);
-        s.normal = PackVector(v.normal);
-        s.aux2 = PackVector(Cross(v.normal, v.tangent));
+        s.x = static_cast<float>(f.position.x);
+        s.y = static_cast<float>(f.position.y);
+        s.z = static_cast<float>(f.position.z);
+        s.aux1 = PackVector(f.tangent);
+        s.normal = PackVector(f.normal);
+        s.aux2 = PackVector(f.bitangent);
         s.u = static_cast<float>(v.uv.u);
         s.v = static_cast<float>(v.uv.v);
         testing_support::WriteStaticVertex(out, s);
@@ -109,7 +128,8 @@ void WriteSkinnedMesh(ChunkWriter& out, const MeshBuilder& mesh, const MeshNames
     for (std::size_t i = 0; i < joints.size(); ++i) {
         out.U8(static_cast<std::uint8_t>(i));
     }
-    for (const Vec3& joint : joints) {
+    for (const Vec3& built : joints) {
+        const Vec3 joint = ToFile(built);
         const float row[3][4] = {{1, 0, 0, static_cast<float>(-joint.x)},
                                  {0, 1, 0, static_cast<float>(-joint.y)},
                                  {0, 0, 1, static_cast<float>(-joint.z)}};
@@ -119,13 +139,14 @@ void WriteSkinnedMesh(ChunkWriter& out, const MeshBuilder& mesh, const MeshNames
     }
     out.U32(static_cast<std::uint32_t>(mesh.Vertices().size()));
     for (const MeshVertex& v : mesh.Vertices()) {
+        const FileVertex f = ToFile(v);
         testing_support::SkinnedVertex s;
-        s.x = Fixed(v.position.x, kPositionScale);
-        s.y = Fixed(v.position.y, kPositionScale);
-        s.z = Fixed(v.position.z, kPositionScale);
-        s.normal = PackVector(v.normal);
-        s.aux1 = PackVector(v.tangent);
-        s.aux2 = PackVector(Cross(v.normal, v.tangent));
+        s.x = Fixed(f.position.x, kPositionScale);
+        s.y = Fixed(f.position.y, kPositionScale);
+        s.z = Fixed(f.position.z, kPositionScale);
+        s.normal = PackVector(f.normal);
+        s.aux1 = PackVector(f.tangent);
+        s.aux2 = PackVector(f.bitangent);
         std::copy_n(v.influence.bones, 4, s.indices);
         std::copy_n(v.influence.weights, 4, s.weights);
         s.u = Fixed(v.uv.u, kUvScale);

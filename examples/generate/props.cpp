@@ -115,7 +115,8 @@ MeshBuilder BuildBarrel() {
 
     AddLatheRun(mesh, frame, {{{0, lid, 0}, {chime, lid, 0}}, false, true});
     AddLatheRun(mesh, frame, {{{chime, lid, kRimV}, {chime, kBarrelHeight, 0}}});
-    AddLatheRun(mesh, frame, {{{chime, kBarrelHeight, kRimV}, {kEndRadius, kBarrelHeight, 0}}});
+    // Seen from above and in front, the top of the rim reads downwards from its inner edge.
+    AddLatheRun(mesh, frame, {{{chime, kBarrelHeight, 0}, {kEndRadius, kBarrelHeight, kRimV}}});
     LatheRun wall;
     constexpr int kRings = 12;
     for (int i = 0; i <= kRings; ++i) {
