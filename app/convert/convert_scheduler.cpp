@@ -1,10 +1,9 @@
 #include "app/convert/convert_scheduler.h"
 
-#include <poll.h>
-#include <signal.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -19,11 +18,23 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPollMs = 100;
 constexpr int kStopGraceMs = 2000;
 
+// A worker gets its next job while it still works on one, so that it never waits for the
+// program between files.
+constexpr std::size_t kJobsPerWorker = 2;
+
+// A stretch [next, end) of the job list.
+struct Share {
+    std::size_t next = 0;
+    std::size_t end = 0;
+    std::size_t Left() const { return end - next; }
+};
+
 struct Slot {
     WorkerProcess process;
     bool running = false;
-    std::optional<std::size_t> job;
-    Clock::time_point started{};
+    std::deque<std::size_t> jobs;  // the one it works on first, then the one waiting in its pipe
+    Clock::time_point started{};   // when it began the first
+    Share share;
 };
 
 class Pool {
@@ -34,7 +45,14 @@ public:
           settings_(settings),
           textures_(textures),
           events_(events),
-          slots_(std::max<std::size_t>(1, std::min(settings.workers, jobs.size()))) {}
+          slots_(std::max<std::size_t>(1, std::min(settings.workers, jobs.size()))) {
+        // Each worker goes through a stretch of the list of its own. Files side by side in the
+        // list sit in one folder and share textures: a worker that decodes a texture is the
+        // one that uses it next, and two workers seldom want one texture at the same time.
+        for (std::size_t i = 0; i < slots_.size(); ++i)
+            slots_[i].share = {jobs.size() * i / slots_.size(),
+                               jobs.size() * (i + 1) / slots_.size()};
+    }
 
     util::Status Run() {
         while (finished_ < jobs_.size()) {
@@ -59,42 +77,76 @@ public:
     }
 
 private:
-    // Gives every idle worker the next job, starting workers as needed.
+    // The next job for worker `i`: one a lost worker left, else the next of its own stretch. An
+    // idle worker whose stretch is done takes the later half of the largest stretch left.
+    std::optional<std::size_t> NextJobFor(std::size_t i, bool idle) {
+        if (!orphans_.empty()) {
+            const std::size_t job = orphans_.front();
+            orphans_.pop_front();
+            return job;
+        }
+        Share& own = slots_[i].share;
+        if (own.Left() == 0 && idle) {
+            Slot& largest = *std::max_element(
+                slots_.begin(), slots_.end(),
+                [](const Slot& a, const Slot& b) { return a.share.Left() < b.share.Left(); });
+            const std::size_t middle = largest.share.next + largest.share.Left() / 2;
+            own = {middle, largest.share.end};
+            largest.share.end = middle;
+        }
+        if (own.Left() == 0)
+            return std::nullopt;
+        return own.next++;
+    }
+
+    // Keeps every worker supplied with jobs, starting workers as needed.
     util::Status Dispatch() {
-        for (std::size_t i = 0; i < slots_.size() && next_ < jobs_.size(); ++i) {
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
             Slot& slot = slots_[i];
-            if (slot.job)
-                continue;
-            if (!slot.running) {
-                util::Result<WorkerProcess> started = WorkerProcess::Start(settings_.workerCommand);
-                if (!started)
-                    return started.GetError();
-                slot.process = std::move(started).Value();
-                slot.running = true;
+            while (slot.jobs.size() < kJobsPerWorker) {
+                const bool idle = slot.jobs.empty();
+                const std::optional<std::size_t> job = NextJobFor(i, idle);
+                if (!job)
+                    break;
+                if (!slot.running) {
+                    util::Result<WorkerProcess> started =
+                        WorkerProcess::Start(settings_.workerCommand);
+                    if (!started)
+                        return started.GetError();
+                    slot.process = std::move(started).Value();
+                    slot.running = true;
+                }
+                slot.jobs.push_back(*job);
+                if (idle)
+                    Begin(slot);
+                if (!slot.process.Send(JobMessage(jobs_[*job]))) {
+                    Lost(i, idle ? "the worker did not take the job"
+                                 : "the worker " + slot.process.Reap());
+                    break;
+                }
             }
-            slot.job = next_++;
-            slot.started = Clock::now();
-            events_.started(*slot.job);
-            if (!slot.process.Send(JobMessage(jobs_[*slot.job])))
-                Lost(i, "the worker did not take the job");
         }
         return {};
     }
 
+    void Begin(Slot& slot) {
+        slot.started = Clock::now();
+        events_.started(slot.jobs.front());
+    }
+
     // Waits for the workers' messages, at most kPollMs, and acts on them.
     util::Status Serve() {
-        std::vector<pollfd> fds;
+        std::vector<WorkerProcess*> running;
         std::vector<std::size_t> owners;
         for (std::size_t i = 0; i < slots_.size(); ++i) {
             if (slots_[i].running) {
-                fds.push_back({slots_[i].process.AnswerFd(), POLLIN, 0});
+                running.push_back(&slots_[i].process);
                 owners.push_back(i);
             }
         }
-        if (poll(fds.data(), fds.size(), kPollMs) <= 0)
-            return {};
-        for (std::size_t k = 0; k < fds.size(); ++k) {
-            if (fds[k].revents == 0)
+        const std::vector<bool> ready = WaitForAnswers(running, kPollMs);
+        for (std::size_t k = 0; k < running.size(); ++k) {
+            if (!ready[k])
                 continue;
             const std::size_t i = owners[k];
             bool closed = false;
@@ -128,9 +180,11 @@ private:
                     Answer(static_cast<std::size_t>(worker), answer);
                 break;
             case WorkerMessage::Kind::Result:
-                if (slots_[i].job) {
-                    const std::size_t job = *slots_[i].job;
-                    slots_[i].job.reset();
+                if (Slot& slot = slots_[i]; !slot.jobs.empty()) {
+                    const std::size_t job = slot.jobs.front();
+                    slot.jobs.pop_front();
+                    if (!slot.jobs.empty())
+                        Begin(slot);
                     Finish(job, std::move(message->result));
                 }
                 break;
@@ -161,11 +215,11 @@ private:
         const Clock::time_point now = Clock::now();
         for (std::size_t i = 0; i < slots_.size(); ++i) {
             Slot& slot = slots_[i];
-            if (!slot.job)
+            if (slot.jobs.empty())
                 continue;
             const double seconds = std::chrono::duration<double>(now - slot.started).count();
             if (seconds > settings_.timeoutSeconds) {
-                slot.process.Signal(SIGKILL);
+                slot.process.Kill();
                 slot.process.Reap();
                 char text[96];
                 std::snprintf(text, sizeof text, "took longer than %g s (--timeout)",
@@ -173,7 +227,7 @@ private:
                 Lost(i, text);
             } else if (settings_.memoryLimit != 0 &&
                        slot.process.ResidentBytes() > settings_.memoryLimit) {
-                slot.process.Signal(SIGKILL);
+                slot.process.Kill();
                 slot.process.Reap();
                 Lost(i, "grew past " + std::to_string(settings_.memoryLimit >> 20) +
                             " MB of memory (--memory-limit)");
@@ -181,8 +235,9 @@ private:
         }
     }
 
-    // The worker of slot `i` is gone: its job fails with `cause`, the textures it was decoding
-    // pass to others, and what it was writing is removed. A new worker starts when needed.
+    // The worker of slot `i` is gone: the job it worked on fails with `cause`, the one waiting
+    // in its pipe goes to another worker, the textures it was decoding pass to others, and what
+    // it was writing is removed. A new worker starts when needed.
     void Lost(std::size_t i, const std::string& cause) {
         Slot& slot = slots_[i];
         slot.process = WorkerProcess();
@@ -195,9 +250,13 @@ private:
             if (slots_[other].running)
                 Answer(other, answer);
         }
-        if (!slot.job)
+        if (slot.jobs.empty())
             return;
-        const JobRequest& job = jobs_[*slot.job];
+        const std::size_t index = slot.jobs.front();
+        slot.jobs.pop_front();
+        orphans_.insert(orphans_.begin(), slot.jobs.begin(), slot.jobs.end());
+        slot.jobs.clear();
+        const JobRequest& job = jobs_[index];
         RemoveStaleTemporariesIn(std::filesystem::path(job.output).parent_path().string());
         FileResult result;
         result.input = job.input;
@@ -205,19 +264,18 @@ private:
         result.status = kFailed;
         result.cause = cause;
         result.seconds = std::chrono::duration<double>(Clock::now() - slot.started).count();
-        const std::size_t index = *slot.job;
-        slot.job.reset();
         Finish(index, std::move(result));
     }
 
     void StopAll() {
         for (Slot& slot : slots_)
-            slot.process.Signal(SIGTERM);
+            slot.process.AskToEnd();
         std::set<std::string> directories;
         for (Slot& slot : slots_) {
             slot.process.Stop(kStopGraceMs);
-            if (slot.job)
-                directories.insert(std::filesystem::path(jobs_[*slot.job].output).parent_path());
+            if (!slot.jobs.empty())
+                directories.insert(
+                    std::filesystem::path(jobs_[slot.jobs.front()].output).parent_path());
             slot.process = WorkerProcess();
             slot.running = false;
         }
@@ -230,7 +288,7 @@ private:
     TextureCoordinator& textures_;
     const SchedulerEvents& events_;
     std::vector<Slot> slots_;
-    std::size_t next_ = 0;
+    std::deque<std::size_t> orphans_;  // jobs sent to workers that were lost before them
     std::size_t finished_ = 0;
     std::set<std::string> warned_;
 };
@@ -241,8 +299,7 @@ util::Status RunJobs(const std::vector<JobRequest>& jobs, const SchedulerSetting
                      TextureCoordinator& textures, const SchedulerEvents& events) {
     if (jobs.empty())
         return {};
-    // A worker that ends while it is being written to must not end the program.
-    signal(SIGPIPE, SIG_IGN);
+    IgnoreBrokenPipes();
     Pool pool(jobs, settings, textures, events);
     return pool.Run();
 }

@@ -28,11 +28,12 @@ struct SchedulerEvents {
     std::function<void(const std::string&)> warning;  // each distinct one once
 };
 
-// Runs the jobs on a pool of worker processes, one job a worker at a time, and the textures they
-// share through `textures`. A worker that crashes, outlives the time limit or outgrows the memory
-// limit costs only its job: another worker takes its place. Fails when the workers cannot work
-// at all (they cannot be started, or have no plug-in), or (Interrupted) when `interrupted` said so;
-// the jobs finished by then have been reported.
+// Runs the jobs on a pool of worker processes, one job a worker at a time (the next waiting in
+// its pipe), and the textures they share through `textures`. A worker that crashes, outlives the
+// time limit or outgrows the memory limit costs only its job: another worker takes its place and
+// the job that waited. Fails when the workers cannot work at all (they cannot be started, or have
+// no plug-in), or (Interrupted) when `interrupted` said so; the jobs finished by then have been
+// reported.
 [[nodiscard]] util::Status RunJobs(const std::vector<JobRequest>& jobs,
                                    const SchedulerSettings& settings, TextureCoordinator& textures,
                                    const SchedulerEvents& events);

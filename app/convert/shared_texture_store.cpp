@@ -58,12 +58,16 @@ void SharedTextureStore::BeginOutput(const std::string& outputPath) {
 void SharedTextureStore::Complete(exporting::TextureFile& texture, const std::string& file,
                                   std::span<const std::uint8_t> dds) {
     TextureAnswer answer;
-    std::optional<std::string> line;
-    if (channel_.Send(TextureQueryMessage(file)))
-        line = channel_.Receive();
-    util::Result<WorkerMessage> message =
-        line ? ParseWorkerMessage(*line)
-             : util::Result<WorkerMessage>(util::Fail(util::ErrorKind::Internal, "no answer"));
+    util::Result<WorkerMessage> message = util::Fail(util::ErrorKind::Internal, "no answer");
+    if (channel_.Send(TextureQueryMessage(file))) {
+        // The program sends a worker its next job before this one is done; it waits its turn.
+        while (std::optional<std::string> line = channel_.ReceiveNew()) {
+            message = ParseWorkerMessage(*line);
+            if (!message || message->kind != WorkerMessage::Kind::Job)
+                break;
+            channel_.SetAside(std::move(*line));
+        }
+    }
     if (!message || message->kind != WorkerMessage::Kind::TextureAnswer) {
         texture.reason = "the program did not say where its PNG goes";
         return;

@@ -8,6 +8,15 @@
 namespace zarnok::convert {
 
 std::optional<std::string> WorkerChannel::Receive() {
+    if (!setAside_.empty()) {
+        std::string line = std::move(setAside_.front());
+        setAside_.pop_front();
+        return line;
+    }
+    return ReceiveNew();
+}
+
+std::optional<std::string> WorkerChannel::ReceiveNew() {
     for (;;) {
         if (const std::size_t end = pending_.find('\n'); end != std::string::npos) {
             std::string line = pending_.substr(0, end);

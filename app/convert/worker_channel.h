@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,14 +18,20 @@ class WorkerChannel {
 public:
     WorkerChannel(int requests, int answers) : requests_(requests), answers_(answers) {}
 
-    // The next request; nothing once the program has closed its end.
+    // The next request: the oldest line set aside, else the next from the pipe; nothing once
+    // the program has closed its end.
     std::optional<std::string> Receive();
+    // The next line from the pipe, passing over lines set aside.
+    std::optional<std::string> ReceiveNew();
+    // Keeps `line` for a later Receive (a request that came while the worker awaited an answer).
+    void SetAside(std::string line) { setAside_.push_back(std::move(line)); }
     [[nodiscard]] util::Status Send(std::string_view line);
 
 private:
     int requests_;
     int answers_;
     std::string pending_;
+    std::deque<std::string> setAside_;
 };
 
 }  // namespace zarnok::convert
