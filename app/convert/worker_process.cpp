@@ -1,6 +1,7 @@
 #include "app/convert/worker_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -117,6 +118,30 @@ std::vector<std::string> WorkerProcess::ReadLines(bool& closed) {
 void WorkerProcess::Signal(int signal) const {
     if (pid_ > 0)
         kill(pid_, signal);
+}
+
+void WorkerProcess::Kill() const {
+    Signal(SIGKILL);
+}
+
+void WorkerProcess::AskToEnd() const {
+    Signal(SIGTERM);
+}
+
+std::vector<bool> WaitForAnswers(std::span<WorkerProcess* const> workers, int timeoutMs) {
+    std::vector<pollfd> fds;
+    for (const WorkerProcess* worker : workers)
+        fds.push_back({worker->AnswerFd(), POLLIN, 0});
+    std::vector<bool> ready(workers.size(), false);
+    if (poll(fds.data(), fds.size(), timeoutMs) <= 0)
+        return ready;
+    for (std::size_t k = 0; k < fds.size(); ++k)
+        ready[k] = fds[k].revents != 0;
+    return ready;
+}
+
+void IgnoreBrokenPipes() {
+    signal(SIGPIPE, SIG_IGN);
 }
 
 void WorkerProcess::Stop(int graceMs) {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@ namespace zarnok::convert {
 // own (descriptors 3 and 4 in the child), so that whatever the child prints on its standard
 // output cannot be mistaken for an answer. Its standard input and output are /dev/null; its
 // standard error is the program's, so that what it cannot tell over the pipe reaches the user.
+// POSIX in worker_process.cpp; Windows in worker_process_win32.cpp, where the C runtime hands
+// the child the two descriptors.
 class WorkerProcess {
 public:
     // The descriptors the child reads requests from and writes answers to.
@@ -37,7 +40,11 @@ public:
     // closed its end (it ended).
     std::vector<std::string> ReadLines(bool& closed);
     void Signal(int signal) const;
-    // Asks the child to end (SIGTERM), and ends it (SIGKILL) if it has not within `graceMs`.
+    // Ends the child at once (SIGKILL; on Windows, terminates it).
+    void Kill() const;
+    // Asks the child to end (SIGTERM; on Windows, where nothing can be asked, terminates it).
+    void AskToEnd() const;
+    // Asks the child to end, and ends it if it has not within `graceMs`.
     void Stop(int graceMs);
     // Waits for the child to end and says how it did: "exit N" or "signal N (NAME)".
     std::string Reap();
@@ -49,10 +56,18 @@ private:
     void Release();
 
     pid_t pid_ = -1;
+    void* process_ = nullptr;  // the child's handle, where the system gives one (Windows)
     int requests_ = -1;
     int answers_ = -1;
     std::string pending_;
 };
+
+// Waits at most `timeoutMs` until one of the running `workers` has answers to read or has ended;
+// the result says which.
+std::vector<bool> WaitForAnswers(std::span<WorkerProcess* const> workers, int timeoutMs);
+
+// A worker that ends while it is being written to must not end the program.
+void IgnoreBrokenPipes();
 
 // The same program, for starting workers: /proc/self/exe where it can be read.
 std::string OwnExecutable(const char* argv0);
