@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/commands.h"
@@ -105,6 +106,14 @@ int RunRenderCommand(const RenderOptions& options) {
         return 1;
     }
 
+    // The driver gets ready to draw on another thread while the import runs on this one (the
+    // thread is joined before the renderer is used here, or when leaving).
+    renderer->Release();
+    std::jthread preparing([&renderer, &settings] {
+        // A failure shows again, and is reported, when the picture is drawn.
+        static_cast<void>(renderer->Prepare(*settings));
+    });
+
     // The options dialog is answered as `import --yes` answers it.
     ScriptedPresenter scripted(
         options.includeLods ? std::vector<std::string>{"Include lods"} : std::vector<std::string>{},
@@ -119,15 +128,16 @@ int RunRenderCommand(const RenderOptions& options) {
         return 1;
     }
 
-    const exporting::ExportScene exported = exporting::CollectScene(scene, *alpha);
+    const exporting::ExportScene exported = exporting::CollectSceneForPicture(scene, *alpha);
     for (const std::string& line : exporting::TextureProblemLines(exported, kMaxTextureLines))
         PrintProblem(PathForTerminal(line));
+    preparing.join();
     util::Result<texture::Image> picture = renderer->Render(exported, *settings);
     if (!picture) {
         PrintProblem(shownFile + ": " + picture.GetError().message);
         return 1;
     }
-    util::Result<std::vector<std::uint8_t>> png = texture::EncodePng(*picture);
+    util::Result<std::vector<std::uint8_t>> png = texture::EncodePngQuickly(*picture);
     if (!png) {
         PrintProblem(PathForTerminal(options.output) + ": " + png.GetError().message);
         return 1;

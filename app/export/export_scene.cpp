@@ -39,12 +39,18 @@ std::vector<NodeOrigin> TraceSource(const HostScene& scene, const SourceFile& so
     return TraceNodes(scene, model);
 }
 
-}  // namespace
+// What a scene is collected for.
+enum class Purpose {
+    Report,   // materials and measured textures only
+    Export,   // corners deduplicated bit for bit, textures encoded as PNG
+    Picture,  // corners merged per vertex, textures' pixels kept
+};
 
-ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExport,
-                         TextureStore* store, const SourceFile* source) {
+ExportScene Collect(const HostScene& scene, AlphaChoice alpha, Purpose purpose, TextureStore* store,
+                    const SourceFile* source) {
+    const bool forExport = purpose == Purpose::Export;
     ExportScene out;
-    out.textures = TextureSet(forExport, store);
+    out.textures = TextureSet(forExport, store, purpose == Purpose::Picture);
     const bool splitNormals = source != nullptr && !source->smoothNormals;
     const bool grouped = source != nullptr && source->includeLods;
     const std::vector<NodeOrigin> origins = forExport && (splitNormals || grouped)
@@ -71,6 +77,8 @@ ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExpo
                     ? SplitCornerNormals(object->GetMesh(), origin->cornerKeys)
                     : std::vector<Point3>();
             exported.mesh = CollectCorners(object->GetMesh(), node->GetNodeTM(0), normals);
+        } else if (purpose == Purpose::Picture && object != nullptr) {
+            exported.mesh = CollectCornersForDrawing(object->GetMesh(), node->GetNodeTM(0));
         }
         if (const Mtl* material = node->GetMtl()) {
             const auto [known, added] =
@@ -92,6 +100,17 @@ ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExpo
         out.nodes.push_back(std::move(exported));
     }
     return out;
+}
+
+}  // namespace
+
+ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExport,
+                         TextureStore* store, const SourceFile* source) {
+    return Collect(scene, alpha, forExport ? Purpose::Export : Purpose::Report, store, source);
+}
+
+ExportScene CollectSceneForPicture(const HostScene& scene, AlphaChoice alpha) {
+    return Collect(scene, alpha, Purpose::Picture, nullptr, nullptr);
 }
 
 }  // namespace zarnok::exporting

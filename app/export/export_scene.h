@@ -48,7 +48,7 @@ struct ExportNode {
 // The host scene as the exporters write it: node transforms applied, axes converted, names
 // converted from the host's code page to UTF-8, one
 // material per host material and every texture file read once (and, for an export, encoded
-// as PNG).
+// as PNG; for a picture, kept decoded).
 struct ExportScene {
     std::vector<ExportNode> nodes;
     // Parent nodes, one for each file read, named after it, when level-of-detail files were
@@ -77,5 +77,11 @@ struct SourceFile {
 // are exported and the node has no group.
 ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExport = true,
                          TextureStore* store = nullptr, const SourceFile* source = nullptr);
+
+// The scene as a picture of it is drawn (see rendering::SceneRenderer), without what only the
+// files need: each texture's decoded pixels instead of its PNG (the same pixels), and corners
+// merged per host vertex (CollectCornersForDrawing) instead of bit for bit. The host's normals
+// are drawn, as an export without a source file writes them.
+ExportScene CollectSceneForPicture(const HostScene& scene, AlphaChoice alpha);
 
 }  // namespace zarnok::exporting

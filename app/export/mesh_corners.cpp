@@ -2,8 +2,10 @@
 
 #include <meshoptimizer.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "app/export/export_axes.h"
 #include "host/matrix3.h"
@@ -44,14 +46,13 @@ bool Usable(const Point3& n) {
     return Finite(n) && !(n == Point3());
 }
 
-}  // namespace
-
-ExportMesh CollectCorners(const Mesh& mesh, const Matrix3& tm,
-                          std::span<const Point3> cornerNormals) {
+// Calls visit(vertex, corner) for each corner of the mesh's faces that CollectCorners keeps, in
+// order: `vertex` is the host vertex the corner stands on.
+template <class Visit>
+void ForEachCorner(const Mesh& mesh, const Matrix3& tm, std::span<const Point3> cornerNormals,
+                   Visit&& visit) {
     const NormalTransform normals(tm);
     const int tvFaces = mesh.getNumTVFaces();
-    std::vector<ExportVertex> corners;
-    corners.reserve(static_cast<std::size_t>(mesh.numFaces > 0 ? mesh.numFaces : 0) * 3);
     for (int f = 0; f < mesh.numFaces; ++f) {
         const Face& face = mesh.faces[f];
         if (face.v[0] >= static_cast<DWORD>(mesh.numVerts) ||
@@ -96,9 +97,19 @@ ExportMesh CollectCorners(const Mesh& mesh, const Matrix3& tm,
                     corner.uv[1] = std::isfinite(mesh.tVerts[t].y) ? mesh.tVerts[t].y : 0;
                 }
             }
-            corners.push_back(corner);
+            visit(face.v[k], corner);
         }
     }
+}
+
+}  // namespace
+
+ExportMesh CollectCorners(const Mesh& mesh, const Matrix3& tm,
+                          std::span<const Point3> cornerNormals) {
+    std::vector<ExportVertex> corners;
+    corners.reserve(static_cast<std::size_t>(mesh.numFaces > 0 ? mesh.numFaces : 0) * 3);
+    ForEachCorner(mesh, tm, cornerNormals,
+                  [&corners](DWORD, const ExportVertex& corner) { corners.push_back(corner); });
 
     ExportMesh out;
     if (corners.empty())
@@ -111,6 +122,31 @@ ExportMesh CollectCorners(const Mesh& mesh, const Matrix3& tm,
     meshopt_remapVertexBuffer(out.vertices.data(), corners.data(), corners.size(),
                               sizeof(ExportVertex), remap.data());
     out.indices.assign(remap.begin(), remap.end());
+    return out;
+}
+
+ExportMesh CollectCornersForDrawing(const Mesh& mesh, const Matrix3& tm) {
+    constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    // The distinct corners standing on each host vertex, as a chain through `next`: most
+    // vertices carry one or two, so a corner is compared with few others and nothing is hashed.
+    std::vector<std::uint32_t> first(static_cast<std::size_t>(std::max(mesh.numVerts, 0)), kNone);
+    std::vector<std::uint32_t> next;
+    ExportMesh out;
+    out.indices.reserve(static_cast<std::size_t>(std::max(mesh.numFaces, 0)) * 3);
+    ForEachCorner(mesh, tm, {}, [&](DWORD vertex, const ExportVertex& corner) {
+        std::uint32_t* link = &first[vertex];
+        while (*link != kNone &&
+               std::memcmp(&out.vertices[*link], &corner, sizeof(ExportVertex)) != 0)
+            link = &next[*link];
+        std::uint32_t index = *link;
+        if (index == kNone) {
+            index = static_cast<std::uint32_t>(out.vertices.size());
+            *link = index;  // before `next` grows, which may move what `link` points into
+            out.vertices.push_back(corner);
+            next.push_back(kNone);
+        }
+        out.indices.push_back(index);
+    });
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/texture/png_writer.h"
 #include "app/texture/texture_conversion.h"
 #include "platform/mapped_file.h"
 #include "platform/paths.h"
@@ -18,7 +19,7 @@ std::string ResolvedPath(const std::string& nativePath) {
 }
 
 TextureFile Load(std::string_view mapName, std::string nativePath, const std::string& resolved,
-                 bool encodePng, TextureStore* store) {
+                 bool encodePng, bool keepPixels, TextureStore* store) {
     TextureFile file;
     file.requested = std::string(mapName);
     file.nativePath = std::move(nativePath);
@@ -34,8 +35,9 @@ TextureFile Load(std::string_view mapName, std::string nativePath, const std::st
         store->Complete(file, resolved, mapped.Bytes());
         return file;
     }
+    texture::Image pixels;
     util::Result<texture::ConvertedTexture> converted =
-        texture::ConvertDds(mapped.Bytes(), encodePng);
+        texture::ConvertDds(mapped.Bytes(), encodePng, keepPixels ? &pixels : nullptr);
     if (!converted) {
         file.reason = converted.GetError().message;
         return file;
@@ -45,6 +47,8 @@ TextureFile Load(std::string_view mapName, std::string nativePath, const std::st
     file.height = converted->height;
     file.hasTransparency = converted->hasTransparency;
     file.png = std::move(converted->png);
+    if (keepPixels)
+        file.pixels = std::make_shared<const texture::Image>(std::move(pixels));
     return file;
 }
 
@@ -60,12 +64,25 @@ int TextureSet::Add(std::string_view mapName) {
     if (const auto known = indexOfFile_.find(file); known != indexOfFile_.end()) {
         index = known->second;
     } else {
-        files_.push_back(Load(mapName, std::move(nativePath), file, encodePng_, store_));
+        files_.push_back(
+            Load(mapName, std::move(nativePath), file, encodePng_, keepPixels_, store_));
         index = static_cast<int>(files_.size() - 1);
         indexOfFile_.emplace(std::move(file), index);
     }
     indexOfName_.emplace(std::move(name), index);
     return index;
+}
+
+int TextureSet::AddImage(std::string_view name, std::shared_ptr<const texture::Image> pixels) {
+    TextureFile file;
+    file.requested = std::string(name);
+    file.found = file.decoded = true;
+    file.width = pixels->width;
+    file.height = pixels->height;
+    file.hasTransparency = texture::HasTransparency(pixels->rgba);
+    file.pixels = std::move(pixels);
+    files_.push_back(std::move(file));
+    return static_cast<int>(files_.size() - 1);
 }
 
 }  // namespace zarnok::exporting

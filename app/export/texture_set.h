@@ -1,16 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "app/texture/image.h"
+
 namespace zarnok::exporting {
 
-// One texture file a material asked for, with what became of it. Its pixels are not kept:
-// what the export needs of them is measured, and encoded as PNG, as the file is decoded.
+// One texture file a material asked for, with what became of it. Its pixels are kept only for
+// a picture: what the export needs of them is measured, and encoded as PNG, as the file is
+// decoded.
 struct TextureFile {
     std::string requested;   // the bitmap's map name, as the material holds it (host path)
     std::string nativePath;  // the file that name maps to
@@ -24,6 +28,8 @@ struct TextureFile {
     // A PNG that a whole run shares instead (see TextureStore): its path relative to the
     // output's directory, '/' separated; the export refers to it and writes no side file.
     std::string sharedPng;
+    // The decoded image, when the set keeps pixels (to draw it): the pixels the PNG holds.
+    std::shared_ptr<const texture::Image> pixels;
 
     bool HasPng() const { return !png.empty() || !sharedPng.empty(); }
 };
@@ -34,7 +40,8 @@ class TextureStore {
 public:
     virtual ~TextureStore() = default;
     // Completes `texture`, whose file was found at the resolved path `file` and holds `dds`:
-    // decoded, reason, size, transparency, and its PNG as bytes or as a shared path.
+    // decoded, reason, size, transparency, its PNG as bytes or as a shared path, and its pixels
+    // when the store keeps them.
     virtual void Complete(TextureFile& texture, const std::string& file,
                           std::span<const std::uint8_t> dds) = 0;
 };
@@ -46,19 +53,24 @@ public:
     // With `encodePng`, every decoded image is encoded as PNG at once (an encoder failure
     // counts as not decoded); without, images are only measured, as the texture report needs.
     // With a `store`, found files are completed by it instead (the store outlives the set).
-    explicit TextureSet(bool encodePng = true, TextureStore* store = nullptr)
-        : encodePng_(encodePng), store_(store) {}
+    // With `keepPixels`, each decoded image is kept as well (see TextureFile::pixels).
+    explicit TextureSet(bool encodePng = true, TextureStore* store = nullptr,
+                        bool keepPixels = false)
+        : encodePng_(encodePng), keepPixels_(keepPixels), store_(store) {}
 
     // Index of the file that `mapName` names, reading it on first use. Names that lead to the
     // same file share an entry: names differing in case where the file system does not know
     // the spelling, and spellings of one path ("a\b", "a\.\b", "a\\b", through a link).
     int Add(std::string_view mapName);
+    // Index of a decoded image that comes from no file, named `name` (a picture's own).
+    int AddImage(std::string_view name, std::shared_ptr<const texture::Image> pixels);
 
     const std::vector<TextureFile>& Files() const { return files_; }
     const TextureFile& At(int index) const { return files_.at(static_cast<std::size_t>(index)); }
 
 private:
     bool encodePng_;
+    bool keepPixels_;
     TextureStore* store_;
     std::vector<TextureFile> files_;
     std::unordered_map<std::string, int> indexOfFile_;  // by the file's resolved path

@@ -114,6 +114,11 @@ util::Status GlContext::MakeCurrent() const {
     return {};
 }
 
+void GlContext::Release() const {
+    if (eglGetCurrentContext() == state_->context)
+        eglMakeCurrent(state_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
 const std::string& GlContext::RendererName() const {
     return state_->rendererName;
 }

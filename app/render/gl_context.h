@@ -24,6 +24,9 @@ public:
 
     // Makes the context current on the calling thread.
     [[nodiscard]] util::Status MakeCurrent() const;
+    // Releases the context from the calling thread, where it is current, so that another
+    // thread can make it current (a context is current on one thread at a time).
+    void Release() const;
 
     // The driver's name for the renderer ("llvmpipe (LLVM 15.0.6, 256 bits)").
     const std::string& RendererName() const;

@@ -242,8 +242,15 @@ util::Result<std::map<int, GLuint>> RendererState::UploadTextures(
         const int index = material.BoundTexture(scene.textures);
         if (index < 0 || textures.count(index) != 0)
             continue;
+        // Pixels the scene kept are drawn as they are; a PNG's are decoded.
+        const exporting::TextureFile& file = scene.textures.At(index);
+        const auto side = static_cast<std::uint32_t>(maxTextureSide);
         util::Result<GLuint> name =
-            cache.Get(scene.textures.At(index).png, static_cast<std::uint32_t>(maxTextureSide));
+            file.pixels != nullptr ? cache.Get(file.pixels, side)
+            : !file.png.empty()
+                ? cache.Get(file.png, side)
+                : util::Result<GLuint>(
+                      util::Fail(util::ErrorKind::Internal, "a texture's pixels were not kept"));
         if (!name)
             return name.GetError();
         textures.emplace(index, *name);
@@ -281,6 +288,41 @@ SceneRenderer::SceneRenderer(std::unique_ptr<RendererState> state) : state_(std:
 SceneRenderer::SceneRenderer(SceneRenderer&&) noexcept = default;
 SceneRenderer& SceneRenderer::operator=(SceneRenderer&&) noexcept = default;
 SceneRenderer::~SceneRenderer() = default;
+
+util::Status SceneRenderer::Prepare(const RenderSettings& settings) {
+    // A square facing the camera, with a small opaque texture of two colours.
+    exporting::ExportScene square;
+    auto pixels = std::make_shared<texture::Image>();
+    pixels->width = pixels->height = 4;
+    for (int i = 0; i < 16; ++i)
+        pixels->rgba.insert(pixels->rgba.end(), {std::uint8_t(i % 2 * 255), 128, 64, 255});
+    exporting::ExportMaterial material;
+    material.diffuse = square.textures.AddImage("square", std::move(pixels));
+    square.materials.push_back(material);
+    exporting::ExportNode node;
+    node.material = 0;
+    for (const float corner : {0.0f, 1.0f, 2.0f, 3.0f}) {
+        exporting::ExportVertex vertex;
+        vertex.position[0] = vertex.uv[0] = corner == 1 || corner == 2 ? 1.0f : 0.0f;
+        vertex.position[1] = vertex.uv[1] = corner >= 2 ? 1.0f : 0.0f;
+        vertex.normal[2] = 1;
+        node.mesh.vertices.push_back(vertex);
+    }
+    node.mesh.indices = {0, 1, 2, 0, 2, 3};
+    square.nodes.push_back(std::move(node));
+
+    RenderSettings front = settings;
+    front.view = View::Front;
+    util::Result<texture::Image> picture = Render(square, front);
+    state_->context.Release();
+    if (!picture)
+        return picture.GetError();
+    return {};
+}
+
+void SceneRenderer::Release() {
+    state_->context.Release();
+}
 
 const std::string& SceneRenderer::RendererName() const {
     return state_->context.RendererName();
@@ -327,7 +369,6 @@ util::Result<texture::Image> SceneRenderer::Render(const exporting::ExportScene&
     glFrontFace(GL_CCW);
     glEnable(GL_MULTISAMPLE);
 
-    state.shader.Use();
     state.shader.SetCamera(*camera);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(state.vertexArray.Get());
@@ -341,7 +382,7 @@ util::Result<texture::Image> SceneRenderer::Render(const exporting::ExportScene&
             alphaMode = static_cast<int>(material->alphaMode);
         }
         glBindTexture(GL_TEXTURE_2D, bound >= 0 ? textures->at(bound) : 0);
-        state.shader.SetMaterial(bound >= 0, alphaMode, exporting::kAlphaCutoff);
+        state.shader.UseMaterial(bound >= 0, alphaMode, exporting::kAlphaCutoff);
         glDrawElementsBaseVertex(
             GL_TRIANGLES, range.indexCount, GL_UNSIGNED_INT,
             reinterpret_cast<const void*>(range.firstIndex * sizeof(std::uint32_t)),

@@ -28,11 +28,23 @@ public:
     ~SceneRenderer();
 
     // The scene as the export writes it (node transforms applied, y-up, the materials' alpha
-    // modes and the textures' PNG pixels; the scene must have been collected for export) seen
-    // from the settings' side, with 4x multisampling. Opaque and cut-out surfaces are drawn
+    // modes and the textures' pixels, kept or decoded from their PNG; the scene must have been
+    // collected for a picture or for export) seen from the settings' side, with 4x
+    // multisampling. Opaque and cut-out surfaces are drawn
     // first, then blended ones from back to front.
     util::Result<texture::Image> Render(const exporting::ExportScene& scene,
                                         const RenderSettings& settings);
+
+    // Gets the driver ready to draw pictures of these settings, so that the first of them
+    // starts at once: a software driver compiles code for each kind of drawing the first time it
+    // meets it (a textured surface, mipmaps, resolving the samples), which takes longer than
+    // drawing a large model. Draws a small textured square for it. May be called on another
+    // thread than the pictures, and releases the context from its thread when done.
+    util::Status Prepare(const RenderSettings& settings);
+
+    // Releases the context from the calling thread (it is current on the creating one), so
+    // that Prepare can run on another.
+    void Release();
 
     // The driver's name for what draws ("llvmpipe ..." without a GPU).
     const std::string& RendererName() const;

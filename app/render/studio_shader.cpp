@@ -1,6 +1,7 @@
 #include "app/render/studio_shader.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,8 @@ void main() {
 }
 )";
 
-constexpr const char* kFragmentSource = R"(#version 330 core
+// Compiled with CUT_OUT defined as 1 for masked surfaces, 0 for the others.
+constexpr const char* kFragmentSource = R"(
 in vec3 surfaceNormal;
 in vec2 texcoord;
 uniform sampler2D baseColor;
@@ -41,8 +43,10 @@ const vec3 ground = vec3(0.12, 0.11, 0.10);
 
 void main() {
     vec4 base = textured ? texture(baseColor, texcoord) : vec4(1.0);
-    if (alphaMode == 1 && base.a < cutoff)
+#if CUT_OUT
+    if (base.a < cutoff)
         discard;
+#endif
     if (alphaMode != 2)
         base.a = 1.0;
     // A degenerate normal is lit as if it faced the key light.
@@ -55,9 +59,10 @@ void main() {
 }
 )";
 
-util::Result<GLuint> Compile(GLenum kind, const char* source) {
+// `sources` are joined in order, as the driver reads them.
+util::Result<GLuint> Compile(GLenum kind, std::initializer_list<const char*> sources) {
     const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    glShaderSource(shader, GLsizei(sources.size()), sources.begin(), nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -88,18 +93,21 @@ Vec3f FromCamera(const Camera& camera, double right, double up, double back) {
 
 }  // namespace
 
-util::Result<StudioShader> StudioShader::Create() {
-    util::Result<GLuint> vertex = Compile(GL_VERTEX_SHADER, kVertexSource);
+util::Result<StudioShader::Variant> StudioShader::Link(bool cutOut) {
+    util::Result<GLuint> vertex = Compile(GL_VERTEX_SHADER, {kVertexSource});
     if (!vertex)
         return vertex.GetError();
-    util::Result<GLuint> fragment = Compile(GL_FRAGMENT_SHADER, kFragmentSource);
+    util::Result<GLuint> fragment =
+        Compile(GL_FRAGMENT_SHADER, {cutOut ? "#version 330 core\n#define CUT_OUT 1\n"
+                                            : "#version 330 core\n#define CUT_OUT 0\n",
+                                     kFragmentSource});
     if (!fragment) {
         glDeleteShader(*vertex);
         return fragment.GetError();
     }
-    StudioShader shader;
-    shader.program_ = GlProgram(glCreateProgram());
-    const GLuint program = shader.program_.Get();
+    Variant variant;
+    variant.program = GlProgram(glCreateProgram());
+    const GLuint program = variant.program.Get();
     glAttachShader(program, *vertex);
     glAttachShader(program, *fragment);
     glLinkProgram(program);
@@ -113,32 +121,48 @@ util::Result<StudioShader> StudioShader::Create() {
         return util::Fail(util::ErrorKind::Internal,
                           std::string("the OpenGL driver did not link the shaders: ") + log);
     }
-    shader.viewProjection_ = glGetUniformLocation(program, "viewProjection");
-    shader.origin_ = glGetUniformLocation(program, "origin");
-    shader.lightDirections_ = glGetUniformLocation(program, "lightDirections");
-    shader.textured_ = glGetUniformLocation(program, "textured");
-    shader.alphaMode_ = glGetUniformLocation(program, "alphaMode");
-    shader.cutoff_ = glGetUniformLocation(program, "cutoff");
+    variant.viewProjection = glGetUniformLocation(program, "viewProjection");
+    variant.origin = glGetUniformLocation(program, "origin");
+    variant.lightDirections = glGetUniformLocation(program, "lightDirections");
+    variant.textured = glGetUniformLocation(program, "textured");
+    variant.alphaMode = glGetUniformLocation(program, "alphaMode");
+    variant.cutoff = glGetUniformLocation(program, "cutoff");
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "baseColor"), 0);
+    return variant;
+}
+
+util::Result<StudioShader> StudioShader::Create() {
+    StudioShader shader;
+    for (const bool cutOut : {false, true}) {
+        util::Result<Variant> variant = Link(cutOut);
+        if (!variant)
+            return variant.GetError();
+        (cutOut ? shader.cutOut_ : shader.opaque_) = std::move(variant).Value();
+    }
     return shader;
 }
 
 void StudioShader::SetCamera(const Camera& camera) const {
-    glUniformMatrix4fv(viewProjection_, 1, GL_FALSE, camera.viewProjection.data());
-    glUniform3f(origin_, static_cast<float>(camera.origin.x), static_cast<float>(camera.origin.y),
-                static_cast<float>(camera.origin.z));
     // Key above left and in front, fill from the right and a little below, rim from behind.
     const Vec3f lights[3] = {FromCamera(camera, -0.55, 0.65, 0.75),
                              FromCamera(camera, 0.85, -0.1, 0.55),
                              FromCamera(camera, 0.3, 0.6, -0.9)};
-    glUniform3fv(lightDirections_, 3, &lights[0].x);
+    for (const Variant* variant : {&opaque_, &cutOut_}) {
+        glUseProgram(variant->program.Get());
+        glUniformMatrix4fv(variant->viewProjection, 1, GL_FALSE, camera.viewProjection.data());
+        glUniform3f(variant->origin, static_cast<float>(camera.origin.x),
+                    static_cast<float>(camera.origin.y), static_cast<float>(camera.origin.z));
+        glUniform3fv(variant->lightDirections, 3, &lights[0].x);
+    }
 }
 
-void StudioShader::SetMaterial(bool textured, int alphaMode, float cutoff) const {
-    glUniform1i(textured_, textured ? 1 : 0);
-    glUniform1i(alphaMode_, alphaMode);
-    glUniform1f(cutoff_, cutoff);
+void StudioShader::UseMaterial(bool textured, int alphaMode, float cutoff) const {
+    const Variant& variant = alphaMode == 1 ? cutOut_ : opaque_;
+    glUseProgram(variant.program.Get());
+    glUniform1i(variant.textured, textured ? 1 : 0);
+    glUniform1i(variant.alphaMode, alphaMode);
+    glUniform1f(variant.cutoff, cutoff);
 }
 
 }  // namespace zarnok::rendering

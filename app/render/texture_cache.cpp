@@ -2,17 +2,54 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "app/render/png_reader.h"
 
 namespace zarnok::rendering {
 
-util::Result<GLuint> TextureCache::Get(std::span<const std::uint8_t> png, std::uint32_t maxSide) {
-    const std::size_t hash = std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+namespace {
+
+std::size_t HashOf(std::span<const std::uint8_t> bytes) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+util::Error TooLarge(std::uint32_t width, std::uint32_t height, std::uint32_t maxSide) {
+    return util::Fail(util::ErrorKind::TooLarge,
+                      "a " + std::to_string(width) + "x" + std::to_string(height) +
+                          " texture is larger than " + std::to_string(maxSide) +
+                          " pixels on a side can be drawn");
+}
+
+}  // namespace
+
+util::Result<GLuint> TextureCache::Get(std::shared_ptr<const texture::Image> pixels,
+                                       std::uint32_t maxSide) {
+    const texture::Image& image = *pixels;
+    if (image.width == 0 || image.height == 0 ||
+        image.rgba.size() != std::size_t(image.width) * image.height * 4)
+        return util::Fail(util::ErrorKind::Internal, "a texture without pixels of its size");
+    const std::size_t hash = HashOf(image.rgba);
     for (Entry& entry : entries_) {
-        if (entry.hash == hash && std::ranges::equal(entry.png, png)) {
+        if (entry.hash == hash && entry.pixels != nullptr &&
+            (entry.pixels == pixels ||
+             (entry.pixels->width == image.width && entry.pixels->height == image.height &&
+              entry.pixels->rgba == image.rgba))) {
+            entry.lastUse = ++uses_;
+            return entry.texture.Get();
+        }
+    }
+    if (image.width > maxSide || image.height > maxSide)
+        return TooLarge(image.width, image.height, maxSide);
+    return Add(image, hash, std::move(pixels), {});
+}
+
+util::Result<GLuint> TextureCache::Get(std::span<const std::uint8_t> png, std::uint32_t maxSide) {
+    const std::size_t hash = HashOf(png);
+    for (Entry& entry : entries_) {
+        if (entry.hash == hash && entry.pixels == nullptr && std::ranges::equal(entry.png, png)) {
             entry.lastUse = ++uses_;
             return entry.texture.Get();
         }
@@ -20,19 +57,26 @@ util::Result<GLuint> TextureCache::Get(std::span<const std::uint8_t> png, std::u
     util::Result<texture::Image> image = DecodePng(png, maxSide);
     if (!image)
         return image.GetError();
+    return Add(*image, hash, nullptr, png);
+}
 
+GLuint TextureCache::Add(const texture::Image& image, std::size_t hash,
+                         std::shared_ptr<const texture::Image> pixels,
+                         std::span<const std::uint8_t> png) {
     Entry entry;
     entry.hash = hash;
     entry.png.assign(png.begin(), png.end());
+    // Four bytes a texel, and a third more for the smaller mipmap levels; and the pixels kept
+    // as the key.
+    entry.bytes = image.rgba.size() / 3 * 4 + (pixels ? pixels->rgba.size() : png.size());
+    entry.pixels = std::move(pixels);
     entry.texture = GlTexture(NewTexture());
-    // Four bytes a texel, and a third more for the smaller mipmap levels.
-    entry.bytes = image->rgba.size() / 3 * 4;
     entry.lastUse = ++uses_;
     glBindTexture(GL_TEXTURE_2D, entry.texture.Get());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // The texels are sRGB colours, decoded to linear light when sampled, as viewers do.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, GLsizei(image->width), GLsizei(image->height),
-                 0, GL_RGBA, GL_UNSIGNED_BYTE, image->rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, GLsizei(image.width), GLsizei(image.height), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

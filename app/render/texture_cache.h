@@ -4,26 +4,30 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "app/render/gl_names.h"
+#include "app/texture/image.h"
 #include "util/result.h"
 
 namespace zarnok::rendering {
 
-// The textures a renderer has decoded and uploaded, kept for the pictures after: the models of
-// one content tree share their textures, and decoding a large PNG takes longer than drawing a
-// small model. Textures are known by their PNG bytes, whatever file they came from. The
-// context the textures belong to must be current whenever the cache is used or destroyed.
+// The textures a renderer has uploaded, kept for the pictures after: the models of one content
+// tree share their textures, and uploading a large one and making its mipmaps takes longer
+// than drawing a small model. Textures are known by their pixels (or, given as PNG, by its
+// bytes), whatever file they came from. The context the textures belong to must be current
+// whenever the cache is used or destroyed.
 class TextureCache {
 public:
     // Keeps at most about `budgetBytes` of texels (mipmaps included) between pictures.
     explicit TextureCache(std::size_t budgetBytes) : budget_(budgetBytes) {}
 
-    // The texture of the PNG: sRGB texels, mipmapped, with the sampling the export writes
-    // (linear, mipmapped, repeating). Fails as DecodePng does; a side past `maxSide` is
-    // TooLarge.
+    // The texture of the pixels: sRGB texels, mipmapped, with the sampling the export writes
+    // (linear, mipmapped, repeating). A side past `maxSide` is TooLarge.
+    util::Result<GLuint> Get(std::shared_ptr<const texture::Image> pixels, std::uint32_t maxSide);
+    // The same of a PNG file's image; fails as DecodePng does.
     util::Result<GLuint> Get(std::span<const std::uint8_t> png, std::uint32_t maxSide);
 
     // Drops the least recently used textures until what is kept fits the budget.
@@ -32,9 +36,13 @@ public:
     std::size_t KeptBytes() const { return kept_; }
 
 private:
+    GLuint Add(const texture::Image& image, std::size_t hash,
+               std::shared_ptr<const texture::Image> pixels, std::span<const std::uint8_t> png);
+
     struct Entry {
-        std::size_t hash = 0;
-        std::vector<std::uint8_t> png;
+        std::size_t hash = 0;                          // of the key below
+        std::shared_ptr<const texture::Image> pixels;  // the key of pixels given as such
+        std::vector<std::uint8_t> png;                 // or of a PNG
         GlTexture texture;
         std::size_t bytes = 0;
         std::uint64_t lastUse = 0;

@@ -159,11 +159,33 @@ bool HasTransparency(std::span<const std::uint8_t> rgba) {
     return false;
 }
 
-util::Result<std::vector<std::uint8_t>> EncodePng(const Image& image) {
+namespace {
+
+util::Status CheckPixels(const Image& image) {
     if (image.rgba.size() != std::size_t(image.width) * image.height * 4 || image.rgba.empty())
         return util::Fail(util::ErrorKind::Invalid, "image without pixels of its size");
+    return {};
+}
+
+}  // namespace
+
+util::Result<std::vector<std::uint8_t>> EncodePng(const Image& image) {
+    if (util::Status usable = CheckPixels(image); !usable)
+        return usable.GetError();
     util::Result<CompactPngWriter> writer =
         CompactPngWriter::Start(image.width, image.height, HasTransparency(image.rgba));
+    if (!writer)
+        return writer.GetError();
+    if (util::Status added = writer->AddRows(image.rgba, image.height); !added)
+        return added.GetError();
+    return writer->Finish();
+}
+
+util::Result<std::vector<std::uint8_t>> EncodePngQuickly(const Image& image) {
+    if (util::Status usable = CheckPixels(image); !usable)
+        return usable.GetError();
+    util::Result<PngWriter> writer = PngWriter::Start(
+        image.width, image.height, {HasTransparency(image.rgba), PngFilters::PerRow, 1});
     if (!writer)
         return writer.GetError();
     if (util::Status added = writer->AddRows(image.rgba, image.height); !added)

@@ -77,4 +77,10 @@ bool HasTransparency(std::span<const std::uint8_t> rgba);
 // (Invalid) for an image without pixels or whose pixel buffer does not match its size.
 util::Result<std::vector<std::uint8_t>> EncodePng(const Image& image);
 
+// The image as a PNG made quickly rather than small: one encoding, filtered per row at zlib's
+// fastest level (a third of EncodePng's time for about a fifth more bytes on a rendered
+// picture), RGB when every pixel is opaque. For pictures written once, such as renders.
+// Fails as EncodePng does.
+util::Result<std::vector<std::uint8_t>> EncodePngQuickly(const Image& image);
+
 }  // namespace zarnok::texture

@@ -19,13 +19,24 @@ util::Error CannotEncode(const util::Error& error) {
 
 }  // namespace
 
-util::Result<ConvertedTexture> ConvertDds(std::span<const std::uint8_t> dds, bool encodePng) {
+util::Result<ConvertedTexture> ConvertDds(std::span<const std::uint8_t> dds, bool encodePng,
+                                          Image* pixels) {
+    if (pixels != nullptr)
+        *pixels = Image();
     const util::Result<DdsLayout> layout = ParseDdsHeader(dds);
     if (!layout)
         return CannotDecode(layout.GetError());
     ConvertedTexture converted;
     converted.width = layout->width;
     converted.height = layout->height;
+    if (!encodePng && pixels != nullptr) {
+        util::Result<Image> image = DecodeDds(dds);
+        if (!image)
+            return CannotDecode(image.GetError());
+        converted.hasTransparency = HasTransparency(image->rgba);
+        *pixels = std::move(image).Value();
+        return converted;
+    }
 
     // The first pass measures: a PNG states whether it has alpha before its first row, and an
     // opaque texture is written without it.
@@ -43,12 +54,20 @@ util::Result<ConvertedTexture> ConvertDds(std::span<const std::uint8_t> dds, boo
         CompactPngWriter::Start(layout->width, layout->height, converted.hasTransparency);
     if (!png)
         return CannotEncode(png.GetError());
+    Image kept;
+    if (pixels != nullptr) {
+        kept.width = layout->width;
+        kept.height = layout->height;
+        kept.rgba.reserve(std::size_t(layout->width) * layout->height * 4);
+    }
     std::optional<util::Error> encodeError;
     const util::Status decoded =
         DecodeDdsRows(dds, *layout, [&](std::span<const std::uint8_t> rows, std::uint32_t count) {
             util::Status added = png->AddRows(rows, count);
             if (!added)
                 encodeError = added.GetError();
+            else if (pixels != nullptr)
+                kept.rgba.insert(kept.rgba.end(), rows.begin(), rows.end());
             return added;
         });
     if (encodeError)
@@ -59,6 +78,8 @@ util::Result<ConvertedTexture> ConvertDds(std::span<const std::uint8_t> dds, boo
     if (!file)
         return CannotEncode(file.GetError());
     converted.png = std::move(file).Value();
+    if (pixels != nullptr)
+        *pixels = std::move(kept);
     return converted;
 }
 

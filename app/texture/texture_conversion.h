@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "app/texture/image.h"
 #include "util/result.h"
 
 namespace zarnok::texture {
@@ -22,6 +23,9 @@ struct ConvertedTexture {
 // never held, so encoding decodes the file twice, first to learn whether it has alpha. A
 // failure's message says, in the user's words, whether the file could not be decoded or the
 // image not encoded.
-util::Result<ConvertedTexture> ConvertDds(std::span<const std::uint8_t> dds, bool encodePng);
+// A `pixels` image receives the decoded image whole as well (for drawing it), filled from the
+// same rows the PNG is made of; it is left empty when the conversion fails.
+util::Result<ConvertedTexture> ConvertDds(std::span<const std::uint8_t> dds, bool encodePng,
+                                          Image* pixels = nullptr);
 
 }  // namespace zarnok::texture

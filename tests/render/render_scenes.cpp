@@ -90,6 +90,13 @@ zarnok::exporting::ExportScene RenderScene::Collect(zarnok::exporting::AlphaChoi
     return zarnok::exporting::CollectScene(*scenes_.back(), alpha);
 }
 
+zarnok::exporting::ExportScene RenderScene::CollectForPicture(
+    zarnok::exporting::AlphaChoice alpha) {
+    scenes_.push_back(std::make_unique<HostScene>());
+    EXPECT_TRUE(export_testing::ImportInto(*scenes_.back(), model_));
+    return zarnok::exporting::CollectSceneForPicture(*scenes_.back(), alpha);
+}
+
 rendering::SceneRenderer* SharedRenderer() {
     static std::optional<rendering::SceneRenderer> renderer;
     static std::string why;

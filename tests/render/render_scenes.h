@@ -40,6 +40,8 @@ public:
     RenderScene(std::vector<export_testing::FixtureMesh> meshes, const std::vector<Texels>& texels);
     // Imports the model and collects it as the export does, with `alpha` as --alpha says.
     zarnok::exporting::ExportScene Collect(zarnok::exporting::AlphaChoice alpha);
+    // The same, collected as `zarnok render` collects it (CollectSceneForPicture).
+    zarnok::exporting::ExportScene CollectForPicture(zarnok::exporting::AlphaChoice alpha);
 
 private:
     export_testing::ContentTree tree_;
