@@ -95,7 +95,7 @@ std::string DrawThumbnail(const WorkerContext& context, const exporting::ExportS
     util::Result<texture::Image> picture = renderer->Render(scene, settings);
     if (!picture)
         return "";
-    util::Result<std::vector<std::uint8_t>> png = texture::EncodePng(*picture);
+    util::Result<std::vector<std::uint8_t>> png = texture::EncodePngQuickly(*picture);
     if (!png)
         return "";
     std::error_code ignored;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "app/convert/worker_messages.h"
 #include "app/output_file.h"
@@ -13,11 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Decodes `dds` and writes its PNG to `png`; the outcome, and the PNG's bytes.
+// Decodes `dds` and writes its PNG to `png`; the outcome, and the PNG's bytes (and its pixels,
+// when given an image for them).
 TextureOutcome Decode(std::span<const std::uint8_t> dds, const std::string& png,
-                      std::vector<std::uint8_t>& bytes) {
+                      std::vector<std::uint8_t>& bytes, texture::Image* pixels) {
     TextureOutcome outcome;
-    util::Result<texture::ConvertedTexture> converted = texture::ConvertDds(dds, true);
+    util::Result<texture::ConvertedTexture> converted = texture::ConvertDds(dds, true, pixels);
     if (!converted) {
         outcome.reason = converted.GetError().message;
         return outcome;
@@ -75,17 +77,25 @@ void SharedTextureStore::Complete(exporting::TextureFile& texture, const std::st
     answer = message->answer;
 
     std::vector<std::uint8_t> bytes;
+    texture::Image pixels;
     TextureOutcome outcome = answer.outcome;
     if (answer.decode) {
-        outcome = Decode(dds, answer.png, bytes);
+        outcome = Decode(dds, answer.png, bytes, keepPixels_ ? &pixels : nullptr);
         if (!channel_.Send(TextureDoneMessage(file, outcome)))
             outcome = {false, "the program is gone", 0, 0, false};
-    } else if (outcome.decoded && keepBytes_) {
-        util::Result<std::vector<std::uint8_t>> read = ReadWhole(answer.png);
-        if (!read)
-            outcome = {false, read.GetError().message, 0, 0, false};
-        else
-            bytes = std::move(read).Value();
+    } else if (outcome.decoded) {
+        if (embed_) {
+            util::Result<std::vector<std::uint8_t>> read = ReadWhole(answer.png);
+            if (!read)
+                outcome = {false, read.GetError().message, 0, 0, false};
+            else
+                bytes = std::move(read).Value();
+        }
+        if (outcome.decoded && keepPixels_ && !texture::ConvertDds(dds, false, &pixels)) {
+            // The file decoded for the other worker: this cannot fail but for memory, and then
+            // only the picture goes without (it has no pixels to draw).
+            pixels = texture::Image();
+        }
     }
     texture.decoded = outcome.decoded;
     texture.reason = outcome.reason;
@@ -94,8 +104,10 @@ void SharedTextureStore::Complete(exporting::TextureFile& texture, const std::st
     texture.hasTransparency = outcome.transparent;
     if (!outcome.decoded)
         return;
-    if (keepBytes_)
+    if (embed_)
         texture.png = std::move(bytes);
+    if (!pixels.rgba.empty())
+        texture.pixels = std::make_shared<const texture::Image>(std::move(pixels));
     if (!embed_) {
         texture.sharedPng =
             fs::path(answer.png).lexically_relative(outputDirectory_).generic_string();

@@ -11,11 +11,13 @@ namespace zarnok::convert {
 // A worker's textures, decoded once for the whole run: the program says whether this worker
 // decodes a file (and writes its PNG where the program says) or uses the PNG another worker
 // wrote. Embedded exports (`embed`) take the PNG's bytes; the others refer to it by its path
-// relative to the output, and also hold its bytes with `keepBytes` (to draw the textures).
+// relative to the output. With `keepPixels` (to draw the textures) each texture's decoded
+// pixels are kept too: those the PNG was made of where this worker decodes the file, else the
+// file decoded again, which is quicker than decoding the PNG.
 class SharedTextureStore : public exporting::TextureStore {
 public:
-    SharedTextureStore(WorkerChannel& channel, bool embed, bool keepBytes)
-        : channel_(channel), embed_(embed), keepBytes_(embed || keepBytes) {}
+    SharedTextureStore(WorkerChannel& channel, bool embed, bool keepPixels)
+        : channel_(channel), embed_(embed), keepPixels_(keepPixels) {}
 
     // The output whose textures follow; forgets the PNGs of the output before.
     void BeginOutput(const std::string& outputPath);
@@ -29,7 +31,7 @@ public:
 private:
     WorkerChannel& channel_;
     bool embed_;
-    bool keepBytes_;
+    bool keepPixels_;
     std::string outputDirectory_;
     std::vector<std::pair<std::string, std::string>> used_;
 };

@@ -133,6 +133,9 @@ ExportMesh CollectCornersForDrawing(const Mesh& mesh, const Matrix3& tm) {
     std::vector<std::uint32_t> next;
     ExportMesh out;
     out.indices.reserve(static_cast<std::size_t>(std::max(mesh.numFaces, 0)) * 3);
+    // Most vertices carry one corner: sized so, the arrays rarely grow (and copy) at all.
+    out.vertices.reserve(first.size());
+    next.reserve(first.size());
     ForEachCorner(mesh, tm, {}, [&](DWORD vertex, const ExportVertex& corner) {
         std::uint32_t* link = &first[vertex];
         while (*link != kNone &&
