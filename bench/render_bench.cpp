@@ -31,6 +31,8 @@
 
 #include "app/export/export_scene.h"
 #include "app/render/scene_renderer.h"
+#include "app/texture/png_writer.h"
+#include "app/texture/texture_conversion.h"
 #include "bench/child_process.h"
 #include "bench/content_tree_bytes.h"
 #include "bench/synthetic_model.h"
@@ -51,6 +53,7 @@ struct Options {
     int rounds = 5;
     std::string dir;
     std::string zarnok;
+    std::string other;  // another build's zarnok, whose render is timed beside (B)
 };
 
 // 70 x 70 quads sharing corners: 5,041 vertices, 9,800 triangles.
@@ -113,9 +116,31 @@ double CpuMs(int who) {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
+// Textures as a convert --gallery worker that decodes them has them: the PNG for the file and
+// the pixels it was made of, for the picture.
+class DecodingStore : public zarnok::exporting::TextureStore {
+public:
+    void Complete(zarnok::exporting::TextureFile& texture, const std::string&,
+                  std::span<const std::uint8_t> dds) override {
+        auto pixels = std::make_shared<zarnok::texture::Image>();
+        auto converted = zarnok::texture::ConvertDds(dds, true, pixels.get());
+        if (!converted) {
+            texture.reason = converted.GetError().message;
+            return;
+        }
+        texture.decoded = true;
+        texture.width = converted->width;
+        texture.height = converted->height;
+        texture.hasTransparency = converted->hasTransparency;
+        texture.png = std::move(converted->png);
+        texture.pixels = std::move(pixels);
+    }
+};
+
 // Prints "create MS first MS new MS ... seen MS ...": the renderer's creation, the first
 // thumbnail, those of the other models (new textures) and of all of them again (kept textures).
 int ThumbnailChild(const std::vector<std::string>& models) {
+    DecodingStore store;
     std::vector<std::unique_ptr<HostScene>> scenes;
     std::vector<zarnok::exporting::ExportScene> collected;
     std::size_t triangles = 0;
@@ -129,8 +154,8 @@ int ThumbnailChild(const std::vector<std::string>& models) {
             std::fprintf(stderr, "%s: the import failed\n", model.c_str());
             return 1;
         }
-        collected.push_back(
-            zarnok::exporting::CollectScene(*scenes.back(), zarnok::exporting::AlphaChoice::Auto));
+        collected.push_back(zarnok::exporting::CollectScene(
+            *scenes.back(), zarnok::exporting::AlphaChoice::Auto, true, &store));
         triangles = 0;
         for (const auto& node : collected.back().nodes)
             triangles += node.mesh.indices.size() / 3;
@@ -145,7 +170,7 @@ int ThumbnailChild(const std::vector<std::string>& models) {
     std::printf("create %.2f", MsSince(start));
     zarnok::rendering::RenderSettings settings;
     settings.width = settings.height = 256;
-    std::vector<double> cpu;
+    std::vector<double> cpu, png;
     for (std::size_t i = 0; i < 2 * collected.size(); ++i) {
         start = Clock::now();
         const double cpuStart = CpuMs(RUSAGE_SELF);
@@ -160,7 +185,17 @@ int ThumbnailChild(const std::vector<std::string>& models) {
                                                     : "";
         std::printf("%s %.2f", label, MsSince(start));
         cpu.push_back(CpuMs(RUSAGE_SELF) - cpuStart);
+        // The worker then writes the picture as a PNG.
+        start = Clock::now();
+        if (!zarnok::texture::EncodePngQuickly(*picture)) {
+            std::fprintf(stderr, "the thumbnail could not be encoded\n");
+            return 1;
+        }
+        png.push_back(MsSince(start));
     }
+    std::printf(" png");
+    for (const double ms : png)
+        std::printf(" %.2f", ms);
     // The same pictures' processor times, in the same order.
     std::printf(" cpu");
     for (const double ms : cpu)
@@ -240,6 +275,9 @@ void Thumbnails(const Options& options, const std::string& self, int textureSide
                std::vector<double>(cpu.begin() + 1, cpu.begin() + 1 + std::ptrdiff_t(news)));
     PrintTimes("after it, texture kept", series["seen"],
                std::vector<double>(cpu.begin() + 1 + std::ptrdiff_t(news), cpu.end()));
+    if (!series["png"].empty())
+        std::printf("    then encoding the picture as PNG: median %.1f ms\n",
+                    Median(series["png"]));
 }
 
 int Run(const Options& options, const std::string& self) {
@@ -257,21 +295,28 @@ int Run(const Options& options, const std::string& self) {
     std::printf("Grid of %u x %u quads: %llu triangles, a 1024 x 1024 texture\n", options.quadsX,
                 options.quadsY, 2ull * options.quadsX * options.quadsY);
 
+    Series other{
+        "B  the other build's render", {options.other, "render", grid, "-o", picture}, {}, {}, {}};
+    std::vector<Series*> series = {&import, &render};
+    if (!options.other.empty())
+        series.push_back(&other);
+
     // The first run of each brings the files and the drivers into the page cache.
-    Record(import);
-    Record(render);
-    for (Series* s : {&import, &render})
+    for (Series* s : series)
+        Record(*s);
+    for (Series* s : series)
         s->ms.clear(), s->cpuMs.clear(), s->peakMib.clear();
     for (int round = 0; round < options.rounds; ++round) {
-        Record(import);
-        Record(render);
+        for (Series* s : series)
+            Record(*s);
         std::fprintf(stderr, "round %d of %d\n", round + 1, options.rounds);
     }
-    std::printf("\n%d rounds, fresh processes in turn I R\n", options.rounds);
+    std::printf("\n%d rounds, fresh processes in turn I R%s\n", options.rounds,
+                options.other.empty() ? "" : " B");
     std::printf("  %-30s %9s   %-19s %9s %9s\n", "", "median ms", "min - max ms", "cpu ms",
                 "peak MiB");
-    Print(import);
-    Print(render);
+    for (const Series* s : series)
+        Print(*s);
     const double i = Median(import.ms), r = Median(render.ms);
     std::printf("  drawing adds %.1f ms, %.2fx the import alone (goal at most 1x: %s)\n", r - i,
                 (r - i) / i, r - i <= i ? "met" : "NOT met");
@@ -299,6 +344,8 @@ int main(int argc, char** argv) {
     app.add_option("--rounds", options.rounds, "rounds of I R")->capture_default_str();
     app.add_option("--dir", options.dir, "where the generated files go (default: a temp dir)");
     app.add_option("--zarnok", options.zarnok, "the zarnok program (default: beside this one)");
+    app.add_option("--other", options.other,
+                   "another build's zarnok program, whose render is timed in turn with R (B)");
     app.add_option("--thumbnail-child", thumbnailChild)->group("");
     app.add_flag("--write-files", writeFiles)->group("");
     CLI11_PARSE(app, argc, argv);
