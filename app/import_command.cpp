@@ -1,4 +1,6 @@
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -20,7 +22,11 @@
 #include "app/plugin_library.h"
 #include "app/run_inputs.h"
 #include "app/scripted_presenter.h"
+#ifdef _WIN32
+#include "app/desktop_presenter.h"
+#else
 #include "app/terminal_presenter.h"
+#endif
 #include "host/scene.h"
 #include "platform/dialogs.h"
 #include "platform/opened_files.h"
@@ -123,7 +129,12 @@ int RunImportCommand(const ImportOptions& options) {
         PrintProblem("--alpha takes blend, mask, opaque or auto");
         return 2;
     }
+#ifdef _WIN32
+    // The dialog is a window on the desktop there: it needs no terminal.
+    const bool terminal = true;
+#else
     const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+#endif
     if (options.interactive && !terminal) {
         PrintProblem("--interactive needs a terminal on standard input and output");
         return 2;
@@ -151,7 +162,11 @@ int RunImportCommand(const ImportOptions& options) {
     ScriptedPresenter scripted(
         options.includeLods ? std::vector<std::string>{"Include lods"} : std::vector<std::string>{},
         stdout);
+#ifdef _WIN32
+    DesktopPresenter interactive;
+#else
     TerminalPresenter interactive;
+#endif
     const bool useTerminal = options.interactive || (terminal && !options.yes);
     LodsWatcher watcher(useTerminal ? static_cast<platform::DialogPresenter&>(interactive)
                                     : scripted);

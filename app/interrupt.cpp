@@ -8,8 +8,6 @@
 namespace zarnok {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 std::atomic<const InterruptibleTemporaries*> gTemporaries{nullptr};
 volatile std::sig_atomic_t gHolding = 0;
 volatile std::sig_atomic_t gHeldSignal = 0;
@@ -20,11 +18,18 @@ volatile std::sig_atomic_t gHeldSignal = 0;
     _exit(128 + signal);
 }
 
+}  // namespace
+
 void OnInterrupt(int signal) {
     if (gHolding == 0)
         EndForSignal(signal);
     gHeldSignal = signal;
 }
+
+#ifndef _WIN32
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 }  // namespace
 
@@ -55,6 +60,7 @@ BlockedInterrupts::BlockedInterrupts() {
 BlockedInterrupts::~BlockedInterrupts() {
     sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
+#endif
 
 InterruptibleTemporaries::InterruptibleTemporaries(std::size_t capacity) {
     paths_.reserve(capacity);

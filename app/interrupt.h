@@ -12,8 +12,14 @@
 // dialog runs, the signal is held until the dialog has given the terminal back.
 namespace zarnok {
 
-// Installs the handlers; a signal ignored when the program started (nohup) stays ignored.
+// Installs the handlers; a signal ignored when the program started (nohup) stays ignored. On
+// Windows the console's Ctrl-C, Ctrl-Break and close events count as SIGINT, SIGINT and SIGTERM
+// (interrupt_win32.cpp).
 void InstallInterruptHandlers();
+
+// What an interrupt does, called by the handlers: ends the program as the signal would, or
+// records the signal while interrupts are held.
+void OnInterrupt(int signal);
 
 // The temporary files of one set of outputs, removed if a signal ends the program while they
 // are registered. Holds at most `capacity` paths (the handler must never see them move).
@@ -48,7 +54,9 @@ public:
     BlockedInterrupts& operator=(const BlockedInterrupts&) = delete;
 
 private:
+#ifndef _WIN32
     sigset_t previous_;
+#endif
 };
 
 // Holds SIGINT, SIGTERM and SIGHUP for its lifetime: a signal that arrives is recorded for an

@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/console_output.h"
 #include "app/interrupt.h"
+#include "app/system.h"
 
 namespace {
 
@@ -16,6 +17,9 @@ int Run(int argc, char** argv) {
         "and imports them as a scene.",
         "zarnok"};
     program.require_subcommand(1);
+    // A path such as /content/a.model is a file there too, not a "/option" (CLI11's default on
+    // Windows); the subcommands inherit this.
+    program.allow_windows_style_options(false);
 
     std::vector<zarnok::Command> commands;
     commands.push_back(zarnok::AddImportCommand(program));
@@ -45,6 +49,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zarnok::PrepareConsole();
     zarnok::InstallInterruptHandlers();
     int status = 1;
     try {

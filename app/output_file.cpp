@@ -4,10 +4,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+
+#include "platform/win_types.h"
+#endif
 
 #include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -16,6 +20,7 @@
 
 #include "app/console_output.h"
 #include "app/interrupt.h"
+#include "app/system.h"
 
 namespace zarnok {
 namespace {
@@ -44,11 +49,12 @@ std::string StaleTarget(std::string_view entry) {
     const std::size_t dash = rest.find('-');
     if (dash == std::string_view::npos || rest.size() - dash - 1 != 6)
         return "";
-    pid_t process = 0;
+    long process = 0;
     const auto [end, error] = std::from_chars(rest.data(), rest.data() + dash, process);
-    if (error != std::errc() || end != rest.data() + dash || process <= 0 || process == getpid())
+    if (error != std::errc() || end != rest.data() + dash || process <= 0 ||
+        process == CurrentProcessId())
         return "";
-    if (kill(process, 0) == 0 || errno != ESRCH)
+    if (!ProcessEnded(process))
         return "";
     return std::string(entry.substr(1, tag - 1));
 }
@@ -83,6 +89,24 @@ void RemoveStaleTemporariesIn(const std::string& directory) {
 
 namespace {
 
+#ifdef _WIN32
+// Files there have no permission bits to keep (and mkstemp opens them in binary mode).
+int KeepMode(int, const std::string&) {
+    return 0;
+}
+
+int Sync(int fd) {
+    return _commit(fd);
+}
+
+// The system's rename does not replace an existing file.
+int Rename(const std::string& from, const std::string& to) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return 0;
+    errno = EACCES;
+    return -1;
+}
+#else
 mode_t ModeFor(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
@@ -91,6 +115,19 @@ mode_t ModeFor(const std::string& path) {
     umask(mask);
     return 0666 & ~mask;
 }
+
+int KeepMode(int fd, const std::string& target) {
+    return fchmod(fd, ModeFor(target));
+}
+
+int Sync(int fd) {
+    return fsync(fd);
+}
+
+int Rename(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str());
+}
+#endif
 
 util::Error WriteError(const std::string& path, std::string_view what, int error) {
     return util::Fail(
@@ -102,8 +139,7 @@ util::Error WriteError(const std::string& path, std::string_view what, int error
 util::Status WriteTemporary(const OutputFile& file, InterruptibleTemporaries& temporaries) {
     const std::string directory = DirectoryOf(file.path);
     std::string name = directory + "/." + FileNameOf(file.path) + std::string(kTemporaryTag) +
-                       std::to_string(getpid()) + "-XXXXXX";
-    const mode_t mode = ModeFor(file.path);
+                       std::to_string(CurrentProcessId()) + "-XXXXXX";
     int fd = -1;
     int error = 0;
     {
@@ -125,7 +161,7 @@ util::Status WriteTemporary(const OutputFile& file, InterruptibleTemporaries& te
         else if (n == 0 || errno != EINTR)
             error = n == 0 ? EIO : errno;
     }
-    if (error == 0 && (fchmod(fd, mode) != 0 || fsync(fd) != 0))
+    if (error == 0 && (KeepMode(fd, file.path) != 0 || Sync(fd) != 0))
         error = errno;
     if (close(fd) != 0 && error == 0)
         error = errno;
@@ -151,7 +187,7 @@ util::Status WriteOutputFiles(std::span<const OutputFile> files) {
     BlockedInterrupts blocked;
     const std::vector<std::string>& paths = temporaries.Paths();
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (std::rename(paths[i].c_str(), files[i].path.c_str()) != 0) {
+        if (Rename(paths[i], files[i].path) != 0) {
             const int error = errno;
             // Renames inside one directory fail only on the rarest faults; the files already
             // renamed stay, the rest are dropped.

@@ -1,13 +1,12 @@
 #include "app/output_targets.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <set>
 #include <utility>
 
 #include "app/console_output.h"
 #include "app/run_inputs.h"
+#include "app/system.h"
 
 namespace zarnok {
 namespace {
@@ -25,16 +24,16 @@ util::Status CheckOutputTargets(std::span<const std::string> paths, const RunInp
     for (const std::string& path : paths) {
         std::error_code error;
         const std::string name = fs::weakly_canonical(fs::absolute(path, error), error).string();
-        struct stat info {};
-        const bool exists = stat(path.c_str(), &info) == 0;
-        if (exists && S_ISDIR(info.st_mode))
+        const std::optional<FileStatus> info = StatusOf(path);
+        const bool exists = info.has_value();
+        if (exists && info->directory)
             return Refused(path, "is a directory");
-        if (exists && !S_ISREG(info.st_mode))
+        if (exists && !info->regular)
             return Refused(path, "not a regular file (outputs replace regular files only)");
-        if (exists && inputs.Contains(info.st_dev, info.st_ino))
+        if (exists && inputs.Contains(info->device, info->inode))
             return Refused(path, "refusing to overwrite an input file of this import");
         const bool distinct = names.insert(name).second &&
-                              (!exists || files.emplace(info.st_dev, info.st_ino).second);
+                              (!exists || files.emplace(info->device, info->inode).second);
         if (!distinct)
             return Refused(path, "named twice among the outputs of this run");
     }

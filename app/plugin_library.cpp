@@ -1,13 +1,11 @@
 #include "app/plugin_library.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "app/plugin_loader.h"
 #include "host/plugin_frame.h"
 #include "host/sdk_version.h"
 
@@ -16,9 +14,10 @@ namespace {
 
 constexpr const char* kPluginExtension = ".dli";
 
+// The entry points' names, and the ordinals they are exported by on Windows.
 template <class Function>
-Function Symbol(void* handle, const char* name) {
-    return reinterpret_cast<Function>(dlsym(handle, name));
+Function Symbol(void* handle, const char* name, unsigned ordinal) {
+    return reinterpret_cast<Function>(plugin_loader::Entry(handle, name, ordinal));
 }
 
 std::string Text(const char* text) {
@@ -39,26 +38,23 @@ PluginLibrary::~PluginLibrary() {
     if (shutdown_ != nullptr)
         shutdown_();
     if (handle_ != nullptr)
-        dlclose(handle_);
+        plugin_loader::Close(handle_);
 }
 
 util::Result<std::unique_ptr<PluginLibrary>> PluginLibrary::Load(const std::string& path) {
-    // dlopen opens whatever it is given: a FIFO would block it for good.
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return util::Fail(util::ErrorKind::NotReadable, "not a regular file");
+    util::Result<void*> opened = plugin_loader::Open(path);
+    if (!opened)
+        return opened.GetError();
     std::unique_ptr<PluginLibrary> library(new PluginLibrary);
     library->path_ = path;
-    library->handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library->handle_ == nullptr)
-        return util::Fail(util::ErrorKind::Invalid, Text(dlerror()));
+    library->handle_ = *opened;
     void* handle = library->handle_;
-    const auto description = Symbol<const char* (*)()>(handle, "LibDescription");
-    const auto numberClasses = Symbol<int (*)()>(handle, "LibNumberClasses");
-    const auto classDesc = Symbol<ClassDesc* (*)(int)>(handle, "LibClassDesc");
-    const auto version = Symbol<DWORD (*)()>(handle, "LibVersion");
-    const auto initialize = Symbol<int (*)()>(handle, "LibInitialize");
-    const auto shutdown = Symbol<int (*)()>(handle, "LibShutdown");
+    const auto description = Symbol<const char* (*)()>(handle, "LibDescription", 1);
+    const auto numberClasses = Symbol<int (*)()>(handle, "LibNumberClasses", 2);
+    const auto classDesc = Symbol<ClassDesc* (*)(int)>(handle, "LibClassDesc", 3);
+    const auto version = Symbol<DWORD (*)()>(handle, "LibVersion", 4);
+    const auto initialize = Symbol<int (*)()>(handle, "LibInitialize", 6);
+    const auto shutdown = Symbol<int (*)()>(handle, "LibShutdown", 7);
     if (!description || !numberClasses || !classDesc || !version) {
         return util::Fail(util::ErrorKind::Invalid,
                           "not a plug-in (missing LibDescription, LibNumberClasses, LibClassDesc "
@@ -121,11 +117,10 @@ std::vector<std::unique_ptr<PluginLibrary>> LoadPlugins(const std::string& direc
 }
 
 std::string DefaultPluginDirectory() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
+    const std::string directory = plugin_loader::ProgramDirectory();
+    if (directory.empty())
         return "plugins";
-    return (self.parent_path() / "plugins").string();
+    return (std::filesystem::path(directory) / "plugins").string();
 }
 
 }  // namespace zarnok

@@ -1,7 +1,6 @@
 #include "app/run_inputs.h"
 
-#include <sys/stat.h>
-
+#include "app/system.h"
 #include "host/materials.h"
 #include "host/node.h"
 #include "host/scene.h"
@@ -11,9 +10,8 @@
 namespace zarnok {
 
 void RunInputs::AddFile(const std::string& nativePath) {
-    struct stat info {};
-    if (stat(nativePath.c_str(), &info) == 0)
-        files_.emplace(info.st_dev, info.st_ino);
+    if (const std::optional<FileStatus> info = StatusOf(nativePath))
+        files_.emplace(info->device, info->inode);
 }
 
 void RunInputs::AddOpened(const platform::OpenedFileLog& log) {

@@ -1,10 +1,5 @@
 // `zarnok convert`: every model of one or more content trees through the plug-in, in parallel
 // worker processes, with progress, a report and incremental runs.
-#include <sched.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +22,7 @@
 #include "app/interrupt.h"
 #include "app/output_file.h"
 #include "app/plugin_library.h"
+#include "app/system.h"
 #include "util/text_encoding.h"
 
 namespace zarnok {
@@ -90,18 +86,9 @@ std::vector<gallery::Card> Cards(const fs::path& outDir, const std::vector<FileR
     return cards;
 }
 
-std::size_t CoresAvailable() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<std::size_t>(CPU_COUNT(&set));
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<std::size_t>(online) : 1;
-}
-
 // Each worker's share of the machine's memory, and at least 1 GiB where the machine has 2.
 std::uint64_t FairMemoryShare(std::size_t workers) {
-    const auto total = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) *
-                       static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const std::uint64_t total = PhysicalMemory();
     const std::uint64_t floor = std::min<std::uint64_t>(total / 2, std::uint64_t{1} << 30);
     return std::max(total / std::max<std::size_t>(workers, 1), floor);
 }
@@ -112,7 +99,7 @@ class TextureFolder {
 public:
     TextureFolder(const fs::path& outDir, bool keep)
         : path_(keep ? outDir / "textures"
-                     : outDir / (std::string(kPrivatePrefix) + std::to_string(getpid()))),
+                     : outDir / (std::string(kPrivatePrefix) + std::to_string(CurrentProcessId()))),
           keep_(keep) {
         RemoveAbandoned(outDir);
     }
@@ -136,11 +123,11 @@ private:
             const std::string name = entry.path().filename().string();
             if (!name.starts_with(kPrivatePrefix))
                 continue;
-            pid_t process = 0;
+            long process = 0;
             const char* digits = name.data() + kPrivatePrefix.size();
             const auto [end, failed] = std::from_chars(digits, name.data() + name.size(), process);
             if (failed != std::errc() || end != name.data() + name.size() || process <= 0 ||
-                process == getpid() || kill(process, 0) == 0 || errno != ESRCH)
+                process == CurrentProcessId() || !ProcessEnded(process))
                 continue;
             std::error_code ignored;
             fs::remove_all(entry.path(), ignored);
@@ -226,9 +213,9 @@ int RunConvert(const ConvertOptions& options) {
                 previous.emplace(file.outputs.front(), std::move(file));
     }
 
-    const ProgressStyle style = options.quiet                ? ProgressStyle::Quiet
-                                : isatty(STDERR_FILENO) != 0 ? ProgressStyle::Bar
-                                                             : ProgressStyle::Lines;
+    const ProgressStyle style = options.quiet        ? ProgressStyle::Quiet
+                                : IsTerminal(stderr) ? ProgressStyle::Bar
+                                                     : ProgressStyle::Lines;
     ConvertProgress progress(style, jobs.size());
     std::vector<std::optional<FileResult>> results(jobs.size());
     std::vector<JobRequest> requests;

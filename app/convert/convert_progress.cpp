@@ -1,11 +1,9 @@
 #include "app/convert/convert_progress.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 
+#include "app/system.h"
 #include "util/text_encoding.h"
 
 namespace zarnok::convert {
@@ -14,10 +12,8 @@ namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
 std::size_t TerminalWidth(std::FILE* out) {
-    winsize size{};
-    if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col >= 20)
-        return size.ws_col;
-    return 80;
+    const std::size_t columns = TerminalColumns(out);
+    return columns >= 20 ? columns : 80;
 }
 
 // The last `width` characters of a file name, so the part that tells files apart stays.

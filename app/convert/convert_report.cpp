@@ -1,11 +1,10 @@
 #include "app/convert/convert_report.h"
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/system.h"
 #include "util/text_encoding.h"
 
 namespace zarnok::convert {
@@ -128,13 +127,12 @@ std::string DecodePath(const std::string& text, PathStyle style) {
 FileStamp FileStamp::Of(const std::string& path) {
     FileStamp stamp;
     stamp.path = path;
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
+    const std::optional<FileStatus> info = StatusOf(path);
+    if (!info)
         return stamp;
     stamp.exists = true;
-    stamp.modified =
-        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.modified = info->modified;
+    stamp.size = info->size;
     return stamp;
 }
 

@@ -275,7 +275,7 @@ private:
             slot.process.Stop(kStopGraceMs);
             if (!slot.jobs.empty())
                 directories.insert(
-                    std::filesystem::path(jobs_[slot.jobs.front()].output).parent_path());
+                    std::filesystem::path(jobs_[slot.jobs.front()].output).parent_path().string());
             slot.process = WorkerProcess();
             slot.running = false;
         }

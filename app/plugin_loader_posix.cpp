@@ -1,0 +1,40 @@
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/plugin_loader.h"
+
+namespace zarnok::plugin_loader {
+
+util::Result<void*> Open(const std::string& path) {
+    // dlopen opens whatever it is given: a FIFO would block it for good.
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return util::Fail(util::ErrorKind::NotReadable, "not a regular file");
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* why = dlerror();
+        return util::Fail(util::ErrorKind::Invalid, why != nullptr ? why : "");
+    }
+    return library;
+}
+
+void Close(void* library) {
+    dlclose(library);
+}
+
+void* Entry(void* library, const char* name, unsigned) {
+    return dlsym(library, name);
+}
+
+std::string ProgramDirectory() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return "";
+    return self.parent_path().string();
+}
+
+}  // namespace zarnok::plugin_loader

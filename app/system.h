@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+// What the program asks of the operating system beyond the platform layer's file services:
+// files' identities and stamps, processes, processors and memory, the terminal. POSIX in
+// system_posix.cpp, Windows in system_win32.cpp.
+namespace zarnok {
+
+struct FileStatus {
+    bool regular = false;
+    bool directory = false;
+    // Which file it is: two paths name the same file when these are equal. The same numbers as
+    // platform::OpenedFileLog records for a file the platform opened.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds since the system's epoch
+};
+
+// The file or directory at a file-system path; nothing when there is none.
+std::optional<FileStatus> StatusOf(const std::string& path);
+
+// This process's id, and whether the process of an id is known to have ended.
+long CurrentProcessId();
+bool ProcessEnded(long process);
+
+// The processors this process may run on (at least 1), and the machine's memory in bytes.
+std::size_t CoresAvailable();
+std::uint64_t PhysicalMemory();
+
+// Whether the stream is a terminal, and how many columns it has (0 when unknown).
+bool IsTerminal(std::FILE* stream);
+std::size_t TerminalColumns(std::FILE* stream);
+
+// Readies the console for the program's UTF-8 output (a no-op where terminals take UTF-8).
+void PrepareConsole();
+
+}  // namespace zarnok
