@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
-# Builds the plug-in library for 32-bit and 64-bit Windows with Debian's mingw-w64 compilers
-# (build-win32/, build-win64/), checks the 32-bit one without running it (image type, exports by
-# ordinal, imports, resources), and runs the Windows tests of the platform layer, the options
-# dialog and the 64-bit library under Wine. Installs what it needs when missing.
+# Builds the plug-in library for 32-bit Windows and zarnok.exe with its plug-in for 64-bit Windows
+# with Debian's mingw-w64 compilers (build-win32/, build-win64/), checks the 32-bit library without
+# running it (image type, exports by ordinal, imports, resources), runs the Windows tests under
+# Wine (the platform layer, the options dialog, the 64-bit library, zarnok.exe driven through its
+# real dialog, its scene against the Linux build's, a converted tree), and makes the release
+# archives (scripts/release-windows.sh). Installs what it needs when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix python3 \
     googletest wine wine64 xvfb xauth
+# The libraries of the 64-bit program, built once into build-win64/deps.
+scripts/windows-deps.sh build-win64/deps
 
 cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-win32 -j "$(nproc)" --target ZarnokMeshImport
 cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARNOK_TESTS=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARNOK_PROGRAM=ON -DZARNOK_TESTS=ON \
+    -DZARNOK_WINDOWS_DEPS="$PWD/build-win64/deps" >/dev/null
 cmake --build build-win64 -j "$(nproc)"
+# The Linux program, whose scene the Windows one must write byte for byte.
+linux=${ZARNOK_LINUX_BUILD:-build}
+if [ ! -x "$linux/bin/zarnok" ]; then
+    cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$linux" -j "$(nproc)" --target zarnok
+fi
 
 check=tests/windows/check_plugin_dll.py
 python3 "$check" build-win32/bin/plugins/ZarnokMeshImport.dli
@@ -26,6 +37,7 @@ fi
 # Wine in a prefix of the build's own, on a virtual display for the dialog's windows. Its server
 # runs from before the first test until after the last, so that no test starts or waits for one.
 export WINEPREFIX="$PWD/build-win64/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export ZARNOK_LINUX_PROGRAM="$PWD/$linux/bin/zarnok"
 mkdir -p "$WINEPREFIX"
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
     wineserver -p
@@ -33,4 +45,7 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
     # The services of the session start here, away from the pipes ctest waits on (the prefix
     # is made the first time).
     wine wineboot >/dev/null 2>&1
-    cd build-win64 && ctest --output-on-failure --timeout 300'
+    (cd build-win64 && ctest --output-on-failure --timeout 300)
+    tests/windows/program_test.sh build-win64 "$ZARNOK_LINUX_PROGRAM"'
+
+scripts/release-windows.sh build-win64 build-win32 build-win64/release

@@ -26,3 +26,6 @@ scripts/build.sh build-asan -DZARNOK_SANITIZE=ON -DZARNOK_TESTS=ON -DZARNOK_BENC
 
 # The fuzz targets: replay the seeds and stored findings, then a bounded run of each.
 fuzz/run.sh ci
+
+# The Windows builds (the 32-bit plug-in, the 64-bit program) and their tests under Wine.
+scripts/test-windows.sh

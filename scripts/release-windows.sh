@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Assembles the Windows release archives from built trees and lists what they hold:
+#   scripts/release-windows.sh WIN64_BUILD WIN32_BUILD OUTDIR
+# zarnok-windows-x64.zip: zarnok.exe, the libraries it and its plug-in share, the 64-bit plug-in
+# in plugins\, and README.md. ZarnokMeshImport-win32.zip: the 32-bit plug-in for the desktop
+# host, alone. Everything is stripped of its debugging information. Fails when an archive does
+# not hold exactly what it should.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+win64=$1
+win32=$2
+out=$3
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+mkdir -p "$out" "$stage/x64/plugins" "$stage/win32"
+
+for file in zarnok.exe zarnok_host.dll zarnok_platform.dll plugins/ZarnokMeshImport.dli; do
+    x86_64-w64-mingw32-strip -o "$stage/x64/$file" "$win64/bin/$file"
+done
+cp README.md "$stage/x64/"
+i686-w64-mingw32-strip -o "$stage/win32/ZarnokMeshImport.dli" \
+    "$win32/bin/plugins/ZarnokMeshImport.dli"
+
+# Each archive anew, its entries in a fixed order; python's zipfile is there wherever the tests
+# run.
+archive() {
+    local zip=$1 dir=$2
+    shift 2
+    rm -f "$zip"
+    (cd "$dir" && python3 -m zipfile -c "$zip" "$@")
+}
+archive "$PWD/$out/zarnok-windows-x64.zip" "$stage/x64" zarnok.exe zarnok_host.dll \
+    zarnok_platform.dll plugins README.md
+archive "$PWD/$out/ZarnokMeshImport-win32.zip" "$stage/win32" ZarnokMeshImport.dli
+
+check() {
+    local zip=$1 expected=$2 listed
+    listed=$(python3 -c 'import sys, zipfile
+print(" ".join(sorted(n for n in zipfile.ZipFile(sys.argv[1]).namelist() if not n.endswith("/"))))' \
+        "$zip")
+    echo "$(basename "$zip"): $listed"
+    if [ "$listed" != "$expected" ]; then
+        echo "release-windows: $zip holds \"$listed\", not \"$expected\"" >&2
+        exit 1
+    fi
+}
+check "$out/zarnok-windows-x64.zip" \
+    "README.md plugins/ZarnokMeshImport.dli zarnok.exe zarnok_host.dll zarnok_platform.dll"
+check "$out/ZarnokMeshImport-win32.zip" "ZarnokMeshImport.dli"
+# The stripped 32-bit plug-in is still the library the desktop host loads.
+python3 tests/windows/check_plugin_dll.py "$stage/win32/ZarnokMeshImport.dli" >/dev/null
