@@ -63,7 +63,7 @@ util::Result<std::unique_ptr<PluginLibrary>> PluginLibrary::Load(const std::stri
     if (version() != HOST_SDK_VERSION) {
         char text[96];
         std::snprintf(text, sizeof text, "built for another host version (0x%08X, expected 0x%08X)",
-                      version(), HOST_SDK_VERSION);
+                      static_cast<unsigned>(version()), static_cast<unsigned>(HOST_SDK_VERSION));
         return util::Fail(util::ErrorKind::Unsupported, text);
     }
     if (initialize != nullptr && initialize() == 0)

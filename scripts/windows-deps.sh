@@ -40,7 +40,7 @@ build() {
     source=$(find "$prefix/src" -maxdepth 1 -type d -name "$name-*" | head -n 1)
     cmake -S "$source" -B "$prefix/build/$name" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
-        "$@" >/dev/null
+        -Wno-dev -Wno-deprecated "$@" >/dev/null
     cmake --build "$prefix/build/$name" -j "$(nproc)" >/dev/null
     cmake --install "$prefix/build/$name" >/dev/null
 }

@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <io.h>
 
+// The process status header needs the system's types first.
+#include "platform/win_types.h"
+
 #include <psapi.h>
-#include "platform/win_types.h"  // before the headers that need its types
 
 #include <chrono>
 #include <cstdio>
@@ -12,7 +14,6 @@
 
 #include "app/convert/worker_channel.h"
 #include "app/convert/worker_process.h"
-#include "platform/win_types.h"
 
 // Windows has no fork and no descriptors beyond the C runtime's. The child gets its two pipes as
 // C runtime descriptors 3 and 4 all the same: a process started with CreateProcess receives its

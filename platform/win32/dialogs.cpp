@@ -104,11 +104,12 @@ DialogWindow* Presented(HWND window) {
 // whether it is shown. Extended templates start with version 1 and 0xFFFF, their style at
 // byte 12; classic ones start with the style.
 std::vector<DWORD> HiddenTemplate(HINSTANCE module, int templateId) {
-    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(templateId), MAKEINTRESOURCEA(5));
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(templateId), RT_DIALOG);
     HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
     const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
     const DWORD size = found != nullptr ? SizeofResource(module, found) : 0;
-    if (bytes == nullptr || size < 16)
+    // A template is a few hundred bytes; anything past 64 KiB is not one.
+    if (bytes == nullptr || size < 16 || size > 0x10000)
         return {};
     std::vector<DWORD> copy((size + sizeof(DWORD) - 1) / sizeof(DWORD));
     std::memcpy(copy.data(), bytes, size);
