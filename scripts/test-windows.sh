@@ -40,6 +40,7 @@ export WINEPREFIX="$PWD/build-win64/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES
 export ZARNOK_LINUX_PROGRAM="$PWD/$linux/bin/zarnok"
 mkdir -p "$WINEPREFIX"
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+    set -euo pipefail
     wineserver -p
     trap "wineserver -k 2>/dev/null || true" EXIT
     # The services of the session start here, away from the pipes ctest waits on (the prefix
