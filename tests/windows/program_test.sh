@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # zarnok.exe under Wine on the sample: `import --yes` writes the Linux program's scene JSON byte
-# for byte, its absolute paths spelled alike (same_scene.py), `render` says in one line that this build has no pictures, and `convert` converts the
-# sample tree (with --gallery, going on without pictures).
+# for byte, its absolute paths spelled alike (same_scene.py); `render` says in one line that this
+# build has no pictures; `convert` converts the sample tree (with --gallery, going on without
+# pictures) and ends workers past --timeout or --memory-limit.
 #   tests/windows/program_test.sh WINDOWS_BUILD LINUX_ZARNOK   (inside a Wine session)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -41,4 +42,14 @@ for file in zarnok-report.json index.html; do
 done
 [ "$(grep -c "no pictures" "$work/convert.err")" = 1 ] ||
     fail "convert --gallery: not told once why there are no pictures: $(cat "$work/convert.err")"
-echo "program_test: zarnok.exe imports, refuses pictures and converts as expected"
+
+# Workers that outlive --timeout or outgrow --memory-limit are ended and cost only their files.
+for limit in "--timeout 0.05:--timeout" "--memory-limit 1:--memory-limit"; do
+    status=0
+    wine "$program" convert -j 1 ${limit%%:*} "$sample" -o "$work/limited" --force \
+        2>"$work/limited.err" || status=$?
+    [ "$status" = 1 ] || fail "convert ${limit%%:*}: exit status $status, not 1"
+    grep -q -- "(${limit##*:})" "$work/limited/zarnok-report.json" ||
+        fail "convert ${limit%%:*}: the report does not blame ${limit##*:}"
+done
+echo "program_test: zarnok.exe imports, refuses pictures, converts and limits its workers as expected"
