@@ -138,7 +138,7 @@ private:
     bool keep_;
 };
 
-std::vector<std::string> WorkerCommand(const ConvertOptions& options) {
+std::vector<std::string> WorkerCommand(const ConvertOptions& options, std::size_t workers) {
     std::vector<std::string> command{
         OwnExecutable("zarnok"),
         kConvertWorkerCommand,
@@ -154,6 +154,8 @@ std::vector<std::string> WorkerCommand(const ConvertOptions& options) {
         command.push_back("--strict-textures");
     if (options.gallery)
         command.push_back("--pictures");
+    if (options.gallery && workers > 1)
+        command.push_back("--draw-on-own-thread");
     if (options.smoothNormals)
         command.push_back("--smooth-normals");
     return command;
@@ -245,8 +247,8 @@ int RunConvert(const ConvertOptions& options) {
     }
 
     SchedulerSettings settings;
-    settings.workerCommand = WorkerCommand(options);
     settings.workers = options.jobs != 0 ? options.jobs : CoresAvailable();
+    settings.workerCommand = WorkerCommand(options, settings.workers);
     settings.timeoutSeconds = options.timeout;
     settings.memoryLimit = options.memoryLimitMb != 0 ? options.memoryLimitMb << 20
                                                       : FairMemoryShare(settings.workers);

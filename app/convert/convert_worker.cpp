@@ -48,6 +48,7 @@ struct WorkerOptions {
     bool strictTextures = false;
     bool pictures = false;
     bool smoothNormals = false;
+    bool drawOnOwnThread = false;  // other workers draw on the other cores
     std::string pluginDir;
 };
 
@@ -55,12 +56,14 @@ struct WorkerOptions {
 // when none can be made, the user is told once and files are converted without pictures.
 class Pictures {
 public:
-    explicit Pictures(WorkerChannel& channel) : channel_(channel) {}
+    Pictures(WorkerChannel& channel, rendering::DrawThreads threads)
+        : channel_(channel), threads_(threads) {}
 
     rendering::SceneRenderer* Renderer() {
         if (!tried_) {
             tried_ = true;
-            util::Result<rendering::SceneRenderer> made = rendering::SceneRenderer::Create();
+            util::Result<rendering::SceneRenderer> made =
+                rendering::SceneRenderer::Create(threads_);
             if (made)
                 renderer_.emplace(std::move(made).Value());
             else
@@ -71,6 +74,7 @@ public:
 
 private:
     WorkerChannel& channel_;
+    rendering::DrawThreads threads_;
     bool tried_ = false;
     std::optional<rendering::SceneRenderer> renderer_;
 };
@@ -276,7 +280,8 @@ int RunConvertWorker(const WorkerOptions& options) {
         return 1;
     }
     SharedTextureStore store(channel, options.format == "glb", options.pictures);
-    Pictures pictures(channel);
+    Pictures pictures(channel, options.drawOnOwnThread ? rendering::DrawThreads::Caller
+                                                       : rendering::DrawThreads::Driver);
     const WorkerContext context{options, *alpha, libraries, store, pictures};
     while (const std::optional<std::string> line = channel.Receive()) {
         util::Result<WorkerMessage> message = ParseWorkerMessage(*line);
@@ -303,6 +308,7 @@ Command AddConvertWorkerCommand(CLI::App& program) {
     app->add_flag("--strict-textures", options->strictTextures);
     app->add_flag("--pictures", options->pictures);
     app->add_flag("--smooth-normals", options->smoothNormals);
+    app->add_flag("--draw-on-own-thread", options->drawOnOwnThread);
     app->add_option("--plugin-dir", options->pluginDir);
     return {app, [options] { return RunConvertWorker(*options); }};
 }

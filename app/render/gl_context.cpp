@@ -4,6 +4,7 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace zarnok::rendering {
@@ -47,7 +48,9 @@ struct GlContextState {
     }
 };
 
-util::Result<GlContext> GlContext::Create() {
+util::Result<GlContext> GlContext::Create(bool driverThreads) {
+    if (!driverThreads)
+        setenv("LP_NUM_THREADS", "0", /*overwrite=*/0);
     // libepoxy loads libEGL on first use and aborts the process when it cannot; ask first.
     if (dlopen("libEGL.so.1", RTLD_LAZY | RTLD_LOCAL) == nullptr)
         return Missing("no EGL library (libEGL.so.1)");

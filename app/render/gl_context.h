@@ -15,8 +15,10 @@ struct GlContextState;  // the EGL display and context, kept out of this header
 class GlContext {
 public:
     // Fails (Unsupported) with one line saying what is missing: the EGL library, the
-    // surfaceless platform, a display, or an OpenGL 3.3 core context.
-    static util::Result<GlContext> Create();
+    // surfaceless platform, a display, or an OpenGL 3.3 core context. Without
+    // `driverThreads`, Mesa's software driver draws on the calling thread (LP_NUM_THREADS=0,
+    // unless the user set it); it reads this once, when the process's first context is made.
+    static util::Result<GlContext> Create(bool driverThreads = true);
 
     GlContext(GlContext&&) noexcept;
     GlContext& operator=(GlContext&&) noexcept;

@@ -25,6 +25,10 @@ struct RenderSettings {
     std::uint32_t height = 512;
     View view = View::Iso;
     Background background;
+    // A scene of many more triangles than the picture has pixels is drawn with its corners
+    // merged within cubes this many pixels wide (at the framed scene's middle; see
+    // ClusterCorners); 0 draws every triangle as it is.
+    double mergeWithinPixels = 2.0;
 };
 
 // The largest side of a picture: at 4096 x 4096 the multisampled colour and depth buffers take

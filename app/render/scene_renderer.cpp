@@ -13,6 +13,7 @@
 
 #include "app/export/export_scene.h"
 #include "app/render/camera_framing.h"
+#include "app/render/corner_clustering.h"
 #include "app/render/gl_context.h"
 #include "app/render/gl_names.h"
 #include "app/render/studio_shader.h"
@@ -25,6 +26,39 @@ constexpr GLsizei kSamples = 4;
 
 // The texels kept for later pictures: a few dozen textures of the game's sizes.
 constexpr std::size_t kTextureBudget = std::size_t(128) << 20;
+
+// Textures are drawn with at most twice as many texels across as the picture has pixels.
+constexpr std::uint32_t kTexelsPerPixel = 2;
+
+// Meshes of fewer triangles are drawn as they are: merging them would save little.
+constexpr std::size_t kMergeFromTriangles = 256;
+
+// Where corners are merged: cubes of `cell` from `low`, or none when `cell` is 0.
+struct MergeGrid {
+    Vec3 low;
+    double cell = 0;
+};
+
+// Corners are merged when the scene has more than a quarter as many triangles as the picture
+// has pixels: below that, most triangles cover more than the block of pixels a software
+// driver shades at once, and merging would save little.
+MergeGrid MergeGridFor(const exporting::ExportScene& scene, const Bounds& bounds,
+                       const RenderSettings& settings) {
+    std::size_t triangles = 0;
+    for (const exporting::ExportNode& node : scene.nodes)
+        triangles += node.mesh.indices.size() / 3;
+    const double pixels = double(settings.width) * settings.height;
+    if (settings.mergeWithinPixels <= 0 || double(triangles) <= pixels / 4)
+        return {};
+    // The framed box's diagonal spans about the picture's smaller side.
+    const double dx = bounds.max.x - bounds.min.x, dy = bounds.max.y - bounds.min.y,
+                 dz = bounds.max.z - bounds.min.z;
+    const double diagonal = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double side = std::min(settings.width, settings.height);
+    if (!(diagonal > 0) || !std::isfinite(diagonal))
+        return {};
+    return {bounds.min, settings.mergeWithinPixels * diagonal / side};
+}
 
 // One node's triangles in the shared buffers.
 struct DrawRange {
@@ -121,8 +155,10 @@ struct RendererState {
     }
 
     util::Status PrepareTargets(std::uint32_t w, std::uint32_t h);
-    util::Result<std::vector<DrawRange>> Upload(const exporting::ExportScene& scene);
-    util::Result<std::map<int, GLuint>> UploadTextures(const exporting::ExportScene& scene);
+    util::Result<std::vector<DrawRange>> Upload(const exporting::ExportScene& scene,
+                                                const MergeGrid& grid);
+    util::Result<std::map<int, GLuint>> UploadTextures(const exporting::ExportScene& scene,
+                                                       const RenderSettings& settings);
 };
 
 util::Status RendererState::PrepareTargets(std::uint32_t w, std::uint32_t h) {
@@ -171,12 +207,28 @@ util::Status RendererState::PrepareTargets(std::uint32_t w, std::uint32_t h) {
     return {};
 }
 
-util::Result<std::vector<DrawRange>> RendererState::Upload(const exporting::ExportScene& scene) {
+util::Result<std::vector<DrawRange>> RendererState::Upload(const exporting::ExportScene& scene,
+                                                           const MergeGrid& grid) {
+    // What is drawn of each node: its mesh, or the mesh with its corners merged.
+    std::vector<exporting::ExportMesh> merged(scene.nodes.size());
+    std::vector<const exporting::ExportMesh*> meshes;
     std::size_t vertexCount = 0;
     std::size_t indexCount = 0;
-    for (const exporting::ExportNode& node : scene.nodes) {
-        vertexCount += node.mesh.vertices.size();
-        indexCount += node.mesh.indices.size();
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        const exporting::ExportMesh& mesh = scene.nodes[n].mesh;
+        // The driver reads whatever an index points at; none may point past the mesh's corners.
+        if (!mesh.indices.empty() &&
+            *std::max_element(mesh.indices.begin(), mesh.indices.end()) >= mesh.vertices.size()) {
+            return util::Fail(util::ErrorKind::Internal,
+                              "a mesh of the scene refers to a corner it does not have");
+        }
+        meshes.push_back(&mesh);
+        if (grid.cell > 0 && mesh.indices.size() >= kMergeFromTriangles * 3) {
+            merged[n] = ClusterCorners(mesh, grid.low, grid.cell);
+            meshes.back() = &merged[n];
+        }
+        vertexCount += meshes.back()->vertices.size();
+        indexCount += meshes.back()->indices.size();
     }
     constexpr auto kMaxGl = static_cast<std::size_t>(std::numeric_limits<GLint>::max());
     if (vertexCount > kMaxGl / sizeof(exporting::ExportVertex) ||
@@ -194,15 +246,11 @@ util::Result<std::vector<DrawRange>> RendererState::Upload(const exporting::Expo
     std::vector<DrawRange> ranges;
     std::size_t vertexAt = 0;
     std::size_t indexAt = 0;
-    for (const exporting::ExportNode& node : scene.nodes) {
-        const exporting::ExportMesh& mesh = node.mesh;
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        const exporting::ExportNode& node = scene.nodes[n];
+        const exporting::ExportMesh& mesh = *meshes[n];
         if (mesh.indices.empty())
             continue;
-        // The driver reads whatever an index points at; none may point past the mesh's corners.
-        if (*std::max_element(mesh.indices.begin(), mesh.indices.end()) >= mesh.vertices.size()) {
-            return util::Fail(util::ErrorKind::Internal,
-                              "a mesh of the scene refers to a corner it does not have");
-        }
         glBufferSubData(GL_ARRAY_BUFFER, GLintptr(vertexAt * sizeof(exporting::ExportVertex)),
                         GLsizeiptr(mesh.vertices.size() * sizeof(exporting::ExportVertex)),
                         mesh.vertices.data());
@@ -235,7 +283,11 @@ util::Result<std::vector<DrawRange>> RendererState::Upload(const exporting::Expo
 }
 
 util::Result<std::map<int, GLuint>> RendererState::UploadTextures(
-    const exporting::ExportScene& scene) {
+    const exporting::ExportScene& scene, const RenderSettings& settings) {
+    // Texels finer than half a pixel of the picture are never sampled but averaged away.
+    const auto maxSide = static_cast<std::uint32_t>(maxTextureSide);
+    const std::uint32_t fitSide =
+        std::min(maxSide, kTexelsPerPixel * std::max(settings.width, settings.height));
     std::map<int, GLuint> textures;  // by index into the scene's texture set
     cache.Trim();                    // also after a picture that failed half-way
     for (const exporting::ExportMaterial& material : scene.materials) {
@@ -244,11 +296,10 @@ util::Result<std::map<int, GLuint>> RendererState::UploadTextures(
             continue;
         // Pixels the scene kept are drawn as they are; a PNG's are decoded.
         const exporting::TextureFile& file = scene.textures.At(index);
-        const auto side = static_cast<std::uint32_t>(maxTextureSide);
         util::Result<GLuint> name =
-            file.pixels != nullptr ? cache.Get(file.pixels, side)
+            file.pixels != nullptr ? cache.Get(file.pixels, fitSide)
             : !file.png.empty()
-                ? cache.Get(file.png, side)
+                ? cache.Get(file.png, fitSide, maxSide)
                 : util::Result<GLuint>(
                       util::Fail(util::ErrorKind::Internal, "a texture's pixels were not kept"));
         if (!name)
@@ -258,8 +309,8 @@ util::Result<std::map<int, GLuint>> RendererState::UploadTextures(
     return textures;
 }
 
-util::Result<SceneRenderer> SceneRenderer::Create() {
-    util::Result<GlContext> context = GlContext::Create();
+util::Result<SceneRenderer> SceneRenderer::Create(DrawThreads threads) {
+    util::Result<GlContext> context = GlContext::Create(threads == DrawThreads::Driver);
     if (!context)
         return context.GetError();
     util::Result<StudioShader> shader = StudioShader::Create();
@@ -337,14 +388,16 @@ util::Result<texture::Image> SceneRenderer::Render(const exporting::ExportScene&
         return util::Fail(util::ErrorKind::Invalid, "a picture needs at least one pixel");
     if (util::Status targets = state.PrepareTargets(settings.width, settings.height); !targets)
         return targets.GetError();
+    const Bounds bounds = SceneBounds(scene);
     util::Result<Camera> camera =
-        FrameBounds(SceneBounds(scene), settings.view, settings.width, settings.height);
+        FrameBounds(bounds, settings.view, settings.width, settings.height);
     if (!camera)
         return camera.GetError();
-    util::Result<std::vector<DrawRange>> ranges = state.Upload(scene);
+    util::Result<std::vector<DrawRange>> ranges =
+        state.Upload(scene, MergeGridFor(scene, bounds, settings));
     if (!ranges)
         return ranges.GetError();
-    util::Result<std::map<int, GLuint>> textures = state.UploadTextures(scene);
+    util::Result<std::map<int, GLuint>> textures = state.UploadTextures(scene, settings);
     if (!textures)
         return textures.GetError();
 

@@ -15,13 +15,20 @@ namespace zarnok::rendering {
 
 struct RendererState;  // the GL context and its objects, kept out of this header
 
+// Where a software driver draws: on threads of its own (one a core, as it starts by default),
+// or on the thread that asks for the picture, for processes that already draw side by side
+// on every core (convert's workers), where more threads only take turns.
+enum class DrawThreads { Driver, Caller };
+
 // Draws export scenes off-screen with OpenGL. One renderer owns one context and its
 // framebuffers, and is meant to be kept for many pictures (of any size) in a process; it is
 // used from one thread at a time.
 class SceneRenderer {
 public:
     // Fails (Unsupported) with one line when no EGL display or OpenGL 3.3 context can be had.
-    static util::Result<SceneRenderer> Create();
+    // `threads` counts for the process's first renderer only, and not where the user set
+    // Mesa's LP_NUM_THREADS.
+    static util::Result<SceneRenderer> Create(DrawThreads threads = DrawThreads::Driver);
 
     SceneRenderer(SceneRenderer&&) noexcept;
     SceneRenderer& operator=(SceneRenderer&&) noexcept;

@@ -12,7 +12,7 @@ constexpr const char* kNoPictures =
 
 struct RendererState {};
 
-util::Result<SceneRenderer> SceneRenderer::Create() {
+util::Result<SceneRenderer> SceneRenderer::Create(DrawThreads) {
     return util::Fail(util::ErrorKind::Unsupported, kNoPictures);
 }
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <functional>
-#include <string>
 #include <string_view>
 
 #include "app/render/png_reader.h"
+#include "app/render/texture_reduction.h"
 
 namespace zarnok::rendering {
 
@@ -16,24 +16,17 @@ std::size_t HashOf(std::span<const std::uint8_t> bytes) {
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-util::Error TooLarge(std::uint32_t width, std::uint32_t height, std::uint32_t maxSide) {
-    return util::Fail(util::ErrorKind::TooLarge,
-                      "a " + std::to_string(width) + "x" + std::to_string(height) +
-                          " texture is larger than " + std::to_string(maxSide) +
-                          " pixels on a side can be drawn");
-}
-
 }  // namespace
 
 util::Result<GLuint> TextureCache::Get(std::shared_ptr<const texture::Image> pixels,
-                                       std::uint32_t maxSide) {
+                                       std::uint32_t fitSide) {
     const texture::Image& image = *pixels;
     if (image.width == 0 || image.height == 0 ||
         image.rgba.size() != std::size_t(image.width) * image.height * 4)
         return util::Fail(util::ErrorKind::Internal, "a texture without pixels of its size");
     const std::size_t hash = HashOf(image.rgba);
     for (Entry& entry : entries_) {
-        if (entry.hash == hash && entry.pixels != nullptr &&
+        if (entry.hash == hash && entry.fitSide == fitSide && entry.pixels != nullptr &&
             (entry.pixels == pixels ||
              (entry.pixels->width == image.width && entry.pixels->height == image.height &&
               entry.pixels->rgba == image.rgba))) {
@@ -41,15 +34,15 @@ util::Result<GLuint> TextureCache::Get(std::shared_ptr<const texture::Image> pix
             return entry.texture.Get();
         }
     }
-    if (image.width > maxSide || image.height > maxSide)
-        return TooLarge(image.width, image.height, maxSide);
-    return Add(image, hash, std::move(pixels), {});
+    return Add(image, fitSide, hash, std::move(pixels), {});
 }
 
-util::Result<GLuint> TextureCache::Get(std::span<const std::uint8_t> png, std::uint32_t maxSide) {
+util::Result<GLuint> TextureCache::Get(std::span<const std::uint8_t> png, std::uint32_t fitSide,
+                                       std::uint32_t maxSide) {
     const std::size_t hash = HashOf(png);
     for (Entry& entry : entries_) {
-        if (entry.hash == hash && entry.pixels == nullptr && std::ranges::equal(entry.png, png)) {
+        if (entry.hash == hash && entry.fitSide == fitSide && entry.pixels == nullptr &&
+            std::ranges::equal(entry.png, png)) {
             entry.lastUse = ++uses_;
             return entry.texture.Get();
         }
@@ -57,14 +50,20 @@ util::Result<GLuint> TextureCache::Get(std::span<const std::uint8_t> png, std::u
     util::Result<texture::Image> image = DecodePng(png, maxSide);
     if (!image)
         return image.GetError();
-    return Add(*image, hash, nullptr, png);
+    return Add(*image, fitSide, hash, nullptr, png);
 }
 
-GLuint TextureCache::Add(const texture::Image& image, std::size_t hash,
+GLuint TextureCache::Add(const texture::Image& full, std::uint32_t fitSide, std::size_t hash,
                          std::shared_ptr<const texture::Image> pixels,
                          std::span<const std::uint8_t> png) {
+    texture::Image reduced;
+    const bool reduce = full.width > fitSide || full.height > fitSide;
+    if (reduce)
+        reduced = ReduceToFit(full, fitSide);
+    const texture::Image& image = reduce ? reduced : full;
     Entry entry;
     entry.hash = hash;
+    entry.fitSide = fitSide;
     entry.png.assign(png.begin(), png.end());
     // Four bytes a texel, and a third more for the smaller mipmap levels; and the pixels kept
     // as the key.

@@ -25,10 +25,12 @@ public:
     explicit TextureCache(std::size_t budgetBytes) : budget_(budgetBytes) {}
 
     // The texture of the pixels: sRGB texels, mipmapped, with the sampling the export writes
-    // (linear, mipmapped, repeating). A side past `maxSide` is TooLarge.
-    util::Result<GLuint> Get(std::shared_ptr<const texture::Image> pixels, std::uint32_t maxSide);
-    // The same of a PNG file's image; fails as DecodePng does.
-    util::Result<GLuint> Get(std::span<const std::uint8_t> png, std::uint32_t maxSide);
+    // (linear, mipmapped, repeating), halved until no side is past `fitSide` (ReduceToFit).
+    util::Result<GLuint> Get(std::shared_ptr<const texture::Image> pixels, std::uint32_t fitSide);
+    // The same of a PNG file's image; fails as DecodePng does, for an image of more than
+    // `maxSide` pixels a side among others.
+    util::Result<GLuint> Get(std::span<const std::uint8_t> png, std::uint32_t fitSide,
+                             std::uint32_t maxSide);
 
     // Drops the least recently used textures until what is kept fits the budget.
     void Trim();
@@ -36,13 +38,14 @@ public:
     std::size_t KeptBytes() const { return kept_; }
 
 private:
-    GLuint Add(const texture::Image& image, std::size_t hash,
+    GLuint Add(const texture::Image& image, std::uint32_t fitSide, std::size_t hash,
                std::shared_ptr<const texture::Image> pixels, std::span<const std::uint8_t> png);
 
     struct Entry {
         std::size_t hash = 0;                          // of the key below
         std::shared_ptr<const texture::Image> pixels;  // the key of pixels given as such
         std::vector<std::uint8_t> png;                 // or of a PNG
+        std::uint32_t fitSide = 0;                     // what it was reduced to fit
         GlTexture texture;
         std::size_t bytes = 0;
         std::uint64_t lastUse = 0;

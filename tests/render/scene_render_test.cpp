@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 #include "app/render/camera_framing.h"
 #include "tests/render/render_scenes.h"
@@ -225,6 +227,128 @@ TEST(SceneRender, MeshThatIndexesPastItsCornersIsRefused) {
     const auto picture = renderer->Render(scene, Settings(View::Front, 8, 8));
     ASSERT_FALSE(picture.Ok());
     EXPECT_EQ(picture.GetError().kind, zarnok::util::ErrorKind::Internal);
+}
+
+// A scene of one node, its texture the given pixels.
+ExportScene TexturedNode(zarnok::exporting::ExportMesh mesh, Image texels) {
+    ExportScene scene;
+    zarnok::exporting::ExportMaterial material;
+    material.diffuse =
+        scene.textures.AddImage("texels", std::make_shared<const Image>(std::move(texels)));
+    scene.materials.push_back(material);
+    scene.nodes.resize(1);
+    scene.nodes[0].material = 0;
+    scene.nodes[0].mesh = std::move(mesh);
+    return scene;
+}
+
+// A wavy sheet of `quads` x `quads` quads over x and y in [-1, 1], facing +z (the front).
+zarnok::exporting::ExportMesh WavySheet(std::uint32_t quads) {
+    zarnok::exporting::ExportMesh mesh;
+    for (std::uint32_t j = 0; j <= quads; ++j) {
+        for (std::uint32_t i = 0; i <= quads; ++i) {
+            zarnok::exporting::ExportVertex v;
+            v.uv[0] = float(i) / float(quads);
+            v.uv[1] = float(j) / float(quads);
+            v.position[0] = 2 * v.uv[0] - 1;
+            v.position[1] = 2 * v.uv[1] - 1;
+            v.position[2] = 0.2f * std::sin(6 * v.position[0]) * std::cos(5 * v.position[1]);
+            const float dx = 1.2f * std::cos(6 * v.position[0]) * std::cos(5 * v.position[1]);
+            const float dy = -1.0f * std::sin(6 * v.position[0]) * std::sin(5 * v.position[1]);
+            const float length = std::sqrt(dx * dx + dy * dy + 1);
+            v.normal[0] = -dx / length;
+            v.normal[1] = -dy / length;
+            v.normal[2] = 1 / length;
+            mesh.vertices.push_back(v);
+        }
+    }
+    for (std::uint32_t j = 0; j < quads; ++j) {
+        for (std::uint32_t i = 0; i < quads; ++i) {
+            const std::uint32_t a = j * (quads + 1) + i, b = a + 1, c = a + quads + 1, d = c + 1;
+            mesh.indices.insert(mesh.indices.end(), {a, b, c, b, d, c});
+        }
+    }
+    return mesh;
+}
+
+// A square texture of `side` whose colour changes across it.
+Image Gradient(std::uint32_t side) {
+    Image image;
+    image.width = image.height = side;
+    for (std::uint32_t y = 0; y < side; ++y) {
+        for (std::uint32_t x = 0; x < side; ++x) {
+            image.rgba.insert(image.rgba.end(), {std::uint8_t(x * 255 / side),
+                                                 std::uint8_t(y * 255 / side), 160, 255});
+        }
+    }
+    return image;
+}
+
+// Mean absolute difference of a channel, and the share of pixels with one off by more than
+// 32: within 2 levels and 2% a picture looks the same (the reference picture's tolerance).
+void ExpectLooksTheSame(const Image& a, const Image& b) {
+    ASSERT_EQ(a.rgba.size(), b.rgba.size());
+    ASSERT_FALSE(a.rgba.empty());
+    double sum = 0;
+    std::size_t far = 0;
+    for (std::size_t p = 0; p < a.rgba.size(); p += 4) {
+        int worst = 0;
+        for (int c = 0; c < 4; ++c) {
+            const int delta = std::abs(a.rgba[p + c] - b.rgba[p + c]);
+            sum += delta;
+            worst = std::max(worst, delta);
+        }
+        far += worst > 32;
+    }
+    const double pixels = double(a.rgba.size() / 4);
+    EXPECT_LT(sum / (pixels * 4), 2.0);
+    EXPECT_LT(double(far) / pixels, 0.02);
+}
+
+TEST(SceneRender, DenseMeshDrawnWithMergedCornersLooksAsDrawnWhole) {
+    // 180,000 triangles in a 96 x 96 picture: far more than its pixels, so corners merge.
+    const ExportScene scene = TexturedNode(WavySheet(300), Gradient(64));
+    RenderSettings whole = Settings(View::Iso, 96, 96);
+    whole.mergeWithinPixels = 0;
+    const Image merged = Draw(scene, Settings(View::Iso, 96, 96));
+    const Image drawnWhole = Draw(scene, whole);
+    ExpectLooksTheSame(merged, drawnWhole);
+    EXPECT_NE(merged.rgba, drawnWhole.rgba) << "the corners should have been merged";
+}
+
+TEST(SceneRender, LargeTextureIsDrawnAsItsAverageInLinearLight) {
+    // Columns of black and white, 1024 x 1024, on a quad 58 pixels wide: every pixel sees
+    // half of white's light, as a texture of sRGB level 188 shows it.
+    Image columns;
+    columns.width = columns.height = 1024;
+    for (std::uint32_t i = 0; i < 1024 * 1024; ++i) {
+        const std::uint8_t level = i % 2 ? 255 : 0;
+        columns.rgba.insert(columns.rgba.end(), {level, level, level, 255});
+    }
+    Image grey;
+    grey.width = grey.height = 4;
+    grey.rgba.assign(4 * 4 * 4, 188);
+    for (std::size_t p = 3; p < grey.rgba.size(); p += 4)
+        grey.rgba[p] = 255;
+    zarnok::exporting::ExportMesh square = WavySheet(1);
+    const Image fine = Draw(TexturedNode(square, std::move(columns)), Settings(View::Front));
+    const Image even = Draw(TexturedNode(square, std::move(grey)), Settings(View::Front));
+    ASSERT_FALSE(fine.rgba.empty());
+    ASSERT_FALSE(even.rgba.empty());
+    for (const std::uint32_t at : {Across(0.3, 64), Across(0.5, 64), Across(0.7, 64)})
+        EXPECT_TRUE(Near(At(fine, at, at), At(even, at, at), 3));
+}
+
+TEST(SceneRender, TextureWiderThanTheDriverTakesIsDrawnReduced) {
+    // Wider than any driver's largest texture: drawn from a copy halved to fit the picture.
+    Image wide;
+    wide.width = 65536;
+    wide.height = 2;
+    for (std::uint32_t i = 0; i < wide.width * wide.height; ++i)
+        wide.rgba.insert(wide.rgba.end(), {kRed[0], kRed[1], kRed[2], kRed[3]});
+    const Image image = Draw(TexturedNode(WavySheet(1), std::move(wide)), Settings(View::Front));
+    ASSERT_FALSE(image.rgba.empty());
+    EXPECT_TRUE(Dominant(At(image, 32, 32), 0));
 }
 
 TEST(SceneRender, SceneWithoutTrianglesIsBackgroundOnly) {
