@@ -4,7 +4,8 @@
 //           again over its own output, where every file is up to date;
 //   loop    a bash loop of `zarnok import --yes FILE -o OUT` over the same models;
 //   tiny    --tiny one-triangle models at -j1 and -j2, against one import of such a model in
-//           a process of its own (the median of --single-runs).
+//           a process of its own (the median of --single-runs);
+//   gallery the whole tree at -j2 with --gallery (a picture of every model), beside j2.
 // With --rounds N every leg runs N times, in turn, and the run of median wall time counts.
 // Wall time is from spawn to reaped; CPU time is that of the leg's processes; "others" is the
 // CPU time the rest of the machine took meanwhile, in cores (on a shared machine it takes
@@ -115,12 +116,21 @@ public:
 
     // One convert run over `tree` into `out`, emptied first unless `keep`.
     Leg Convert(const std::string& name, const ContentTree& tree, int jobs, const fs::path& out,
-                bool keep, int expectConverted, int expectUpToDate) const {
+                bool keep, int expectConverted, int expectUpToDate, bool gallery = false) const {
         if (!keep)
             fs::remove_all(out);
-        Leg leg =
-            Measure(name, {program_, "convert", "--format", format_, "-j", std::to_string(jobs),
-                           (tree.content / "meshes").string(), "-o", out.string()});
+        std::vector<std::string> argv = {program_,
+                                         "convert",
+                                         "--format",
+                                         format_,
+                                         "-j",
+                                         std::to_string(jobs),
+                                         (tree.content / "meshes").string(),
+                                         "-o",
+                                         out.string()};
+        if (gallery)
+            argv.push_back("--gallery");
+        Leg leg = Measure(name, argv);
         const Summary summary = ParseSummary(leg.run.errors);
         leg.note = summary.line;
         leg.ok = leg.run.exitCode == 0 && summary.converted == expectConverted &&
@@ -217,7 +227,7 @@ int main(int argc, char** argv) {
     int tiny = 1000;
     int singleRuns = 11;
     int rounds = 1;
-    std::vector<std::string> legs = {"j1", "j2", "loop", "tiny"};
+    std::vector<std::string> legs = {"j1", "j2", "loop", "tiny", "gallery"};
     app.add_option("--program", program, "the zarnok to time")->capture_default_str();
     app.add_option("--dir", dir, "where the trees and outputs go")->capture_default_str();
     app.add_option("--format", format, "convert's --format")
@@ -232,8 +242,9 @@ int main(int argc, char** argv) {
     app.add_option("--rounds", rounds, "runs of every leg, in turn")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
-    app.add_option("--leg", legs, "legs to run: j1, j2 (with the up-to-date run), loop, tiny")
-        ->check(CLI::IsMember({"j1", "j2", "loop", "tiny"}))
+    app.add_option("--leg", legs,
+                   "legs to run: j1, j2 (with the up-to-date run), loop, tiny, gallery")
+        ->check(CLI::IsMember({"j1", "j2", "loop", "tiny", "gallery"}))
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
     const auto wanted = [&](const char* leg) {
@@ -277,6 +288,10 @@ int main(int argc, char** argv) {
                     bench.Convert("convert -j2, all up to date", tree, 2, bench.Dir() / "out-j2",
                                   true, 0, models));
             }
+            if (wanted("gallery"))
+                run("gallery", tree,
+                    bench.Convert("convert -j2 --gallery", tree, 2, bench.Dir() / "out-gallery",
+                                  false, models, 0, true));
             if (wanted("loop"))
                 run("loop", tree, bench.ShellLoop(tree));
             if (wanted("tiny")) {
@@ -319,6 +334,16 @@ int main(int argc, char** argv) {
             const double share = seconds("again") / seconds("j2") * 100;
             std::printf("up-to-date run: %.2f%% of the first (goal at most 2%%: %s)\n", share,
                         Verdict(share <= 2));
+        }
+        if (has("gallery") && has("j2")) {
+            const Leg& plain = done["j2"].Median();
+            const Leg& pictures = done["gallery"].Median();
+            const double wall = (pictures.run.seconds / plain.run.seconds - 1) * 100;
+            const double cpu = (pictures.cpu / plain.cpu - 1) * 100;
+            std::printf(
+                "--gallery at -j2: %+.0f%% wall time, %+.0f%% CPU time (%.1f s more; goal at most "
+                "+30%%: %s)\n",
+                wall, cpu, pictures.cpu - plain.cpu, Verdict(wall <= 30));
         }
         if (has("loop") && has("j2")) {
             const double slower = seconds("loop") / seconds("j2");
