@@ -24,8 +24,18 @@ scripts/build.sh build-asan -DZARNOK_SANITIZE=ON -DZARNOK_TESTS=ON -DZARNOK_BENC
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure -j "$(nproc)")
 
-# The fuzz targets: replay the seeds and stored findings, then a bounded run of each.
-fuzz/run.sh ci
-
-# The Windows builds (the 32-bit plug-in, the 64-bit program) and their tests under Wine.
-scripts/test-windows.sh
+# The fuzz targets (the seeds and stored findings replayed, then a bounded run of each, one core
+# for a fixed time) run beside the Windows builds (the 32-bit plug-in, the 64-bit program) and
+# their tests under Wine; the fuzzers' log follows the Windows one.
+fuzz_log=build/fuzz-ci.log
+fuzz/run.sh ci >"$fuzz_log" 2>&1 &
+fuzzing=$!
+windows=0
+scripts/test-windows.sh || windows=$?
+fuzzed=0
+wait "$fuzzing" || fuzzed=$?
+cat "$fuzz_log"
+if [ "$windows" -ne 0 ] || [ "$fuzzed" -ne 0 ]; then
+    echo "test.sh: the Windows tests exited $windows, the fuzzing $fuzzed" >&2
+    exit 1
+fi
