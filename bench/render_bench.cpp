@@ -168,8 +168,7 @@ int ThumbnailChild(const std::vector<std::string>& models) {
         return 1;
     }
     std::printf("create %.2f", MsSince(start));
-    zarnok::rendering::RenderSettings settings;
-    settings.width = settings.height = 256;
+    const zarnok::rendering::RenderSettings settings = zarnok::rendering::ThumbnailSettings();
     std::vector<double> cpu, png;
     for (std::size_t i = 0; i < 2 * collected.size(); ++i) {
         start = Clock::now();

@@ -39,8 +39,6 @@ namespace {
 
 using namespace convert;
 
-constexpr std::uint32_t kThumbnailSide = 256;
-
 struct WorkerOptions {
     std::string format = "glb";
     std::string alpha = "auto";
@@ -87,16 +85,16 @@ struct WorkerContext {
     Pictures& pictures;
 };
 
-// The thumbnail of a converted file: its picture as `zarnok render` draws it, at 256 x 256.
+// The thumbnail of a converted file: its picture as `zarnok render` draws it, at 256 x 256
+// (rendering::ThumbnailSettings).
 // A picture that cannot be drawn or written leaves the file converted without one.
 std::string DrawThumbnail(const WorkerContext& context, const exporting::ExportScene& scene,
                           const std::string& path) {
     rendering::SceneRenderer* renderer = context.pictures.Renderer();
     if (renderer == nullptr)
         return "";
-    rendering::RenderSettings settings;
-    settings.width = settings.height = kThumbnailSide;
-    util::Result<texture::Image> picture = renderer->Render(scene, settings);
+    util::Result<texture::Image> picture =
+        renderer->Render(scene, rendering::ThumbnailSettings());
     if (!picture)
         return "";
     util::Result<std::vector<std::uint8_t>> png = texture::EncodePngQuickly(*picture);

@@ -32,6 +32,14 @@ int HexDigit(char c) {
 
 }  // namespace
 
+RenderSettings ThumbnailSettings() {
+    RenderSettings settings;
+    settings.width = settings.height = 256;
+    settings.supersample = true;
+    settings.mergeWithinPixels = 3.0;
+    return settings;
+}
+
 util::Result<PictureSize> ParsePictureSize(std::string_view text) {
     const std::size_t x = text.find_first_of("xX");
     PictureSize size;

@@ -29,7 +29,17 @@ struct RenderSettings {
     // merged within cubes this many pixels wide (at the framed scene's middle; see
     // ClusterCorners); 0 draws every triangle as it is.
     double mergeWithinPixels = 2.0;
+    // Draws at twice the width and height without multisampling and averages each 2x2 block
+    // on the processor (in linear light, alpha too): four samples a pixel as with 4x
+    // multisampling, which a software driver pays for per triangle (it shades a block of
+    // pixels and every sample of each), so dense meshes draw at about a third of the cost.
+    // Where twice the size is past the driver's largest picture, it multisamples instead.
+    bool supersample = false;
 };
+
+// What `convert --gallery` draws of each model: 256 x 256, supersampled, corners merged within
+// three pixels (its pictures are small, and its models often dense).
+RenderSettings ThumbnailSettings();
 
 // The largest side of a picture: at 4096 x 4096 the multisampled colour and depth buffers take
 // 512 MiB, and the picture itself 64 MiB.

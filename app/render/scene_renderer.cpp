@@ -18,6 +18,7 @@
 #include "app/render/gl_names.h"
 #include "app/render/studio_shader.h"
 #include "app/render/texture_cache.h"
+#include "app/render/texture_reduction.h"
 
 namespace zarnok::rendering {
 namespace {
@@ -136,13 +137,14 @@ struct RendererState {
     GlBuffer vertices;
     GlBuffer indices;
 
-    // The multisampled target and the single-sample one it is resolved into, for the size of
-    // the last picture.
+    // The target drawn into, of the last picture's drawn size and samples (0: one sample a
+    // pixel), and when multisampled the single-sample one it is resolved into.
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    GLsizei targetSamples = 0;
     GlRenderbuffer colour;
     GlRenderbuffer depth;
-    GlFramebuffer multisampled;
+    GlFramebuffer drawn;
     GlRenderbuffer resolvedColour;
     GlFramebuffer resolved;
 
@@ -154,15 +156,15 @@ struct RendererState {
         static_cast<void>(current);
     }
 
-    util::Status PrepareTargets(std::uint32_t w, std::uint32_t h);
+    util::Status PrepareTargets(std::uint32_t w, std::uint32_t h, GLsizei count);
     util::Result<std::vector<DrawRange>> Upload(const exporting::ExportScene& scene,
                                                 const MergeGrid& grid);
     util::Result<std::map<int, GLuint>> UploadTextures(const exporting::ExportScene& scene,
                                                        const RenderSettings& settings);
 };
 
-util::Status RendererState::PrepareTargets(std::uint32_t w, std::uint32_t h) {
-    if (w == width && h == height)
+util::Status RendererState::PrepareTargets(std::uint32_t w, std::uint32_t h, GLsizei count) {
+    if (w == width && h == height && count == targetSamples)
         return {};
     const auto side = static_cast<std::uint32_t>(maxPictureSide);
     if (w > side || h > side) {
@@ -172,38 +174,45 @@ util::Status RendererState::PrepareTargets(std::uint32_t w, std::uint32_t h) {
     }
     colour = GlRenderbuffer(NewRenderbuffer());
     glBindRenderbuffer(GL_RENDERBUFFER, colour.Get());
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_SRGB8_ALPHA8, GLsizei(w),
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, count, GL_SRGB8_ALPHA8, GLsizei(w),
                                      GLsizei(h));
     depth = GlRenderbuffer(NewRenderbuffer());
     glBindRenderbuffer(GL_RENDERBUFFER, depth.Get());
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, GLsizei(w),
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, count, GL_DEPTH_COMPONENT24, GLsizei(w),
                                      GLsizei(h));
-    multisampled = GlFramebuffer(NewFramebuffer());
-    glBindFramebuffer(GL_FRAMEBUFFER, multisampled.Get());
+    drawn = GlFramebuffer(NewFramebuffer());
+    glBindFramebuffer(GL_FRAMEBUFFER, drawn.Get());
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour.Get());
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth.Get());
-    const GLenum multisampledStatus = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    const GLenum drawnStatus = glCheckFramebufferStatus(GL_FRAMEBUFFER);
 
-    resolvedColour = GlRenderbuffer(NewRenderbuffer());
-    glBindRenderbuffer(GL_RENDERBUFFER, resolvedColour.Get());
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_SRGB8_ALPHA8, GLsizei(w), GLsizei(h));
-    resolved = GlFramebuffer(NewFramebuffer());
-    glBindFramebuffer(GL_FRAMEBUFFER, resolved.Get());
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              resolvedColour.Get());
-    const GLenum resolvedStatus = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    resolvedColour.Reset();
+    resolved.Reset();
+    GLenum resolvedStatus = GL_FRAMEBUFFER_COMPLETE;
+    if (count > 0) {
+        resolvedColour = GlRenderbuffer(NewRenderbuffer());
+        glBindRenderbuffer(GL_RENDERBUFFER, resolvedColour.Get());
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_SRGB8_ALPHA8, GLsizei(w), GLsizei(h));
+        resolved = GlFramebuffer(NewFramebuffer());
+        glBindFramebuffer(GL_FRAMEBUFFER, resolved.Get());
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  resolvedColour.Get());
+        resolvedStatus = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    }
     if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
         width = height = 0;
         return GlFailure(error);
     }
-    if (multisampledStatus != GL_FRAMEBUFFER_COMPLETE ||
-        resolvedStatus != GL_FRAMEBUFFER_COMPLETE) {
+    if (drawnStatus != GL_FRAMEBUFFER_COMPLETE || resolvedStatus != GL_FRAMEBUFFER_COMPLETE) {
         width = height = 0;
         return util::Fail(util::ErrorKind::Unsupported,
-                          "the OpenGL driver cannot draw into a multisampled sRGB framebuffer");
+                          count > 0
+                              ? "the OpenGL driver cannot draw into a multisampled sRGB framebuffer"
+                              : "the OpenGL driver cannot draw into an sRGB framebuffer");
     }
     width = w;
     height = h;
+    targetSamples = count;
     return {};
 }
 
@@ -386,7 +395,15 @@ util::Result<texture::Image> SceneRenderer::Render(const exporting::ExportScene&
         return current.GetError();
     if (settings.width == 0 || settings.height == 0)
         return util::Fail(util::ErrorKind::Invalid, "a picture needs at least one pixel");
-    if (util::Status targets = state.PrepareTargets(settings.width, settings.height); !targets)
+    // Supersampled: drawn at twice the size with one sample a pixel, and halved below.
+    const auto side = static_cast<std::uint32_t>(state.maxPictureSide);
+    const bool supersampled =
+        settings.supersample && settings.width <= side / 2 && settings.height <= side / 2;
+    const std::uint32_t scale = supersampled ? 2 : 1;
+    const std::uint32_t drawWidth = settings.width * scale, drawHeight = settings.height * scale;
+    if (util::Status targets =
+            state.PrepareTargets(drawWidth, drawHeight, supersampled ? 0 : state.samples);
+        !targets)
         return targets.GetError();
     const Bounds bounds = SceneBounds(scene);
     util::Result<Camera> camera =
@@ -401,8 +418,8 @@ util::Result<texture::Image> SceneRenderer::Render(const exporting::ExportScene&
     if (!textures)
         return textures.GetError();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, state.multisampled.Get());
-    glViewport(0, 0, GLsizei(settings.width), GLsizei(settings.height));
+    glBindFramebuffer(GL_FRAMEBUFFER, state.drawn.Get());
+    glViewport(0, 0, GLsizei(drawWidth), GLsizei(drawHeight));
     glEnable(GL_FRAMEBUFFER_SRGB);
     const Background& background = settings.background;
     if (background.transparent) {
@@ -468,21 +485,28 @@ util::Result<texture::Image> SceneRenderer::Render(const exporting::ExportScene&
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 
-    // Resolve the samples, then read the rows, which OpenGL gives bottom first.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, state.multisampled.Get());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, state.resolved.Get());
-    const auto w = GLint(settings.width), h = GLint(settings.height);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, state.resolved.Get());
+    // Resolve the samples (or read the supersampled pixels and halve them), then turn the
+    // rows, which OpenGL gives bottom first.
+    const auto w = GLint(drawWidth), h = GLint(drawHeight);
+    if (state.targetSamples > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, state.drawn.Get());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, state.resolved.Get());
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, state.resolved.Get());
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, state.drawn.Get());
+    }
     texture::Image image;
-    image.width = settings.width;
-    image.height = settings.height;
-    image.rgba.resize(std::size_t(settings.width) * settings.height * 4);
+    image.width = drawWidth;
+    image.height = drawHeight;
+    image.rgba.resize(std::size_t(drawWidth) * drawHeight * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (const GLenum error = glGetError(); error != GL_NO_ERROR)
         return GlFailure(error);
+    if (supersampled)
+        image = Halve(image);  // premultiplied over a transparent background, as resolved
     const std::size_t rowBytes = std::size_t(settings.width) * 4;
     for (std::uint32_t top = 0, bottom = settings.height - 1; top < bottom; ++top, --bottom) {
         std::swap_ranges(image.rgba.begin() + std::ptrdiff_t(top * rowBytes),

@@ -37,8 +37,8 @@ public:
     // The scene as the export writes it (node transforms applied, y-up, the materials' alpha
     // modes and the textures' pixels, kept or decoded from their PNG; the scene must have been
     // collected for a picture or for export) seen from the settings' side, with 4x
-    // multisampling. Opaque and cut-out surfaces are drawn
-    // first, then blended ones from back to front.
+    // multisampling or, where the settings ask for it, 2x2 supersampling. Opaque and cut-out
+    // surfaces are drawn first, then blended ones from back to front.
     util::Result<texture::Image> Render(const exporting::ExportScene& scene,
                                         const RenderSettings& settings);
 

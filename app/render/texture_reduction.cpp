@@ -33,7 +33,8 @@ const SrgbTables& Tables() {
     return tables;
 }
 
-// One halving; an odd last row or column is averaged with itself.
+}  // namespace
+
 texture::Image Halve(const texture::Image& image) {
     const SrgbTables& tables = Tables();
     texture::Image half;
@@ -61,8 +62,6 @@ texture::Image Halve(const texture::Image& image) {
     }
     return half;
 }
-
-}  // namespace
 
 texture::Image ReduceToFit(const texture::Image& image, std::uint32_t side) {
     side = std::max(side, 1u);

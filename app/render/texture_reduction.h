@@ -12,4 +12,9 @@ namespace zarnok::rendering {
 // pixels, so the texels past twice its size only cost uploading and making mipmaps of.
 texture::Image ReduceToFit(const texture::Image& image, std::uint32_t side);
 
+// One halving: each pixel of the result the mean of a 2x2 block (colours in linear light, alpha
+// as it is); an odd last row or column is averaged with itself. Also makes a picture drawn at
+// twice its size into its pixels, as a multisample resolve would.
+texture::Image Halve(const texture::Image& image);
+
 }  // namespace zarnok::rendering

@@ -116,19 +116,23 @@ TEST(SceneRender, HalfTransparentTexelsBlendOverWhatIsBehindThem) {
 
 TEST(SceneRender, TransparentBackgroundKeepsCoverageInAlpha) {
     RenderScene content({FrontQuad("quad", 0, 0, 0)}, {Solid(2, kRed)});
-    RenderSettings settings = Settings(View::Front);
-    settings.background = Background{0, 0, 0, true};
-    const Image image = Draw(content.Collect(AlphaChoice::Auto), settings);
-    EXPECT_EQ(At(image, 0, 0)[3], 0);
-    const Pixel inside = At(image, 32, 32);
-    EXPECT_EQ(inside[3], 255);
-    EXPECT_TRUE(Dominant(inside, 0));
-    // Along the quad's edge the samples are partly covered; their colour stays the quad's,
-    // not darkened towards the black of the empty background.
-    for (std::uint32_t x = 0; x < 64; ++x) {
-        const Pixel edge = At(image, x, 32);
-        if (edge[3] > 0 && edge[3] < 255) {
-            EXPECT_NEAR(edge[0], inside[0], 12) << "at x " << x;
+    for (const bool supersample : {false, true}) {
+        SCOPED_TRACE(supersample ? "supersampled" : "multisampled");
+        RenderSettings settings = Settings(View::Front);
+        settings.background = Background{0, 0, 0, true};
+        settings.supersample = supersample;
+        const Image image = Draw(content.Collect(AlphaChoice::Auto), settings);
+        EXPECT_EQ(At(image, 0, 0)[3], 0);
+        const Pixel inside = At(image, 32, 32);
+        EXPECT_EQ(inside[3], 255);
+        EXPECT_TRUE(Dominant(inside, 0));
+        // Along the quad's edge the samples are partly covered; their colour stays the quad's,
+        // not darkened towards the black of the empty background.
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            const Pixel edge = At(image, x, 32);
+            if (edge[3] > 0 && edge[3] < 255) {
+                EXPECT_NEAR(edge[0], inside[0], 12) << "at x " << x;
+            }
         }
     }
 }
@@ -199,9 +203,14 @@ TEST(SceneRender, OneRendererDrawsPicturesOfDifferentSizesInTurn) {
     const ExportScene scene = content.Collect(AlphaChoice::Auto);
     const Image first = Draw(scene, Settings(View::Iso, 48, 40));
     const Image other = Draw(scene, Settings(View::Front, 20, 30));
+    // Supersampled, this one is drawn at 48 x 40 too, with one sample a pixel.
+    RenderSettings half = Settings(View::Iso, 24, 20);
+    half.supersample = true;
+    const Image supersampled = Draw(scene, half);
     const Image again = Draw(scene, Settings(View::Iso, 48, 40));
     ASSERT_FALSE(first.rgba.empty());
     EXPECT_NE(first.rgba.size(), other.rgba.size());
+    EXPECT_EQ(supersampled.rgba.size(), std::size_t(24) * 20 * 4);
     EXPECT_EQ(first.rgba, again.rgba);
 }
 
@@ -314,6 +323,41 @@ TEST(SceneRender, DenseMeshDrawnWithMergedCornersLooksAsDrawnWhole) {
     const Image drawnWhole = Draw(scene, whole);
     ExpectLooksTheSame(merged, drawnWhole);
     EXPECT_NE(merged.rgba, drawnWhole.rgba) << "the corners should have been merged";
+}
+
+// Pictures of a dense textured sheet and of the cubes' hard edges, drawn with 2x2 supersampling
+// (as thumbnails are) and with 4x multisampling (as `zarnok render` draws).
+TEST(SceneRender, SupersampledPictureLooksAsMultisampled) {
+    RenderScene cubes(
+        {Cube("red", 1.5f, 0, 0), Cube("green", 0, 1.5f, 0), Cube("blue", 0, 0, 1.5f)},
+        {Solid(2, kRed), Solid(2, kGreen), Solid(2, kBlue)});
+    const ExportScene scenes[] = {TexturedNode(WavySheet(60), Gradient(64)),
+                                  cubes.Collect(AlphaChoice::Auto)};
+    for (const ExportScene& scene : scenes) {
+        for (const bool transparent : {false, true}) {
+            RenderSettings multisampled = Settings(View::Iso, 96, 96);
+            if (transparent)
+                multisampled.background = Background{0, 0, 0, true};
+            RenderSettings supersampled = multisampled;
+            supersampled.supersample = true;
+            const Image a = Draw(scene, multisampled);
+            const Image b = Draw(scene, supersampled);
+            ExpectLooksTheSame(a, b);
+            EXPECT_NE(a.rgba, b.rgba) << "the samples lie elsewhere, so some pixels differ";
+        }
+    }
+}
+
+// A thumbnail (supersampled, corners merged within three pixels) of a dense mesh against the
+// mesh drawn whole with multisampling.
+TEST(SceneRender, ThumbnailOfDenseMeshLooksAsDrawnWhole) {
+    const ExportScene scene = TexturedNode(WavySheet(300), Gradient(64));
+    RenderSettings thumbnail = zarnok::rendering::ThumbnailSettings();
+    ASSERT_TRUE(thumbnail.supersample);
+    thumbnail.background = kBackdrop;
+    RenderSettings whole = Settings(View::Iso, thumbnail.width, thumbnail.height);
+    whole.mergeWithinPixels = 0;
+    ExpectLooksTheSame(Draw(scene, thumbnail), Draw(scene, whole));
 }
 
 TEST(SceneRender, LargeTextureIsDrawnAsItsAverageInLinearLight) {

@@ -4,6 +4,7 @@
 
 namespace {
 
+using zarnok::rendering::Halve;
 using zarnok::rendering::ReduceToFit;
 using zarnok::texture::Image;
 
@@ -54,5 +55,41 @@ TEST(ReduceToFit, BlackAndWhiteAverageInLinearLight) {
         EXPECT_EQ(reduced.rgba[p + 3], 128) << "alpha is averaged as it is";
     }
 }
+
+// A 2x2 block becomes one pixel: colour levels averaged as light (sRGB decoded, averaged,
+// encoded again), alpha as it is; as a multisample resolve makes a pixel of its four samples.
+struct BlockCase {
+    std::uint8_t levels[4];  // grey, alpha 255 except as `alphas` says
+    std::uint8_t alphas[4];
+    std::uint8_t expectLevel, expectAlpha;
+};
+
+class Blocks : public testing::TestWithParam<BlockCase> {};
+
+TEST_P(Blocks, BecomeTheirMeanInLinearLight) {
+    const BlockCase& c = GetParam();
+    Image block;
+    block.width = block.height = 2;
+    for (int i = 0; i < 4; ++i)
+        block.rgba.insert(block.rgba.end(), {c.levels[i], c.levels[i], c.levels[i], c.alphas[i]});
+    const Image pixel = Halve(block);
+    ASSERT_EQ(pixel.width, 1u);
+    ASSERT_EQ(pixel.height, 1u);
+    EXPECT_EQ(pixel.rgba[0], c.expectLevel);
+    EXPECT_EQ(pixel.rgba[1], c.expectLevel);
+    EXPECT_EQ(pixel.rgba[2], c.expectLevel);
+    EXPECT_EQ(pixel.rgba[3], c.expectAlpha);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Blocks,
+    testing::Values(BlockCase{{90, 90, 90, 90}, {255, 255, 255, 255}, 90, 255},
+                    // Half of white's light is level 188, a quarter 137, three quarters 225.
+                    BlockCase{{0, 255, 255, 0}, {255, 255, 255, 255}, 188, 255},
+                    BlockCase{{255, 0, 0, 0}, {255, 255, 255, 255}, 137, 255},
+                    BlockCase{{255, 255, 255, 0}, {255, 255, 255, 255}, 225, 255},
+                    // An edge over a transparent background: colour premultiplied by coverage.
+                    BlockCase{{255, 255, 0, 0}, {255, 255, 0, 0}, 188, 128},
+                    BlockCase{{100, 100, 100, 100}, {0, 64, 128, 255}, 100, 112}));
 
 }  // namespace
