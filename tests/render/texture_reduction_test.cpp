@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BlockCase{{255, 255, 255, 0}, {255, 255, 255, 255}, 225, 255},
                     // An edge over a transparent background: colour premultiplied by coverage.
                     BlockCase{{255, 255, 0, 0}, {255, 255, 0, 0}, 188, 128},
-                    BlockCase{{100, 100, 100, 100}, {0, 64, 128, 255}, 100, 112}));
+                    BlockCase{{100, 100, 100, 100}, {0, 64, 128, 255}, 100, 112}),
+    [](const testing::TestParamInfo<BlockCase>& info) { return std::to_string(info.index); });
 
 }  // namespace
