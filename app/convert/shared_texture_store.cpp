@@ -78,6 +78,10 @@ void SharedTextureStore::Complete(exporting::TextureFile& texture, const std::st
 
     std::vector<std::uint8_t> bytes;
     texture::Image pixels;
+    // The pixels of this file handed out for an earlier picture, while the renderer keeps them.
+    std::shared_ptr<const texture::Image> drawn;
+    if (const auto earlier = drawn_.find(file); earlier != drawn_.end())
+        drawn = earlier->second.lock();
     TextureOutcome outcome = answer.outcome;
     if (answer.decode) {
         outcome = Decode(dds, answer.png, bytes, keepPixels_ ? &pixels : nullptr);
@@ -91,7 +95,7 @@ void SharedTextureStore::Complete(exporting::TextureFile& texture, const std::st
             else
                 bytes = std::move(read).Value();
         }
-        if (outcome.decoded && keepPixels_ && !texture::ConvertDds(dds, false, &pixels)) {
+        if (outcome.decoded && keepPixels_ && !drawn && !texture::ConvertDds(dds, false, &pixels)) {
             // The file decoded for the other worker: this cannot fail but for memory, and then
             // only the picture goes without (it has no pixels to draw).
             pixels = texture::Image();
@@ -106,8 +110,12 @@ void SharedTextureStore::Complete(exporting::TextureFile& texture, const std::st
         return;
     if (embed_)
         texture.png = std::move(bytes);
-    if (!pixels.rgba.empty())
+    if (!pixels.rgba.empty()) {
         texture.pixels = std::make_shared<const texture::Image>(std::move(pixels));
+        drawn_[file] = texture.pixels;
+    } else if (keepPixels_) {
+        texture.pixels = std::move(drawn);
+    }
     if (!embed_) {
         texture.sharedPng =
             fs::path(answer.png).lexically_relative(outputDirectory_).generic_string();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/convert/worker_channel.h"
@@ -13,7 +15,8 @@ namespace zarnok::convert {
 // wrote. Embedded exports (`embed`) take the PNG's bytes; the others refer to it by its path
 // relative to the output. With `keepPixels` (to draw the textures) each texture's decoded
 // pixels are kept too: those the PNG was made of where this worker decodes the file, else the
-// file decoded again, which is quicker than decoding the PNG.
+// file decoded again, which is quicker than decoding the PNG; pixels handed out before are
+// handed out again while the picture's renderer still keeps them (in its texture cache).
 class SharedTextureStore : public exporting::TextureStore {
 public:
     SharedTextureStore(WorkerChannel& channel, bool embed, bool keepPixels)
@@ -34,6 +37,7 @@ private:
     bool keepPixels_;
     std::string outputDirectory_;
     std::vector<std::pair<std::string, std::string>> used_;
+    std::unordered_map<std::string, std::weak_ptr<const texture::Image>> drawn_;
 };
 
 }  // namespace zarnok::convert

@@ -24,6 +24,13 @@ util::Result<GLuint> TextureCache::Get(std::shared_ptr<const texture::Image> pix
     if (image.width == 0 || image.height == 0 ||
         image.rgba.size() != std::size_t(image.width) * image.height * 4)
         return util::Fail(util::ErrorKind::Internal, "a texture without pixels of its size");
+    // The same pixels handed in again are found without reading them.
+    for (Entry& entry : entries_) {
+        if (entry.pixels == pixels && entry.fitSide == fitSide) {
+            entry.lastUse = ++uses_;
+            return entry.texture.Get();
+        }
+    }
     const std::size_t hash = HashOf(image.rgba);
     for (Entry& entry : entries_) {
         if (entry.hash == hash && entry.fitSide == fitSide && entry.pixels != nullptr &&
