@@ -36,7 +36,7 @@ RenderSettings ThumbnailSettings() {
     RenderSettings settings;
     settings.width = settings.height = 256;
     settings.supersample = true;
-    settings.mergeWithinPixels = 3.0;
+    settings.mergeWithinPixels = 4.0;
     return settings;
 }
 

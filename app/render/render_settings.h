@@ -38,7 +38,8 @@ struct RenderSettings {
 };
 
 // What `convert --gallery` draws of each model: 256 x 256, supersampled, corners merged within
-// three pixels (its pictures are small, and its models often dense).
+// four pixels (its pictures are small, and its models often dense: at 256 x 256 that stays
+// within the tolerance the pictures are tested to).
 RenderSettings ThumbnailSettings();
 
 // The largest side of a picture: at 4096 x 4096 the multisampled colour and depth buffers take
