@@ -23,9 +23,6 @@ using zarnok::rendering::RenderSettings;
 using zarnok::rendering::View;
 using zarnok::texture::Image;
 
-constexpr Pixel kRed{220, 20, 20, 255};
-constexpr Pixel kGreen{20, 220, 20, 255};
-constexpr Pixel kBlue{20, 20, 220, 255};
 constexpr Pixel kHalf{220, 220, 20, 128};
 constexpr Pixel kClear{20, 220, 220, 0};
 

@@ -16,6 +16,11 @@
 namespace render_testing {
 
 using Pixel = std::array<std::uint8_t, 4>;
+
+// Texel colours of the test scenes, each far from the others in every view and light.
+inline constexpr Pixel kRed{220, 20, 20, 255};
+inline constexpr Pixel kGreen{20, 220, 20, 255};
+inline constexpr Pixel kBlue{20, 20, 220, 255};
 using Texels = std::vector<std::uint8_t>;  // RGBA, top row first
 
 // An RGBA colour repeated over a square texture of `side` x `side`.

@@ -18,9 +18,6 @@ using zarnok::rendering::RenderSettings;
 using zarnok::rendering::View;
 using zarnok::texture::Image;
 
-constexpr Pixel kRed{220, 20, 20, 255};
-constexpr Pixel kGreen{20, 220, 20, 255};
-constexpr Pixel kBlue{20, 20, 220, 255};
 constexpr Pixel kWhite{255, 255, 255, 255};
 constexpr Background kBackdrop{0x50, 0x54, 0x5c, false};
 constexpr Pixel kBackdropPixel{0x50, 0x54, 0x5c, 255};
