@@ -216,15 +216,16 @@ TEST(OutputFiles, TemporariesLeftByARunThatWasKilledAreRemoved) {
 
 // The signal is sent when the export's first temporary appears. A signal that comes during the
 // renames waits for them, and one that comes too late finds the run over: every run must end
-// whole, and one of a few attempts must have been stopped while writing.
+// whole, and one of several attempts must have been stopped while writing (on a loaded machine
+// the test may see the temporary late, so the files are large and the attempts many).
 TEST(OutputFiles, AnInterruptedExportRemovesItsTemporaries) {
     TempContent content;
-    const std::string model = content.Write("meshes/heavy.model", Heavy(8));
+    const std::string model = content.Write("meshes/heavy.model", Heavy(16));
     const fs::path out = content.root.parent_path() / "out";
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         bool stoppedWhileWriting = false;
-        for (int attempt = 0; attempt < 5 && !stoppedWhileWriting; ++attempt) {
+        for (int attempt = 0; attempt < 12 && !stoppedWhileWriting; ++attempt) {
             fs::remove_all(out);
             fs::create_directories(out);
             const int watch = inotify_init1(IN_CLOEXEC);
