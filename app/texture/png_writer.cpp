@@ -1,6 +1,7 @@
 #include "app/texture/png_writer.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -88,6 +89,7 @@ util::Result<PngWriter> PngWriter::Start(std::uint32_t width, std::uint32_t heig
         png_set_filter(s.png, PNG_FILTER_TYPE_BASE,
                        settings.filters == PngFilters::PerRow ? PNG_ALL_FILTERS : PNG_FILTER_NONE);
         png_set_compression_level(s.png, settings.compressionLevel);
+        png_set_compression_strategy(s.png, settings.runsOnly ? Z_RLE : Z_DEFAULT_STRATEGY);
         png_write_info(s.png, s.info);
         // Rows come as RGBA; for RGB the encoder drops the fourth byte of each pixel.
         if (!settings.alpha)
@@ -185,7 +187,7 @@ util::Result<std::vector<std::uint8_t>> EncodePngQuickly(const Image& image) {
     if (util::Status usable = CheckPixels(image); !usable)
         return usable.GetError();
     util::Result<PngWriter> writer = PngWriter::Start(
-        image.width, image.height, {HasTransparency(image.rgba), PngFilters::PerRow, 1});
+        image.width, image.height, {HasTransparency(image.rgba), PngFilters::PerRow, 1, true});
     if (!writer)
         return writer.GetError();
     if (util::Status added = writer->AddRows(image.rgba, image.height); !added)

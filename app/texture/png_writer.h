@@ -25,6 +25,9 @@ struct PngSettings {
     bool alpha = true;
     PngFilters filters = PngFilters::PerRow;
     int compressionLevel = 6;  // zlib's: 9 packs tightest, 6 is its default
+    // zlib looks for repeats of the byte before only (Z_RLE): twice as quick as its fastest
+    // level, and tighter on filtered pictures of flat backgrounds.
+    bool runsOnly = false;
 };
 
 // Encodes an 8-bit image as a PNG file in memory, a few rows at a time, so that the pixels
@@ -77,9 +80,9 @@ bool HasTransparency(std::span<const std::uint8_t> rgba);
 // (Invalid) for an image without pixels or whose pixel buffer does not match its size.
 util::Result<std::vector<std::uint8_t>> EncodePng(const Image& image);
 
-// The image as a PNG made quickly rather than small: one encoding, filtered per row at zlib's
-// fastest level (a third of EncodePng's time for about a fifth more bytes on a rendered
-// picture), RGB when every pixel is opaque. For pictures written once, such as renders.
+// The image as a PNG made quickly rather than small: one encoding, filtered per row, packed as
+// runs (a fraction of EncodePng's time, for somewhat more bytes on a rendered picture), RGB
+// when every pixel is opaque. For pictures written once, such as renders.
 // Fails as EncodePng does.
 util::Result<std::vector<std::uint8_t>> EncodePngQuickly(const Image& image);
 
