@@ -203,16 +203,31 @@ int RunConvert(const ConvertOptions& options) {
     }
     const std::string reportPath =
         options.report.empty() ? (outDir / "zarnok-report.json").string() : options.report;
-    const ReportOptions reportOptions{options.format, options.includeLods, options.alpha,
-                                      options.strictTextures, options.smoothNormals};
+    // The program and the plug-ins are among what decides the outputs.
+    const std::string pluginDir =
+        fs::absolute(options.pluginDir.empty() ? DefaultPluginDirectory() : options.pluginDir)
+            .lexically_normal()
+            .string();
+    const ReportOptions reportOptions{options.format,
+                                      options.includeLods,
+                                      options.alpha,
+                                      options.strictTextures,
+                                      options.smoothNormals,
+                                      FileStamp::Of(OwnExecutable("zarnok")),
+                                      pluginDir,
+                                      PluginStamps(pluginDir)};
 
-    // What an earlier run with the same options made, by output.
+    // What an earlier run with the same options made, by output. A report that cannot be
+    // trusted as a whole is ignored, saying why; one entry that cannot is left out.
     std::map<std::string, FileResult> previous;
-    if (util::Result<ConvertReport> earlier = ReadReport(reportPath);
-        earlier && earlier->options == reportOptions) {
+    util::Result<ConvertReport> earlier =
+        ReadReport(reportPath, outDir,
+                   std::max<std::uint64_t>(kReportSizeLimit, jobs.size() * kReportBytesPerFile));
+    if (!earlier && earlier.GetError().kind != util::ErrorKind::NotFound)
+        PrintProblem(PathForTerminal(reportPath) + ": ignored: " + earlier.GetError().message);
+    if (earlier && earlier->options == reportOptions) {
         for (FileResult& file : earlier->files)
-            if (!file.outputs.empty())
-                previous.emplace(file.outputs.front(), std::move(file));
+            previous.emplace(file.outputs.front(), std::move(file));
     }
 
     const ProgressStyle style = options.quiet        ? ProgressStyle::Quiet

@@ -1,8 +1,10 @@
 #include "app/convert/convert_report.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <new>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "app/system.h"
 #include "util/text_encoding.h"
@@ -11,6 +13,7 @@ namespace zarnok::convert {
 namespace {
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -36,6 +39,83 @@ std::string OptionalString(const json& j, const char* key) {
     return it == j.end() || it->is_null() ? std::string() : it->get<std::string>();
 }
 
+// The length of the valid UTF-8 sequence that begins at text[i] (no overlong forms, no
+// surrogates, nothing past U+10FFFF), or 0.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+void AppendEscaped(std::string& out, unsigned char byte) {
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+}
+
+std::string PercentDecoded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+            HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+void WriteStamp(util::JsonWriter& out, const FileStamp& stamp, PathStyle style) {
+    out.BeginObject();
+    out.Key("path").String(EncodePath(stamp.path, style));
+    out.Key("exists").Bool(stamp.exists);
+    out.Key("modified").Int(stamp.modified);
+    out.Key("size").UInt(stamp.size);
+    out.EndObject();
+}
+
+// A stamp as written; `broken` is set when its size is negative.
+FileStamp StampFrom(const json& j, PathStyle style, bool& broken) {
+    FileStamp stamp;
+    stamp.path = DecodePath(j.at("path").get<std::string>(), style);
+    stamp.exists = j.at("exists").get<bool>();
+    stamp.modified = j.at("modified").get<std::int64_t>();
+    const json& size = j.at("size");
+    broken = broken || !size.is_number_unsigned();
+    stamp.size = size.get<std::uint64_t>();
+    return stamp;
+}
+
 void WriteOptions(util::JsonWriter& out, const ReportOptions& options) {
     out.BeginObject();
     out.Key("format").String(options.format);
@@ -43,10 +123,35 @@ void WriteOptions(util::JsonWriter& out, const ReportOptions& options) {
     out.Key("alpha").String(options.alpha);
     out.Key("strictTextures").Bool(options.strictTextures);
     out.Key("smoothNormals").Bool(options.smoothNormals);
+    out.Key("program");
+    WriteStamp(out, options.program, PathStyle::Text);
+    out.Key("pluginDir").String(EncodePath(options.pluginDir, PathStyle::Text));
+    out.Key("plugins").BeginArray();
+    for (const FileStamp& plugin : options.plugins)
+        WriteStamp(out, plugin, PathStyle::Text);
+    out.EndArray();
     out.EndObject();
 }
 
-FileResult FileResultFrom(const json& j, PathStyle style) {
+ReportOptions OptionsFrom(const json& o) {
+    ReportOptions options;
+    options.format = o.at("format").get<std::string>();
+    options.includeLods = o.at("includeLods").get<bool>();
+    options.alpha = o.at("alpha").get<std::string>();
+    options.strictTextures = o.at("strictTextures").get<bool>();
+    options.smoothNormals = o.at("smoothNormals").get<bool>();
+    // A negative size compares unequal with every real stamp, which is all it needs to do.
+    bool ignored = false;
+    options.program = StampFrom(o.at("program"), PathStyle::Text, ignored);
+    options.pluginDir = DecodePath(o.at("pluginDir").get<std::string>(), PathStyle::Text);
+    for (const json& plugin : o.at("plugins"))
+        options.plugins.push_back(StampFrom(plugin, PathStyle::Text, ignored));
+    return options;
+}
+
+// A file result as written; `broken` is set when a count or size is negative (the types are
+// checked by the json library, which throws).
+FileResult FileResultFrom(const json& j, PathStyle style, bool& broken) {
     const auto path = [style](const json& value) {
         return DecodePath(value.get<std::string>(), style);
     };
@@ -59,6 +164,8 @@ FileResult FileResultFrom(const json& j, PathStyle style) {
     result.cause = OptionalString(j, "cause");
     if (const std::string from = OptionalString(j, "renamedFrom"); !from.empty())
         result.renamedFrom = DecodePath(from, style);
+    broken =
+        broken || !j.at("objects").is_number_unsigned() || !j.at("polygons").is_number_unsigned();
     result.objects = j.at("objects").get<std::int64_t>();
     result.polygons = j.at("polygons").get<std::int64_t>();
     for (const json& file : j.at("filesRead"))
@@ -73,55 +180,118 @@ FileResult FileResultFrom(const json& j, PathStyle style) {
             use.png = DecodePath(png, style);
         result.textures.push_back(std::move(use));
     }
-    for (const json& dependency : j.at("dependencies")) {
-        FileStamp stamp;
-        stamp.path = path(dependency.at("path"));
-        stamp.exists = dependency.at("exists").get<bool>();
-        stamp.modified = dependency.at("modified").get<std::int64_t>();
-        stamp.size = dependency.at("size").get<std::uint64_t>();
-        result.dependencies.push_back(std::move(stamp));
-    }
+    for (const json& dependency : j.at("dependencies"))
+        result.dependencies.push_back(StampFrom(dependency, style, broken));
     if (const std::string thumbnail = OptionalString(j, "thumbnail"); !thumbnail.empty())
         result.thumbnail = DecodePath(thumbnail, style);
     result.seconds = j.at("seconds").get<double>();
     return result;
 }
 
+// Whether `path` is absolute and, lexically normal, strictly below `base` (itself lexically
+// normal); if so, it is made lexically normal. A NUL would cut the path short where the
+// system reads it, after the check, so a path holding one is refused.
+bool MadeInside(std::string& path, const fs::path& base) {
+    if (path.find('\0') != std::string::npos)
+        return false;
+    const fs::path given(path);
+    if (!given.is_absolute())
+        return false;
+    const fs::path normal = given.lexically_normal();
+    const fs::path relative = normal.lexically_relative(base);
+    if (relative.empty() || relative == "." || *relative.begin() == "..")
+        return false;
+    path = normal.string();
+    return true;
+}
+
+// The schema's rules for an entry, and every path the run writes below OUTDIR (texture PNGs
+// below OUTDIR/textures).
+bool FollowsTheRules(FileResult& file, const fs::path& outDir) {
+    if (file.status != kConverted && file.status != kUpToDate && file.status != kFailed)
+        return false;
+    if (file.status != kFailed && !file.cause.empty())
+        return false;
+    if (file.objects < 0 || file.polygons < 0 || !std::isfinite(file.seconds) || file.seconds < 0 ||
+        file.outputs.empty())
+        return false;
+    for (const std::string* path : {&file.input, &file.relative, &file.renamedFrom}) {
+        if (path->find('\0') != std::string::npos)
+            return false;
+    }
+    for (std::string& output : file.outputs) {
+        if (!MadeInside(output, outDir))
+            return false;
+    }
+    if (!file.thumbnail.empty() && !MadeInside(file.thumbnail, outDir))
+        return false;
+    const fs::path textures = outDir / "textures";
+    for (TextureUse& texture : file.textures) {
+        if (texture.file.find('\0') != std::string::npos ||
+            (!texture.png.empty() && !MadeInside(texture.png, textures)))
+            return false;
+    }
+    for (const FileRead& read : file.filesRead) {
+        if (read.path.find('\0') != std::string::npos)
+            return false;
+    }
+    for (const FileStamp& stamp : file.dependencies) {
+        if (stamp.path.find('\0') != std::string::npos)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
+std::vector<FileStamp> PluginStamps(const std::string& directory) {
+    // The plug-in libraries' extension, as the program loads them.
+    constexpr std::string_view kPluginExtension = ".dli";
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
+        if (entry.path().extension() == kPluginExtension)
+            paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    std::vector<FileStamp> stamps;
+    for (const std::string& path : paths)
+        stamps.push_back(FileStamp::Of(path));
+    return stamps;
+}
+
 std::string EncodePath(const std::string& path, PathStyle style) {
-    if (style == PathStyle::Text)
-        return util::PathToUtf8(path);
     std::string out;
     out.reserve(path.size());
+    if (style == PathStyle::Text) {
+        if (!path.starts_with('%') && util::IsValidUtf8(path))
+            return path;
+        out += '%';
+        for (std::size_t i = 0; i < path.size();) {
+            const std::size_t length = path[i] == '%' ? 0 : Utf8SequenceAt(path, i);
+            if (length == 0) {
+                AppendEscaped(out, static_cast<unsigned char>(path[i++]));
+            } else {
+                out.append(path, i, length);
+                i += length;
+            }
+        }
+        return out;
+    }
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 || c == '%') {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
+        if (byte >= 0x80 || c == '%')
+            AppendEscaped(out, byte);
+        else
             out += c;
-        }
     }
     return out;
 }
 
 std::string DecodePath(const std::string& text, PathStyle style) {
     if (style == PathStyle::Text)
-        return text;
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-            HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+        return text.starts_with('%') ? PercentDecoded(std::string_view(text).substr(1)) : text;
+    return PercentDecoded(text);
 }
 
 FileStamp FileStamp::Of(const std::string& path) {
@@ -174,14 +344,8 @@ void WriteFileResult(util::JsonWriter& out, const FileResult& result, PathStyle 
     }
     out.EndArray();
     out.Key("dependencies").BeginArray();
-    for (const FileStamp& stamp : result.dependencies) {
-        out.BeginObject();
-        out.Key("path").String(path(stamp.path));
-        out.Key("exists").Bool(stamp.exists);
-        out.Key("modified").Int(stamp.modified);
-        out.Key("size").UInt(stamp.size);
-        out.EndObject();
-    }
+    for (const FileStamp& stamp : result.dependencies)
+        WriteStamp(out, stamp, style);
     out.EndArray();
     out.Key("thumbnail");
     WriteOptional(out, result.thumbnail.empty() ? "" : path(result.thumbnail));
@@ -191,7 +355,11 @@ void WriteFileResult(util::JsonWriter& out, const FileResult& result, PathStyle 
 
 util::Result<FileResult> ParseFileResult(const std::string& text, PathStyle style) {
     try {
-        return FileResultFrom(json::parse(text), style);
+        bool broken = false;
+        FileResult result = FileResultFrom(json::parse(text), style, broken);
+        if (broken)
+            return util::Fail(util::ErrorKind::Invalid, "bad file result: a negative count");
+        return result;
     } catch (const json::exception& error) {
         return util::Fail(util::ErrorKind::Invalid,
                           std::string("bad file result: ") + error.what());
@@ -228,28 +396,84 @@ std::string ReportToJson(const ConvertReport& report) {
     return out.Take() + "\n";
 }
 
-util::Result<ConvertReport> ReadReport(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return util::Fail(util::ErrorKind::NotFound, path + ": no report");
-    std::stringstream text;
-    text << in.rdbuf();
+util::Result<ConvertReport> ReportFromText(std::string_view text, const fs::path& outDir) {
+    std::error_code error;
+    const fs::path base = fs::absolute(outDir, error).lexically_normal();
+    if (error || base.empty())
+        return util::Fail(util::ErrorKind::Invalid, "no output folder to check it against");
     try {
-        const json j = json::parse(text.str());
+        // Each entry is checked and kept as it ends, and dropped from the parsed tree, so that
+        // reading holds one entry's tree at a time beside what is kept.
+        std::vector<FileResult> files;
+        std::string topKey;
+        const json::parser_callback_t entries = [&](int depth, json::parse_event_t event,
+                                                    json& parsed) {
+            if (depth == 1 && event == json::parse_event_t::key)
+                topKey = parsed.get<std::string>();
+            if (depth != 2 || event != json::parse_event_t::object_end || topKey != "files")
+                return true;
+            bool broken = false;
+            FileResult file = FileResultFrom(parsed, PathStyle::Text, broken);
+            if (!broken && FollowsTheRules(file, base))
+                files.push_back(std::move(file));
+            return false;
+        };
+        const json j = json::parse(text.begin(), text.end(), entries);
         if (j.at("format") != kReportFormat || j.at("version") != kReportVersion)
-            return util::Fail(util::ErrorKind::Invalid, path + ": a report of another version");
+            return util::Fail(util::ErrorKind::Invalid,
+                              "written by another version of the program");
+        if (!j.at("files").is_array() || !j.at("files").empty())
+            return util::Fail(util::ErrorKind::Invalid, "damaged: its files are not entries");
         ConvertReport report;
-        const json& o = j.at("options");
-        report.options.format = o.at("format").get<std::string>();
-        report.options.includeLods = o.at("includeLods").get<bool>();
-        report.options.alpha = o.at("alpha").get<std::string>();
-        report.options.strictTextures = o.at("strictTextures").get<bool>();
-        report.options.smoothNormals = o.at("smoothNormals").get<bool>();
-        for (const json& file : j.at("files"))
-            report.files.push_back(FileResultFrom(file, PathStyle::Text));
+        report.options = OptionsFrom(j.at("options"));
+        report.files = std::move(files);
         return report;
-    } catch (const json::exception& error) {
-        return util::Fail(util::ErrorKind::Invalid, path + ": damaged report: " + error.what());
+    } catch (const json::parse_error& bad) {
+        return util::Fail(util::ErrorKind::Invalid,
+                          "damaged: not JSON at byte " + std::to_string(bad.byte));
+    } catch (const json::exception& bad) {
+        return util::Fail(util::ErrorKind::Invalid, std::string("damaged: ") + bad.what());
+    } catch (const std::bad_alloc&) {
+        return util::Fail(util::ErrorKind::TooLarge, "not enough memory to read it");
+    }
+}
+
+util::Result<ConvertReport> ReadReport(const std::string& path, const fs::path& outDir,
+                                       std::uint64_t sizeLimit) {
+    // Only a regular file is opened: a FIFO would hang the open or the read, a device (a link
+    // to /dev/zero) never end.
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found)
+        return util::Fail(util::ErrorKind::NotFound, "no report");
+    if (error)
+        return util::Fail(util::ErrorKind::NotReadable, error.message());
+    if (status.type() != fs::file_type::regular)
+        return util::Fail(util::ErrorKind::NotReadable, "not a regular file");
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error)
+        return util::Fail(util::ErrorKind::NotReadable, error.message());
+    if (size > sizeLimit) {
+        const bool inMib = sizeLimit % (std::uint64_t{1} << 20) == 0;
+        return util::Fail(util::ErrorKind::TooLarge,
+                          "larger than " + std::to_string(inMib ? sizeLimit >> 20 : sizeLimit) +
+                              (inMib ? " MiB" : " bytes"));
+    }
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return util::Fail(util::ErrorKind::NotReadable, "cannot be opened");
+        // One byte more than it had, to see a file that grew since (read no further).
+        std::string text(static_cast<std::size_t>(size) + 1, '\0');
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        if (in.bad())
+            return util::Fail(util::ErrorKind::NotReadable, "cannot be read");
+        if (static_cast<std::uint64_t>(in.gcount()) > size)
+            return util::Fail(util::ErrorKind::NotReadable, "changed while it was read");
+        text.resize(static_cast<std::size_t>(in.gcount()));
+        return ReportFromText(text, outDir);
+    } catch (const std::bad_alloc&) {
+        return util::Fail(util::ErrorKind::TooLarge, "not enough memory to read it");
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,12 @@ namespace zarnok::convert {
 // The report's format; readers check it before trusting anything else in the file. The schema
 // is app/convert/convert_report.schema.json.
 inline constexpr const char* kReportFormat = "zarnok-convert-report";
-inline constexpr int kReportVersion = 1;
+inline constexpr int kReportVersion = 2;
 
-// How paths are written: as text for people and for the report (UTF-8, bytes that are not
-// decoded as the host's code page), or exactly, for the pipe between the program and its
-// workers ('%' and bytes past ASCII percent-encoded).
+// How paths are written. Text, for the report: a path that is valid UTF-8 and does not begin
+// with '%' as it is; any other path as '%' and then the path with '%' and each byte that is not
+// part of valid UTF-8 written %XX, so that the raw bytes of every name come back. Exact, for
+// the pipe between the program and its workers: '%' and bytes past ASCII percent-encoded.
 enum class PathStyle { Text, Exact };
 
 std::string EncodePath(const std::string& path, PathStyle style);
@@ -82,9 +84,18 @@ struct ReportOptions {
     std::string alpha;
     bool strictTextures = false;
     bool smoothNormals = false;
+    // What made the outputs: the program's executable and the plug-in folder with each of its
+    // libraries, as they were (the program has no version number of its own; a rebuilt one has
+    // another stamp).
+    FileStamp program;
+    std::string pluginDir;
+    std::vector<FileStamp> plugins;
 
     bool operator==(const ReportOptions&) const = default;
 };
+
+// The stamps of the plug-in libraries in `directory`, in name order.
+std::vector<FileStamp> PluginStamps(const std::string& directory);
 
 struct ConvertReport {
     ReportOptions options;
@@ -95,8 +106,26 @@ struct ConvertReport {
 };
 
 std::string ReportToJson(const ConvertReport& report);
-// A report written by an earlier run; an error when the file is missing, damaged or of
-// another format or version.
-util::Result<ConvertReport> ReadReport(const std::string& path);
+
+// The largest report read by default, and how much larger it may be for each file of a run.
+inline constexpr std::uint64_t kReportSizeLimit = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kReportBytesPerFile = std::uint64_t{16} << 10;
+
+// A report written by an earlier run into `outDir`. An error (NotFound when there is none,
+// otherwise a one-line reason) when it is not a regular file (a FIFO or device in its place is
+// not opened for reading, so it cannot hang or grow), is larger than `sizeLimit`, is damaged,
+// of another format or version, or needs more memory than there is.
+//
+// What it returns can be trusted as far as this goes: every entry follows the schema's rules
+// (a known status, no cause unless failed, counts and times not negative, at least one output),
+// and every path the run writes (outputs, thumbnail, texture PNGs) is absolute and, once
+// lexically normal (as it is returned), lies strictly below `outDir`, a texture's PNG strictly
+// below `outDir`/textures. An entry that breaks any of these is left out, as if absent, so its
+// file converts again. Paths are not checked against links inside `outDir`.
+util::Result<ConvertReport> ReadReport(const std::string& path, const std::filesystem::path& outDir,
+                                       std::uint64_t sizeLimit = kReportSizeLimit);
+// The same for a report's text already read.
+util::Result<ConvertReport> ReportFromText(std::string_view text,
+                                           const std::filesystem::path& outDir);
 
 }  // namespace zarnok::convert

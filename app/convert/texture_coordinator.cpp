@@ -52,11 +52,18 @@ std::string TextureCoordinator::PngPathFor(const std::string& file) {
 }
 
 void TextureCoordinator::Keep(const std::string& file, const std::string& png) {
-    const fs::path relative = fs::path(png).lexically_relative(store_);
-    if (relative.empty() || *relative.begin() == ".." || entries_.count(file) != 0)
+    // The path comes from a report anyone can edit, and the PNG is written again there: only
+    // an absolute path strictly below the store, once lexically normal, is taken (a NUL would
+    // cut it short after the check).
+    const fs::path given(png);
+    if (png.find('\0') != std::string::npos || !given.is_absolute() || entries_.count(file) != 0)
+        return;
+    const fs::path normal = given.lexically_normal();
+    const fs::path relative = normal.lexically_relative(fs::path(store_).lexically_normal());
+    if (relative.empty() || relative == "." || *relative.begin() == "..")
         return;
     if (takenPngs_.insert(util::AsciiLower(relative.string())).second)
-        entries_[file].png = png;
+        entries_[file].png = normal.string();
 }
 
 std::optional<TextureAnswer> TextureCoordinator::Ask(int worker, const std::string& file) {
