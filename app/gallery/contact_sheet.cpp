@@ -38,6 +38,8 @@ std::string Folder(const std::string& relative) {
     return slash == std::string::npos ? std::string() : relative.substr(0, slash);
 }
 
+// Every card has the same height (its texts are cut to a fixed number of lines, the whole
+// text in a tooltip), so that the script can lay out only the rows in view.
 constexpr const char* kStyle = R"(
 body { font: 14px system-ui, sans-serif; margin: 0; background: #23252b; color: #e8e8ea; }
 header { position: sticky; top: 0; display: flex; gap: 12px; align-items: center; padding: 10px 16px;
@@ -52,10 +54,14 @@ main { display: grid; grid-template-columns: repeat(auto-fill, minmax(220px, 1fr
 .card.missing { border-color: #d4a017; }
 .card .picture { display: block; aspect-ratio: 1; background: #50545c; }
 .card img { width: 100%; height: 100%; object-fit: contain; display: block; }
-.card .text { padding: 6px 8px; }
-.card .name { font-weight: 600; word-break: break-all; }
-.card .path { color: #aab; font-size: 12px; word-break: break-all; }
-.card .mark { font-size: 12px; margin-top: 4px; }
+.card .text { padding: 6px 8px; height: 88px; overflow: hidden; line-height: 17px; }
+.card .text > div { overflow: hidden; }
+.card .name { font-weight: 600; white-space: nowrap; text-overflow: ellipsis; }
+.card .path { color: #aab; font-size: 12px; line-height: 15px; max-height: 30px;
+  word-break: break-all; display: -webkit-box; -webkit-box-orient: vertical;
+  -webkit-line-clamp: 2; }
+.card .counts { white-space: nowrap; text-overflow: ellipsis; }
+.card .mark { font-size: 12px; margin-top: 4px; white-space: nowrap; text-overflow: ellipsis; }
 .card.failed .mark { color: #ff7b6b; }
 .card.missing .mark { color: #f5c542; }
 .card .nopicture { display: flex; align-items: center; justify-content: center; height: 100%;
@@ -63,43 +69,125 @@ main { display: grid; grid-template-columns: repeat(auto-fill, minmax(220px, 1fr
 a { color: #8cc4ff; }
 )";
 
-constexpr const char* kScript = R"(
+// The cards' markup waits in a script block of type text/html, which the browser keeps as
+// text without parsing it (no '<' of a name can close it: every one is escaped). The script
+// reads the cards' data attributes from that text once, into a lower-cased search index and
+// sort orders, and turns into elements only the cards in view (and two rows either side),
+// kept in <main>, whose padding stands for the rest. A keystroke filters the index and swaps
+// the few cards in view.
+constexpr const char* kScript = R"script(
+(() => {
 const main = document.querySelector('main');
-const cards = Array.from(main.children);
 const search = document.getElementById('search');
 const sort = document.getElementById('sort');
 const count = document.getElementById('count');
+const markup = document.getElementById('cards').text;
+// The opening tag of each card, as the program writes it.
+const opening = /<div class="(?:card)[^"]*" data-name="([^"]*)" data-path="([^"]*)" data-folder="([^"]*)" data-polygons="(-?\d+)">/g;
+const entities = { '&amp;': '&', '&lt;': '<', '&gt;': '>', '&quot;': '"', '&#39;': "'" };
+const text = (value) => value.includes('&') ? value.replace(/&(amp|lt|gt|quot|#39);/g, (e) => entities[e]) : value;
+const starts = [], paths = [], lower = [], names = [], folders = [], numbers = [];
+for (let found; (found = opening.exec(markup));) {
+  starts.push(found.index);
+  names.push(text(found[1]));
+  paths.push(text(found[2]));
+  folders.push(text(found[3]));
+  numbers.push(Number(found[4]));
+}
+const total = starts.length;
+starts.push(markup.length);
+for (let i = 0; i < total; i++) lower.push(paths[i].toLowerCase());
+const polygons = Float64Array.from(numbers);
+// Each card's element, made the first time it comes into view and kept.
+const cards = new Array(total);
+const parser = document.createElement('template');
+function card(i) {
+  if (!cards[i]) {
+    parser.innerHTML = markup.slice(starts[i], starts[i + 1]);
+    cards[i] = parser.content.firstElementChild;
+    cards[i].remove();
+  }
+  return cards[i];
+}
+// The same order as localeCompare, at a fraction of its cost.
+const compare = new Intl.Collator().compare;
+const by = {
+  name: (a, b) => compare(names[a], names[b]) || compare(paths[a], paths[b]),
+  polygons: (a, b) => polygons[b] - polygons[a] || compare(paths[a], paths[b]),
+  folder: (a, b) => compare(folders[a], folders[b]) || compare(names[a], names[b]),
+};
+const orders = {};
+function ordered(key) {
+  if (!orders[key]) orders[key] = Array.from({ length: total }, (_, i) => i).sort(by[key]);
+  return orders[key];
+}
+let order = ordered(sort.value);
+let shown = order;
+// The grid as laid out: columns, the height of a row and the gap below it, <main>'s padding.
+let columns = 1, rowHeight = 0, gap = 0, padding = 0;
+function measure() {
+  const style = getComputedStyle(main);
+  columns = Math.max(1, style.gridTemplateColumns.split(' ').length);
+  gap = parseFloat(style.rowGap) || 0;
+  padding = parseFloat(style.paddingLeft) || 0;
+  const card = main.firstElementChild;
+  if (card) rowHeight = card.getBoundingClientRect().height;
+}
+function place(wanted) {
+  const keep = new Set(wanted);
+  for (let child = main.firstElementChild; child;) {
+    const next = child.nextElementSibling;
+    if (!keep.has(child)) child.remove();
+    child = next;
+  }
+  let at = main.firstElementChild;
+  for (const card of wanted) {
+    if (card === at) at = at.nextElementSibling;
+    else main.insertBefore(card, at);
+  }
+}
+function render() {
+  if (!rowHeight) {
+    // Not measured yet: a first screenful, to measure by.
+    place(shown.slice(0, 60).map(card));
+    measure();
+    if (!rowHeight) return;
+  }
+  const rows = Math.ceil(shown.length / columns);
+  const stride = rowHeight + gap;
+  const top = main.getBoundingClientRect().top + scrollY + padding;
+  const view = Math.min(scrollY, Math.max(0, top + rows * stride + padding - innerHeight));
+  const first = Math.max(0, Math.floor((view - top) / stride) - 2);
+  const last = Math.max(first, Math.min(rows, Math.ceil((view + innerHeight - top) / stride) + 2));
+  main.style.paddingTop = padding + first * stride + 'px';
+  main.style.paddingBottom = padding + (rows - last) * stride + 'px';
+  const wanted = [];
+  for (let k = first * columns; k < Math.min(shown.length, last * columns); k++)
+    wanted.push(card(shown[k]));
+  place(wanted);
+}
 function filter() {
   const words = search.value.toLowerCase().split(/\s+/).filter(w => w);
-  let shown = 0;
-  for (const card of cards) {
-    const path = card.dataset.path.toLowerCase();
-    const visible = words.every(w => path.includes(w));
-    card.hidden = !visible;
-    if (visible) shown++;
-  }
-  count.textContent = shown + ' of ' + cards.length;
+  shown = words.length ? order.filter(i => words.every(w => lower[i].includes(w))) : order;
+  count.textContent = shown.length + ' of ' + total;
+  render();
 }
-function order() {
-  const key = sort.value;
-  const by = {
-    name: (a, b) => a.dataset.name.localeCompare(b.dataset.name) ||
-                    a.dataset.path.localeCompare(b.dataset.path),
-    polygons: (a, b) => Number(b.dataset.polygons) - Number(a.dataset.polygons) ||
-                        a.dataset.path.localeCompare(b.dataset.path),
-    folder: (a, b) => a.dataset.folder.localeCompare(b.dataset.folder) ||
-                      a.dataset.name.localeCompare(b.dataset.name),
-  }[key];
-  const sorted = cards.slice().sort(by);
-  const fragment = document.createDocumentFragment();
-  for (const card of sorted) fragment.appendChild(card);
-  main.appendChild(fragment);
+let frame = 0;
+function later() {
+  if (!frame) frame = requestAnimationFrame(() => { frame = 0; render(); });
 }
 search.addEventListener('input', filter);
-sort.addEventListener('change', order);
-order();
+sort.addEventListener('change', () => { order = ordered(sort.value); filter(); });
+addEventListener('scroll', later, { passive: true });
+addEventListener('resize', () => { measure(); render(); });
+// Titles show the whole text of lines cut short.
+main.addEventListener('mouseover', (event) => {
+  const text = event.target.closest('.text > div');
+  if (text && !text.title) text.title = text.textContent;
+});
 filter();
-)";
+})();
+)script";
 
 void AppendCard(std::string& html, const Card& card) {
     std::string classes = "card";
@@ -145,10 +233,12 @@ std::string ContactSheetHtml(std::span<const Card> cards, const std::string& tit
         "</h1><input id=\"search\" type=\"search\" placeholder=\"Filter by path\" "
         "autofocus><label>Sort by <select id=\"sort\"><option value=\"name\">name</option>"
         "<option value=\"polygons\">polygons</option><option value=\"folder\">folder</option>"
-        "</select></label><span id=\"count\"></span></header>\n<main>\n";
+        "</select></label><span id=\"count\"></span></header>\n<main></main>\n"
+        "<noscript>The cards are shown by the page's script.</noscript>\n"
+        "<script type=\"text/html\" id=\"cards\">\n";
     for (const Card& card : cards)
         AppendCard(html, card);
-    html += "</main>\n<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";
+    html += "</script>\n<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";
     return html;
 }
 

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The contact sheet of a converted tree, opened from disk in headless Chromium: every picture
 # loads, nothing else is fetched, no script error, the failed file is marked, sorting and the
-# search box work. A second run keeps the pictures of files that are up to date.
-#   contact_sheet_browser_test.sh ZARNOK SOURCE_DIR ARTIFACT_DIR
+# search box work. A second run keeps the pictures of files that are up to date. Then a sheet
+# of 20,000 generated cards (from SHEET_OF_CARDS) is searched key by key and sorted, the cards
+# on screen checked, and the times the page took printed (first card on screen, each keystroke
+# and sort through the next frame: figures to compare, not judged here).
+#   contact_sheet_browser_test.sh ZARNOK SOURCE_DIR ARTIFACT_DIR SHEET_OF_CARDS
 set -euo pipefail
-zarnok=$1 source=$2 artifacts=$3
+zarnok=$1 source=$2 artifacts=$3 sheet_of_cards=$4
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -48,3 +51,8 @@ after=$(stat -c '%n %Y.%y' "$work"/out/thumbnails/meshes/*.png)
 [ "$before" = "$after" ] || { echo "pictures were drawn again"; exit 1; }
 [ "$(grep -c '<img ' "$work/out/index.html")" -eq 3 ] || { echo "pictures left the sheet"; exit 1; }
 echo "contact sheet checked; screenshot in $artifacts/contact-sheet.png"
+
+"$sheet_of_cards" "$work/large" 20000
+node "$here/browser/check_large_sheet.js" "$work/large/index.html" "$work/large/cards.json" |
+    tee "$artifacts/contact-sheet-20000.json"
+echo "sheet of 20,000 cards checked; its times in $artifacts/contact-sheet-20000.json"

@@ -25,6 +25,8 @@ TEST(ContactSheet, NamesAndPathsCannotBreakThePage) {
     const std::string html = ContactSheetHtml(std::vector<Card>{card}, "<title>");
 
     EXPECT_EQ(Count(html, "<script>"), 1u);  // the page's own
+    // The cards wait as text in a script block: the name's "</script>" must not end it.
+    EXPECT_EQ(Count(html, "</script>"), 2u);
     EXPECT_EQ(html.find("<img src=x"), std::string::npos);
     EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;&quot;&#39;&amp;.model"),
               std::string::npos);
@@ -35,8 +37,15 @@ TEST(ContactSheet, NamesAndPathsCannotBreakThePage) {
 }
 
 TEST(ContactSheet, CardsSayWhatBecameOfTheirFiles) {
-    Card converted{"crate.model", "props/crate.model", "props/crate.glb",
-                   "thumbnails/props/crate.png", 3, 1200, 0, false, ""};
+    Card converted{"crate.model",
+                   "props/crate.model",
+                   "props/crate.glb",
+                   "thumbnails/props/crate.png",
+                   3,
+                   1200,
+                   0,
+                   false,
+                   ""};
     Card missing{"barrel.model", "props/barrel.model", "props/barrel.glb", "", 1, 64, 2, false, ""};
     Card failed{"bad.model", "bad.model", "", "", 0, 0, 0, true, "not a model file"};
     const std::string html = ContactSheetHtml(std::vector<Card>{converted, missing, failed}, "t");
@@ -53,6 +62,29 @@ TEST(ContactSheet, CardsSayWhatBecameOfTheirFiles) {
     EXPECT_NE(html.find("failed: not a model file"), std::string::npos);
     // A failed file has nothing to link to.
     EXPECT_EQ(Count(html, "<a class=\"picture\""), 2u);
+}
+
+// The page's script finds each card by its opening tag, attributes in this order, in the block
+// of text it turns into elements as they come into view.
+TEST(ContactSheet, CardsWaitAsTextForThePagesScript) {
+    Card crate{"crate.model", "props/crate.model", "props/crate.glb", "", 3, 1200, 0, false, ""};
+    Card failed{"bad.model", "bad.model", "", "", 0, 0, 0, true, "not a model file"};
+    const std::string html = ContactSheetHtml(std::vector<Card>{crate, failed}, "t");
+
+    const std::size_t block = html.find("<script type=\"text/html\" id=\"cards\">");
+    const std::size_t first = html.find(
+        "<div class=\"card\" data-name=\"crate.model\" data-path=\"props/crate.model\" "
+        "data-folder=\"props\" data-polygons=\"1200\">");
+    const std::size_t second = html.find(
+        "<div class=\"card failed\" data-name=\"bad.model\" data-path=\"bad.model\" "
+        "data-folder=\"\" data-polygons=\"0\">");
+    ASSERT_NE(block, std::string::npos);
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(block, first);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, html.find("</script>", block));
+    EXPECT_EQ(html.find("<main></main>"), html.find("<main>"));  // filled by the script
 }
 
 }  // namespace
