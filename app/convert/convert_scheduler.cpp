@@ -15,8 +15,14 @@ namespace zarnok::convert {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
 constexpr int kPollMs = 100;
 constexpr int kStopGraceMs = 2000;
+
+// A turn of the loop takes about kPollMs. A much longer one means the program did not run (it
+// was stopped: SIGSTOP, Ctrl-Z, a suspended machine); no more than this is charged to the jobs
+// for it, so that pausing a run fails no file.
+constexpr Seconds kLongestTurn{1.0};
 
 // A worker gets its next job while it still works on one, so that it never waits for the
 // program between files.
@@ -33,8 +39,13 @@ struct Slot {
     WorkerProcess process;
     bool running = false;
     std::deque<std::size_t> jobs;  // the one it works on first, then the one waiting in its pipe
-    Clock::time_point started{};   // when it began the first
     Share share;
+    // The time limit is on a file's own work: neither waiting for another worker's decode nor
+    // decoding a texture that other files share counts. A decode has a limit of its own.
+    Seconds worked{};      // on the first job, its own work
+    bool waiting = false;  // for another worker's decode
+    bool decoding = false;
+    Seconds decoded{};  // on the texture it decodes
 };
 
 class Pool {
@@ -55,6 +66,7 @@ public:
     }
 
     util::Status Run() {
+        lastTurn_ = Clock::now();
         while (finished_ < jobs_.size()) {
             if (events_.interrupted()) {
                 StopAll();
@@ -130,8 +142,21 @@ private:
     }
 
     void Begin(Slot& slot) {
-        slot.started = Clock::now();
+        slot.worked = {};
+        slot.waiting = slot.decoding = false;
         events_.started(slot.jobs.front());
+    }
+
+    // Charges the time since the last turn to what each worker did meanwhile.
+    void Advance() {
+        const Clock::time_point now = Clock::now();
+        const Seconds turn = std::min<Seconds>(now - lastTurn_, kLongestTurn);
+        lastTurn_ = now;
+        for (Slot& slot : slots_) {
+            if (slot.jobs.empty() || slot.waiting)
+                continue;
+            (slot.decoding ? slot.decoded : slot.worked) += turn;
+        }
     }
 
     // Waits for the workers' messages, at most kPollMs, and acts on them.
@@ -145,6 +170,8 @@ private:
             }
         }
         const std::vector<bool> ready = WaitForAnswers(running, kPollMs);
+        // Before the answers change what the workers do.
+        Advance();
         for (std::size_t k = 0; k < running.size(); ++k) {
             if (!ready[k])
                 continue;
@@ -173,8 +200,11 @@ private:
             case WorkerMessage::Kind::TextureQuery:
                 if (const auto answer = textures_.Ask(static_cast<int>(i), message->texture))
                     Answer(i, *answer);
+                else
+                    slots_[i].waiting = true;
                 break;
             case WorkerMessage::Kind::TextureDone:
+                slots_[i].decoding = false;
                 for (const auto& [worker, answer] :
                      textures_.Done(static_cast<int>(i), message->texture, message->outcome))
                     Answer(static_cast<std::size_t>(worker), answer);
@@ -201,7 +231,11 @@ private:
     }
 
     void Answer(std::size_t i, const TextureAnswer& answer) {
-        if (!slots_[i].process.Send(TextureAnswerMessage(answer)))
+        Slot& slot = slots_[i];
+        slot.waiting = false;
+        slot.decoding = answer.decode;
+        slot.decoded = {};
+        if (!slot.process.Send(TextureAnswerMessage(answer)))
             Lost(i, "the worker stopped listening");
     }
 
@@ -210,21 +244,26 @@ private:
         events_.finished(job, std::move(result));
     }
 
-    // Ends a worker for a job that outlived its time or a worker that outgrew its memory.
+    // Ends a worker for a job or a texture decode that outlived its time, or a worker that
+    // outgrew its memory.
     void EnforceLimits() {
-        const Clock::time_point now = Clock::now();
         for (std::size_t i = 0; i < slots_.size(); ++i) {
             Slot& slot = slots_[i];
             if (slot.jobs.empty())
                 continue;
-            const double seconds = std::chrono::duration<double>(now - slot.started).count();
-            if (seconds > settings_.timeoutSeconds) {
+            char limit[64];
+            std::snprintf(limit, sizeof limit, "longer than %g s (--timeout)",
+                          settings_.timeoutSeconds);
+            if (slot.decoding && slot.decoded.count() > settings_.timeoutSeconds) {
+                // The texture fails, for this file and every other that uses it; the file is
+                // converted without it by another worker.
                 slot.process.Kill();
                 slot.process.Reap();
-                char text[96];
-                std::snprintf(text, sizeof text, "took longer than %g s (--timeout)",
-                              settings_.timeoutSeconds);
-                Lost(i, text);
+                Lost(i, "", std::string("decoding took ") + limit);
+            } else if (slot.worked.count() > settings_.timeoutSeconds) {
+                slot.process.Kill();
+                slot.process.Reap();
+                Lost(i, std::string("took ") + limit);
             } else if (settings_.memoryLimit != 0 &&
                        slot.process.ResidentBytes() > settings_.memoryLimit) {
                 slot.process.Kill();
@@ -237,33 +276,52 @@ private:
 
     // The worker of slot `i` is gone: the job it worked on fails with `cause`, the one waiting
     // in its pipe goes to another worker, the textures it was decoding pass to others, and what
-    // it was writing is removed. A new worker starts when needed.
-    void Lost(std::size_t i, const std::string& cause) {
+    // it was writing is removed. A new worker starts when needed. With a `textureFailure`, the
+    // textures it was decoding fail with that reason instead, and its job goes to another
+    // worker too, to be converted without them.
+    void Lost(std::size_t i, const std::string& cause, const std::string& textureFailure = "") {
         Slot& slot = slots_[i];
         slot.process = WorkerProcess();
         slot.running = false;
-        // What it was writing: a shared PNG, and its job's outputs.
+        slot.waiting = slot.decoding = false;
+        // What it was writing: a shared PNG, and its job's outputs and picture.
         for (const std::string& png : textures_.PngsBeingWritten(static_cast<int>(i)))
             RemoveStaleTemporariesIn(std::filesystem::path(png).parent_path().string());
-        for (const auto& [worker, answer] : textures_.WorkerLost(static_cast<int>(i))) {
+        if (!slot.jobs.empty()) {
+            const JobRequest& job = jobs_[slot.jobs.front()];
+            RemoveStaleTemporariesIn(std::filesystem::path(job.output).parent_path().string());
+            if (!job.thumbnail.empty())
+                RemoveStaleTemporariesIn(
+                    std::filesystem::path(job.thumbnail).parent_path().string());
+        }
+        std::vector<std::pair<int, TextureAnswer>> answers =
+            textureFailure.empty() ? std::vector<std::pair<int, TextureAnswer>>()
+                                   : textures_.GiveUp(static_cast<int>(i), textureFailure);
+        for (auto& answer : textures_.WorkerLost(static_cast<int>(i)))
+            answers.push_back(std::move(answer));
+        for (const auto& [worker, answer] : answers) {
             const auto other = static_cast<std::size_t>(worker);
             if (slots_[other].running)
                 Answer(other, answer);
         }
         if (slot.jobs.empty())
             return;
+        if (!textureFailure.empty()) {
+            orphans_.insert(orphans_.begin(), slot.jobs.begin(), slot.jobs.end());
+            slot.jobs.clear();
+            return;
+        }
         const std::size_t index = slot.jobs.front();
         slot.jobs.pop_front();
         orphans_.insert(orphans_.begin(), slot.jobs.begin(), slot.jobs.end());
         slot.jobs.clear();
         const JobRequest& job = jobs_[index];
-        RemoveStaleTemporariesIn(std::filesystem::path(job.output).parent_path().string());
         FileResult result;
         result.input = job.input;
         result.outputs = {job.output};
         result.status = kFailed;
         result.cause = cause;
-        result.seconds = std::chrono::duration<double>(Clock::now() - slot.started).count();
+        result.seconds = slot.worked.count();
         Finish(index, std::move(result));
     }
 
@@ -273,9 +331,12 @@ private:
         std::set<std::string> directories;
         for (Slot& slot : slots_) {
             slot.process.Stop(kStopGraceMs);
-            if (!slot.jobs.empty())
-                directories.insert(
-                    std::filesystem::path(jobs_[slot.jobs.front()].output).parent_path().string());
+            if (!slot.jobs.empty()) {
+                const JobRequest& job = jobs_[slot.jobs.front()];
+                directories.insert(std::filesystem::path(job.output).parent_path().string());
+                if (!job.thumbnail.empty())
+                    directories.insert(std::filesystem::path(job.thumbnail).parent_path().string());
+            }
             slot.process = WorkerProcess();
             slot.running = false;
         }
@@ -291,6 +352,7 @@ private:
     std::deque<std::size_t> orphans_;  // jobs sent to workers that were lost before them
     std::size_t finished_ = 0;
     std::set<std::string> warned_;
+    Clock::time_point lastTurn_{};
 };
 
 }  // namespace

@@ -35,6 +35,10 @@ public:
     // Worker `worker` is gone: a texture it was decoding passes to the first worker waiting for
     // it (told to decode), or fails once it has ended two workers; the worker waits for nothing.
     std::vector<std::pair<int, TextureAnswer>> WorkerLost(int worker);
+    // The program gave up on what worker `worker` is decoding (it took longer than the time
+    // limit): each such texture fails with `reason` for its waiters (the answers) and for every
+    // later asker, and is not decoded again; the worker owns nothing after.
+    std::vector<std::pair<int, TextureAnswer>> GiveUp(int worker, const std::string& reason);
     // The PNGs worker `worker` is decoding now (to clean up after it).
     std::vector<std::string> PngsBeingWritten(int worker) const;
 

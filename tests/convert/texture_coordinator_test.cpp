@@ -69,7 +69,7 @@ TEST(TextureCoordinator, TheFirstAskerDecodesAndTheOthersWaitForItsOutcome) {
 
 // Each step: a worker asks, finishes, or is lost; what the workers are told after it.
 struct Step {
-    char action;  // 'a'sk, 'd'one (decoded), 'l'ost
+    char action;  // 'a'sk, 'd'one (decoded), 'l'ost, 'g'iven up on (took too long)
     int worker;
     std::vector<std::string> told;
 };
@@ -99,6 +99,25 @@ TEST(TextureCoordinator, ALostOwnerPassesTheTextureOn) {
           {'a', 3, {"3:failed its decoding ended the worker twice" + f}}}},
         {"a lost worker that owned nothing changes nothing",
          {{'a', 0, {"0:decode" + f}}, {'a', 1, {}}, {'l', 2, {}}, {'d', 0, {"1:decoded" + f}}}},
+        // A decode that outlived the time limit would outlive it again in the next worker: the
+        // texture fails for the waiters and for later askers, the owner's own file included.
+        {"a decode given up on fails for everyone and is not passed on",
+         {{'a', 0, {"0:decode" + f}},
+          {'a', 1, {}},
+          {'a', 2, {}},
+          {'g', 0, {"1:failed too long" + f, "2:failed too long" + f}},
+          {'l', 0, {}},
+          {'d', 0, {}},
+          {'a', 0, {"0:failed too long" + f}},
+          {'a', 3, {"3:failed too long" + f}}}},
+        {"giving up on a worker that decodes nothing changes nothing",
+         {{'a', 0, {"0:decode" + f}}, {'a', 1, {}}, {'g', 1, {}}, {'d', 0, {"1:decoded" + f}}}},
+        {"a decode given up on after a loss is not tried again either",
+         {{'a', 0, {"0:decode" + f}},
+          {'a', 1, {}},
+          {'l', 0, {"1:decode" + f}},
+          {'g', 1, {}},
+          {'a', 2, {"2:failed too long" + f}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
@@ -112,6 +131,8 @@ TEST(TextureCoordinator, ALostOwnerPassesTheTextureOn) {
                     answers.push_back({step.worker, *answer});
             } else if (step.action == 'd') {
                 answers = textures.Done(step.worker, kCrate, Decoded());
+            } else if (step.action == 'g') {
+                answers = textures.GiveUp(step.worker, "too long");
             } else {
                 answers = textures.WorkerLost(step.worker);
             }
