@@ -110,6 +110,18 @@ std::vector<std::string> TextureCoordinator::PngsBeingWritten(int worker) const 
     return pngs;
 }
 
+std::vector<std::pair<int, TextureAnswer>> TextureCoordinator::GiveUp(int worker,
+                                                                      const std::string& reason) {
+    std::vector<std::pair<int, TextureAnswer>> answers;
+    for (auto& [file, entry] : entries_) {
+        if (entry.owner != worker)
+            continue;
+        for (auto& answer : Done(worker, file, {false, reason, 0, 0, false}))
+            answers.push_back(std::move(answer));
+    }
+    return answers;
+}
+
 std::vector<std::pair<int, TextureAnswer>> TextureCoordinator::WorkerLost(int worker) {
     std::vector<std::pair<int, TextureAnswer>> answers;
     for (auto& [file, entry] : entries_) {
