@@ -7,7 +7,7 @@
 #
 # Settings (environment):
 #   ZARNOK_FUZZ_SECONDS  seconds of fuzzing per target (default 180; 0 only replays)
-#   ZARNOK_FUZZ_TARGETS  which targets (default "model import dds")
+#   ZARNOK_FUZZ_TARGETS  which targets (default "model import dds report")
 #   ZARNOK_FUZZ_EMPTY    1: start from an empty corpus instead of the kept one; what it finds
 #                        is merged into the kept corpus afterwards
 set -uo pipefail
@@ -19,7 +19,7 @@ if [ "$mode" != ci ]; then
     exit 2
 fi
 seconds=${ZARNOK_FUZZ_SECONDS:-180}
-targets=${ZARNOK_FUZZ_TARGETS:-"model import dds"}
+targets=${ZARNOK_FUZZ_TARGETS:-"model import dds report"}
 empty=${ZARNOK_FUZZ_EMPTY:-0}
 build=$root/build-fuzz
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10)
@@ -30,7 +30,8 @@ max_len_for() { [ "$1" = import ] && echo 1048576 || echo 65536; }
 scripts/deps.sh clang libclang-rt-14-dev || exit 1
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARNOK_FUZZ=ON \
     -DZARNOK_TESTS=OFF -DZARNOK_BENCH=OFF >/dev/null || exit 1
-cmake --build "$build" -j 2 --target fuzz_model fuzz_import fuzz_dds fuzz_seeds >/dev/null || {
+cmake --build "$build" -j 2 --target fuzz_model fuzz_import fuzz_dds fuzz_seeds fuzz_report \
+    fuzz_report_seeds >/dev/null || {
     echo "fuzz: FAIL (build)"
     exit 1
 }
@@ -38,6 +39,7 @@ cmake --build "$build" -j 2 --target fuzz_model fuzz_import fuzz_dds fuzz_seeds 
 # Seeds are written by code, so they follow the format's writer rather than stored bytes.
 rm -rf "$build/seeds"
 "$build/bin/fuzz_seeds" "$build/seeds/model" "$build/seeds/dds" || exit 1
+"$build/bin/fuzz_report_seeds" "$build/seeds/report" || exit 1
 mkdir -p "$build/seeds/import"
 cp "$build/seeds/model/"* "$build/seeds/import/"
 
@@ -50,7 +52,13 @@ while read -r target name expected; do
         >"$build/regress/$target/$name"
 done <"$root/tests/regress/manifest.txt"
 
-dict_for() { [ "$1" = dds ] && echo "$root/fuzz/dds.dict" || echo "$root/fuzz/model.dict"; }
+dict_for() {
+    case "$1" in
+    dds) echo "$root/fuzz/dds.dict" ;;
+    report) echo "$root/fuzz/report.dict" ;;
+    *) echo "$root/fuzz/model.dict" ;;
+    esac
+}
 
 # The import looks textures up on the file system, relative to the working directory: an empty
 # one keeps that cheap and the outcome independent of where the script runs.
