@@ -1,10 +1,12 @@
 #include "app/export/node_origins.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <optional>
 
 #include "format/model.h"
@@ -19,6 +21,12 @@ namespace {
 // How far a host vertex may lie from the file vertex it was made from: the weld moves vertices
 // by less than 0.001, and the margin covers rounding.
 constexpr float kWeldSlack = 0.002f;
+
+// Two file normals are one normal when they lie within 2 degrees of each other (the cosine
+// below). A packed component's step is 1/255: for the unit normals tools write, a step in every
+// component turns the decoded vector by about 1.1 degrees at most, so rounding never reaches the
+// bound, and edges a file means to be hard are far wider.
+constexpr float kSameNormal = 0.99939083f;
 
 bool Near(float host, float file) {
     return host == file || std::abs(host - file) <= kWeldSlack ||
@@ -39,10 +47,18 @@ public:
             const std::array<std::uint32_t, 3> bits = {std::bit_cast<std::uint32_t>(normal[0]),
                                                        std::bit_cast<std::uint32_t>(normal[1]),
                                                        std::bit_cast<std::uint32_t>(normal[2])};
-            key = distinct_.try_emplace(bits, static_cast<std::uint32_t>(distinct_.size()))
-                      .first->second;
+            const auto [known, added] =
+                distinct_.try_emplace(bits, static_cast<std::uint32_t>(directions_.size()));
+            if (added)
+                directions_.push_back(Point3(normal[0], normal[1], normal[2]).Normalize());
+            key = known->second;
         }
         return key;
+    }
+
+    // Whether the normals of two keys are one normal as the file means it (see kSameNormal).
+    bool Same(std::uint32_t a, std::uint32_t b) const {
+        return a == b || DotProd(directions_[a], directions_[b]) >= kSameNormal;
     }
 
 private:
@@ -50,7 +66,50 @@ private:
     const CModelMesh& record_;
     std::vector<std::uint32_t> keyOf_;
     std::map<std::array<std::uint32_t, 3>, std::uint32_t> distinct_;
+    std::vector<Point3> directions_;  // by key, unit length (zero for a zero normal)
 };
+
+// Merges, at each host vertex, the keys of normals that are one normal: a tool that wrote the
+// file rounds one normal to bytes a step apart on either side of a seam, and those corners must
+// stay smooth. Merging follows chains of near normals, which few normals at one vertex make short.
+void MergeNearNormals(const Mesh& mesh, const NormalKeys& normals,
+                      std::vector<std::uint32_t>& keys) {
+    // (vertex, key) in the high and low half, sorted: each vertex's keys side by side.
+    std::vector<std::uint64_t> surfaces(keys.size());
+    for (std::size_t corner = 0; corner < keys.size(); ++corner)
+        surfaces[corner] = std::uint64_t{mesh.faces[corner / 3].v[corner % 3]} << 32 | keys[corner];
+    std::vector<std::uint64_t> distinct = surfaces;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    // The key each (vertex, key) becomes: the smallest key it is chained to at that vertex.
+    std::vector<std::uint32_t> merged(distinct.size());
+    for (std::size_t begin = 0; begin < distinct.size();) {
+        std::size_t end = begin + 1;
+        while (end < distinct.size() && distinct[end] >> 32 == distinct[begin] >> 32)
+            ++end;
+        std::vector<std::size_t> root(end - begin);
+        std::iota(root.begin(), root.end(), 0);
+        const auto find = [&root](std::size_t i) {
+            while (root[i] != i)
+                i = root[i] = root[root[i]];
+            return i;
+        };
+        for (std::size_t i = 0; i < root.size(); ++i) {
+            for (std::size_t j = i + 1; j < root.size(); ++j) {
+                if (normals.Same(static_cast<std::uint32_t>(distinct[begin + i]),
+                                 static_cast<std::uint32_t>(distinct[begin + j])))
+                    root[std::max(find(i), find(j))] = std::min(find(i), find(j));
+            }
+        }
+        for (std::size_t i = 0; i < root.size(); ++i)
+            merged[begin + i] = static_cast<std::uint32_t>(distinct[begin + find(i)]);
+        begin = end;
+    }
+    for (std::size_t corner = 0; corner < keys.size(); ++corner) {
+        const auto at = std::lower_bound(distinct.begin(), distinct.end(), surfaces[corner]);
+        keys[corner] = merged[static_cast<std::size_t>(at - distinct.begin())];
+    }
+}
 
 // The corner keys of `mesh` when it was built from `record`; nothing when it was not.
 std::optional<std::vector<std::uint32_t>> Trace(const Mesh& mesh, const CModelMesh& record) {
@@ -79,6 +138,7 @@ std::optional<std::vector<std::uint32_t>> Trace(const Mesh& mesh, const CModelMe
                 normals.Of(fileVertex);
         }
     }
+    MergeNearNormals(mesh, normals, keys);
     return keys;
 }
 

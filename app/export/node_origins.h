@@ -14,7 +14,8 @@ struct NodeOrigin {
     bool traced = false;  // the rest is empty when the node's mesh record was not found
     std::string file;     // host path of the file whose mesh list held the record
     // For each corner of the host mesh's faces (three a face, in face order), the file normal
-    // of the vertex it was made from, as a number: equal numbers for equal normals.
+    // of the vertex it was made from, as a number: at one host vertex, equal numbers for one
+    // normal (equal, or within rounding of each other).
     std::vector<std::uint32_t> cornerKeys;
 };
 

@@ -2,8 +2,10 @@
 // meet at a hard edge, corners that share a vertex or a normal stay smooth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <numbers>
 
 #include "app/export/export_scene.h"
@@ -17,11 +19,21 @@ using export_testing::ContentTree;
 using export_testing::FixtureMesh;
 using testing_support::StaticVertex;
 
+// The packed word a tool writes for a unit normal given in the host's axes: the file's axes
+// exchange y and z, and each component c is stored as the byte nearest (c + 1) * 127.5.
+std::uint32_t NormalWord(Point3 host) {
+    const auto byte = [](float c) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp((c + 1) * 127.5f, 0.0f, 255.0f)));
+    };
+    // Component 0 in the third byte, component 2 in the first.
+    return byte(host.x) << 16 | byte(host.z) << 8 | byte(host.y);
+}
+
 // Builds a mesh record from geometry given in the host's terms (z up, faces counter-clockwise
 // seen from the front), as the file stores it: y and z exchanged, corners in reverse order.
 class ShapeBuilder {
 public:
-    // A vertex with a packed normal word; the words are compared, never decoded.
+    // A vertex with a packed normal word.
     std::uint16_t Vertex(Point3 host, std::uint32_t normalWord, float u = 0, float v = 0) {
         mesh_.vertices.push_back(StaticVertex{host.x, host.z, host.y, 0, normalWord, 0, u, v});
         return static_cast<std::uint16_t>(mesh_.vertices.size() - 1);
@@ -59,8 +71,7 @@ FixtureMesh SplitBox() {
             Point3 u = axes[(i + 1) % 3], v = axes[(i + 2) % 3];
             if (sign < 0)
                 std::swap(u, v);
-            shape.Quad(n - u - v, n + u - v, n + u + v, n - u + v,
-                       static_cast<std::uint32_t>(0x10 * (i + 1) + (sign > 0)));
+            shape.Quad(n - u - v, n + u - v, n + u + v, n - u + v, NormalWord(n));
         }
     }
     return shape.Take("props\\box");
@@ -82,29 +93,31 @@ FixtureMesh Cylinder(bool caps) {
     ShapeBuilder shape;
     std::uint16_t bottom[kSides + 1], top[kSides + 1];
     for (int i = 0; i < kSides; ++i) {
-        const auto word = static_cast<std::uint32_t>(0x100 + i);
+        const std::uint32_t word = NormalWord(Ring(i, 0));
         bottom[i] = shape.Vertex(Ring(i, 0), word, i / float(kSides), 1);
         top[i] = shape.Vertex(Ring(i, 2), word, i / float(kSides), 0);
     }
-    bottom[kSides] = caps ? shape.Vertex(Ring(0, 0), 0x100, 1, 1) : bottom[0];
-    top[kSides] = caps ? shape.Vertex(Ring(0, 2), 0x100, 1, 0) : top[0];
+    const std::uint32_t seam = NormalWord(Ring(0, 0));
+    bottom[kSides] = caps ? shape.Vertex(Ring(0, 0), seam, 1, 1) : bottom[0];
+    top[kSides] = caps ? shape.Vertex(Ring(0, 2), seam, 1, 0) : top[0];
     for (int i = 0; i < kSides; ++i) {
         shape.Triangle(bottom[i], bottom[i + 1], top[i + 1]);
         shape.Triangle(bottom[i], top[i + 1], top[i]);
     }
     if (caps) {
-        const std::uint16_t up = shape.Vertex({0, 0, 2}, 0x200);
-        const std::uint16_t down = shape.Vertex({0, 0, 0}, 0x300);
+        const std::uint32_t upWord = NormalWord({0, 0, 1}), downWord = NormalWord({0, 0, -1});
+        const std::uint16_t up = shape.Vertex({0, 0, 2}, upWord);
+        const std::uint16_t down = shape.Vertex({0, 0, 0}, downWord);
         std::uint16_t upRim[kSides], downRim[kSides];
         for (int i = 0; i < kSides; ++i) {
-            upRim[i] = shape.Vertex(Ring(i, 2), 0x200);
-            downRim[i] = shape.Vertex(Ring(i, 0), 0x300);
+            upRim[i] = shape.Vertex(Ring(i, 2), upWord);
+            downRim[i] = shape.Vertex(Ring(i, 0), downWord);
         }
         for (int i = 0; i < kSides; ++i) {
             shape.Triangle(up, upRim[i], upRim[(i + 1) % kSides]);
             shape.Triangle(down, downRim[(i + 1) % kSides], downRim[i]);
         }
-        const std::uint16_t nearUp = shape.Vertex({0, 0, 2.0005f}, 0x400);
+        const std::uint16_t nearUp = shape.Vertex({0, 0, 2.0005f}, NormalWord({1, 0, 0}));
         shape.Triangle(up, nearUp, upRim[0]);
         shape.Triangle(up, upRim[1], 999);
     }
@@ -225,6 +238,71 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::abs(face[1]) > 0.5f ? face : SmoothSides(mesh, corner.position);
                     }}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// Two faces hinged 30 degrees about the host's x axis, sharing no vertex: the file gives the
+// first face's corners `first` and the second's `second` as their normal.
+FixtureMesh Hinge(std::uint32_t first, std::uint32_t second) {
+    ShapeBuilder shape;
+    const float c = std::cos(std::numbers::pi_v<float> / 6),
+                s = std::sin(std::numbers::pi_v<float> / 6);
+    shape.Quad({0, -1, 0}, {1, -1, 0}, {1, 0, 0}, {0, 0, 0}, first);
+    shape.Quad({0, 0, 0}, {1, 0, 0}, {1, c, s}, {0, c, s}, second);
+    return shape.Take("props\\hinge");
+}
+
+// A normal turned `degrees` about the x axis from straight up.
+Point3 Tilted(double degrees) {
+    const double a = degrees * std::numbers::pi / 180;
+    return {0, static_cast<float>(-std::sin(a)), static_cast<float>(std::cos(a))};
+}
+
+// Normals that differ by no more than rounding are one normal: the hinge's edge stays smooth.
+// Normals further apart meet at a hard edge, as the file means.
+TEST(Shading, NormalsWithinRoundingAreOneNormal) {
+    const std::uint32_t up = NormalWord({0, 0, 1});
+    const struct {
+        const char* what;
+        std::uint32_t second;
+        bool smooth;
+    } cases[] = {
+        {"equal", up, true},
+        {"one step apart", up + 1, true},
+        {"one step in every byte", up - 0x010101, true},
+        {"10 degrees", NormalWord(Tilted(10)), false},
+        {"90 degrees", NormalWord(Tilted(90)), false},
+    };
+    for (const auto& c : cases) {
+        ContentTree tree;
+        const std::string model =
+            tree.Put("meshes/hinge.model", export_testing::ModelFile({Hinge(up, c.second)}));
+        HostScene scene;
+        ASSERT_TRUE(export_testing::ImportInto(scene, model));
+        const SourceFile source{model, false, false};
+        const ExportMesh mesh =
+            CollectScene(scene, AlphaChoice::Auto, true, nullptr, &source).nodes.at(0).mesh;
+        // The normals of each face's corners on the shared edge (host y = 0, which is the
+        // export's z), by the corner's x: the edge's two ends.
+        std::map<float, std::array<float, 3>> edge[2];
+        for (std::size_t f = 0; f < mesh.indices.size(); f += 3) {
+            const std::array<float, 3> face = FaceNormal(mesh, f);
+            for (std::size_t k = 0; k < 3; ++k) {
+                const ExportVertex& corner = mesh.vertices[mesh.indices[f + k]];
+                if (std::abs(corner.position[2]) < 1e-6f)
+                    edge[face[1] > 0.99f ? 0 : 1][corner.position[0]] = {
+                        corner.normal[0], corner.normal[1], corner.normal[2]};
+            }
+        }
+        ASSERT_EQ(edge[0].size(), 2u) << c.what;
+        ASSERT_EQ(edge[1].size(), 2u) << c.what;
+        for (const auto& [x, normal] : edge[0]) {
+            const float agreement = Dot(normal.data(), edge[1].at(x).data());
+            if (c.smooth)
+                EXPECT_GT(agreement, 0.999999f) << c.what << " at x = " << x;
+            else
+                EXPECT_LT(agreement, 0.99f) << c.what << " at x = " << x;
+        }
+    }
+}
 
 // The host smooths the box's corners into one normal, which the split export must not show.
 TEST(Shading, HostNormalsOfTheBoxAreNotItsFaces) {
