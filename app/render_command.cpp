@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +22,7 @@
 #include "platform/dialogs.h"
 #include "platform/opened_files.h"
 #include "platform/paths.h"
+#include "util/text_encoding.h"
 
 namespace zarnok {
 namespace {
@@ -35,17 +35,12 @@ struct RenderOptions {
     std::string background = "50545c";
     bool includeLods = false;
     std::string alpha = "auto";
+    bool smoothNormals = false;
     std::string pluginDir;
 };
 
-// Past this many, missing or undecodable textures are counted rather than listed.
-constexpr std::size_t kMaxTextureLines = 10;
-
 bool EndsInPng(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".png";
+    return util::AsciiLower(std::filesystem::path(path).extension().string()) == ".png";
 }
 
 // The settings the options ask for, or the usage error's line.
@@ -128,8 +123,12 @@ int RunRenderCommand(const RenderOptions& options) {
         return 1;
     }
 
-    const exporting::ExportScene exported = exporting::CollectSceneForPicture(scene, *alpha);
-    for (const std::string& line : exporting::TextureProblemLines(exported, kMaxTextureLines))
+    // Drawn with the normals the exports write: the file's hard edges, or the host's.
+    const exporting::SourceFile source{options.file, options.includeLods, options.smoothNormals};
+    const exporting::ExportScene exported =
+        exporting::CollectSceneForPicture(scene, *alpha, &source);
+    for (const std::string& line :
+         exporting::TextureProblemLines(exported, exporting::kMaxTextureLines))
         PrintProblem(PathForTerminal(line));
     preparing.join();
     util::Result<texture::Image> picture = renderer->Render(exported, *settings);
@@ -184,6 +183,8 @@ Command AddRenderCommand(CLI::App& program) {
                     "alpha mode of textured materials, as for import: blend, mask (cutoff 0.5), "
                     "opaque, or auto")
         ->capture_default_str();
+    app->add_flag("--smooth-normals", options->smoothNormals,
+                  "draw the host's normals, smooth across each whole mesh");
     app->add_option("--plugin-dir", options->pluginDir,
                     "where the plug-in libraries are (default: plugins beside the program)");
     return {app, [options] { return RunRenderCommand(*options); }};

@@ -17,12 +17,18 @@ namespace zarnok::exporting {
 namespace {
 
 // The texture index of the bitmap in a material slot, or -1 for an empty slot, a map of
-// another kind or a bitmap without a file name.
+// another kind or a bitmap without any name. A bitmap with a name but no file name holds a
+// texture name the import refused to look up, as the model wrote it.
 int SlotTexture(const Mtl& material, int slot, TextureSet& textures) {
     const auto* bitmap = dynamic_cast<const BitmapTex*>(material.GetSubTexmap(slot));
-    if (bitmap == nullptr || bitmap->GetMapName()[0] == '\0')
+    if (bitmap == nullptr)
         return -1;
-    return textures.Add(bitmap->GetMapName());
+    if (bitmap->GetMapName()[0] != '\0')
+        return textures.Add(bitmap->GetMapName());
+    const std::string name = bitmap->GetName().data();
+    if (name.empty())
+        return -1;
+    return textures.AddRefused(name, "refused: names a file outside the content tree");
 }
 
 // A group's name: the file's name without its folders and extension.
@@ -53,7 +59,8 @@ ExportScene Collect(const HostScene& scene, AlphaChoice alpha, Purpose purpose, 
     out.textures = TextureSet(forExport, store, purpose == Purpose::Picture);
     const bool splitNormals = source != nullptr && !source->smoothNormals;
     const bool grouped = source != nullptr && source->includeLods;
-    const std::vector<NodeOrigin> origins = forExport && (splitNormals || grouped)
+    const bool meshes = purpose != Purpose::Report;
+    const std::vector<NodeOrigin> origins = meshes && (splitNormals || grouped)
                                                 ? TraceSource(scene, *source)
                                                 : std::vector<NodeOrigin>();
     std::unordered_map<std::string, int> groupOf;  // by the file's host path
@@ -71,14 +78,15 @@ ExportScene Collect(const HostScene& scene, AlphaChoice alpha, Purpose purpose, 
             exported.group = known->second;
         }
         const auto* object = dynamic_cast<const TriObject*>(node->GetObjectRef());
-        if (forExport && object != nullptr) {
+        if (meshes && object != nullptr) {
             const std::vector<Point3> normals =
                 splitNormals && origin != nullptr
                     ? SplitCornerNormals(object->GetMesh(), origin->cornerKeys)
                     : std::vector<Point3>();
-            exported.mesh = CollectCorners(object->GetMesh(), node->GetNodeTM(0), normals);
-        } else if (purpose == Purpose::Picture && object != nullptr) {
-            exported.mesh = CollectCornersForDrawing(object->GetMesh(), node->GetNodeTM(0));
+            exported.mesh =
+                forExport
+                    ? CollectCorners(object->GetMesh(), node->GetNodeTM(0), normals)
+                    : CollectCornersForDrawing(object->GetMesh(), node->GetNodeTM(0), normals);
         }
         if (const Mtl* material = node->GetMtl()) {
             const auto [known, added] =
@@ -109,8 +117,9 @@ ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExpo
     return Collect(scene, alpha, forExport ? Purpose::Export : Purpose::Report, store, source);
 }
 
-ExportScene CollectSceneForPicture(const HostScene& scene, AlphaChoice alpha) {
-    return Collect(scene, alpha, Purpose::Picture, nullptr, nullptr);
+ExportScene CollectSceneForPicture(const HostScene& scene, AlphaChoice alpha,
+                                   const SourceFile* source) {
+    return Collect(scene, alpha, Purpose::Picture, nullptr, source);
 }
 
 }  // namespace zarnok::exporting

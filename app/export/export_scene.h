@@ -80,8 +80,9 @@ ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExpo
 
 // The scene as a picture of it is drawn (see rendering::SceneRenderer), without what only the
 // files need: each texture's decoded pixels instead of its PNG (the same pixels), and corners
-// merged per host vertex (CollectCornersForDrawing) instead of bit for bit. The host's normals
-// are drawn, as an export without a source file writes them.
-ExportScene CollectSceneForPicture(const HostScene& scene, AlphaChoice alpha);
+// merged per host vertex (CollectCornersForDrawing) instead of bit for bit. The normals are the
+// ones an export with the same `source` writes, so that a picture shows the file's hard edges.
+ExportScene CollectSceneForPicture(const HostScene& scene, AlphaChoice alpha,
+                                   const SourceFile* source = nullptr);
 
 }  // namespace zarnok::exporting

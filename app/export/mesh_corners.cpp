@@ -125,7 +125,8 @@ ExportMesh CollectCorners(const Mesh& mesh, const Matrix3& tm,
     return out;
 }
 
-ExportMesh CollectCornersForDrawing(const Mesh& mesh, const Matrix3& tm) {
+ExportMesh CollectCornersForDrawing(const Mesh& mesh, const Matrix3& tm,
+                                    std::span<const Point3> cornerNormals) {
     constexpr std::uint32_t kNone = 0xFFFFFFFF;
     // The distinct corners standing on each host vertex, as a chain through `next`: most
     // vertices carry one or two, so a corner is compared with few others and nothing is hashed.
@@ -136,7 +137,7 @@ ExportMesh CollectCornersForDrawing(const Mesh& mesh, const Matrix3& tm) {
     // Most vertices carry one corner: sized so, the arrays rarely grow (and copy) at all.
     out.vertices.reserve(first.size());
     next.reserve(first.size());
-    ForEachCorner(mesh, tm, {}, [&](DWORD vertex, const ExportVertex& corner) {
+    ForEachCorner(mesh, tm, cornerNormals, [&](DWORD vertex, const ExportVertex& corner) {
         std::uint32_t* link = &first[vertex];
         while (*link != kNone &&
                std::memcmp(&out.vertices[*link], &corner, sizeof(ExportVertex)) != 0)

@@ -20,9 +20,10 @@ namespace zarnok::exporting {
 ExportMesh CollectCorners(const Mesh& mesh, const Matrix3& tm,
                           std::span<const Point3> cornerNormals = {});
 
-// The same corners and faces with the built normals, for drawing: corners are merged only when
-// they stand on one host vertex (bit-identical corners on different vertices stay apart), which
-// needs no hashing and no array of every corner. A picture of either mesh is the same.
-ExportMesh CollectCornersForDrawing(const Mesh& mesh, const Matrix3& tm);
+// The same corners and faces, for drawing: corners are merged only when they stand on one host
+// vertex (bit-identical corners on different vertices stay apart), which needs no hashing and no
+// array of every corner. A picture of either mesh is the same.
+ExportMesh CollectCornersForDrawing(const Mesh& mesh, const Matrix3& tm,
+                                    std::span<const Point3> cornerNormals = {});
 
 }  // namespace zarnok::exporting

@@ -5,6 +5,7 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -104,18 +105,48 @@ TEST(PictureScene, KeepsThePixelsOfTheExportsPng) {
     EXPECT_EQ(compared, 3);  // the opaque, the half-transparent and the cut-out texture
 }
 
+// With the model file known (as `render` and convert's thumbnails have it) and without.
 TEST(PictureScene, DrawsTheSamePictureAsTheExportsScene) {
-    RenderScene content = MixedScene();
-    const ExportScene exported = content.Collect(AlphaChoice::Auto);
-    const ExportScene picture = content.CollectForPicture(AlphaChoice::Auto);
-    for (const View view : {View::Iso, View::Front, View::Top}) {
-        RenderSettings settings;
-        settings.width = settings.height = 64;
-        settings.view = view;
-        const Image want = Draw(exported, settings);
-        ASSERT_FALSE(want.rgba.empty());
-        EXPECT_EQ(Draw(picture, settings).rgba, want.rgba) << "view " << int(view);
+    for (const bool fromFile : {false, true}) {
+        RenderScene content = MixedScene();
+        const ExportScene exported = content.Collect(AlphaChoice::Auto, fromFile);
+        const ExportScene picture = content.CollectForPicture(AlphaChoice::Auto, fromFile);
+        for (const View view : {View::Iso, View::Front, View::Top}) {
+            RenderSettings settings;
+            settings.width = settings.height = 64;
+            settings.view = view;
+            const Image want = Draw(exported, settings);
+            ASSERT_FALSE(want.rgba.empty());
+            EXPECT_EQ(Draw(picture, settings).rgba, want.rgba)
+                << "view " << int(view) << (fromFile ? ", normals from the file" : "");
+        }
     }
+}
+
+// The spread of red over the middle of the picture: the cube's front face, seen square on.
+int MiddleSpread(const Image& image) {
+    int lowest = 255, highest = 0;
+    for (std::uint32_t y = image.height / 4; y < image.height * 3 / 4; ++y) {
+        for (std::uint32_t x = image.width / 4; x < image.width * 3 / 4; ++x) {
+            lowest = std::min<int>(lowest, At(image, x, y)[0]);
+            highest = std::max<int>(highest, At(image, x, y)[0]);
+        }
+    }
+    return highest - lowest;
+}
+
+// A cube of flat faces is drawn flat, as the exports show it; the host's normals, smooth across
+// its corners, shade each face from light to dark.
+TEST(PictureScene, FlatFacesOfTheFileAreEvenlyLit) {
+    RenderScene content({Cube("flat", 0, 0, 0, true)}, {Solid(8, {200, 200, 200, 255})});
+    RenderSettings settings;
+    settings.width = settings.height = 96;
+    settings.view = View::Front;
+    const int fromFile =
+        MiddleSpread(Draw(content.CollectForPicture(AlphaChoice::Auto, true), settings));
+    const int host = MiddleSpread(Draw(content.CollectForPicture(AlphaChoice::Auto), settings));
+    EXPECT_LE(fromFile, 3) << "the host's normals spread " << host;
+    EXPECT_GT(host, 4 * std::max(fromFile, 4)) << "the file's normals spread " << fromFile;
 }
 
 // Block-compressed and 32-bit files, with and without alpha: the pixels a conversion keeps

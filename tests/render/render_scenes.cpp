@@ -45,7 +45,7 @@ FixtureMesh FrontQuad(const std::string& name, float centreX, float centreY, flo
     return mesh;
 }
 
-FixtureMesh Cube(const std::string& name, float x, float y, float z) {
+FixtureMesh Cube(const std::string& name, float x, float y, float z, bool faceNormals) {
     FixtureMesh mesh{"t\\" + name, name + "_mat", {}, {}};
     const float centre[3] = {x, y, z};
     for (int axis = 0; axis < 3; ++axis) {
@@ -55,13 +55,19 @@ FixtureMesh Cube(const std::string& name, float x, float y, float z) {
             const int u = (axis + 1) % 3, v = (axis + 2) % 3;
             const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
             const auto first = static_cast<std::uint16_t>(mesh.vertices.size());
+            // A packed normal: each component c as the byte nearest (c + 1) * 127.5, component 0
+            // in the word's third byte.
+            std::uint32_t bytes[3] = {128, 128, 128};
+            bytes[axis] = sign > 0 ? 255 : 0;
+            const std::uint32_t normal =
+                faceNormals ? bytes[0] << 16 | bytes[1] << 8 | bytes[2] : 0;
             for (const auto& corner : corners) {
                 float p[3] = {centre[0], centre[1], centre[2]};
                 p[axis] += sign * 0.5f;
                 p[u] += corner[0] * 0.5f;
                 p[v] += corner[1] * 0.5f;
-                mesh.vertices.push_back(StaticVertex{p[0], p[1], p[2], 0, 0, 0, (corner[0] + 1) / 2,
-                                                     (corner[1] + 1) / 2});
+                mesh.vertices.push_back(StaticVertex{p[0], p[1], p[2], 0, normal, 0,
+                                                     (corner[0] + 1) / 2, (corner[1] + 1) / 2});
             }
             const std::uint16_t outwards[6] = {0, 1, 2, 0, 2, 3};
             const std::uint16_t inwards[6] = {0, 2, 1, 0, 3, 2};
@@ -84,17 +90,22 @@ RenderScene::RenderScene(std::vector<FixtureMesh> meshes, const std::vector<Texe
     model_ = tree_.Put("meshes/scene.model", export_testing::ModelFile(meshes));
 }
 
-zarnok::exporting::ExportScene RenderScene::Collect(zarnok::exporting::AlphaChoice alpha) {
+zarnok::exporting::ExportScene RenderScene::Collect(zarnok::exporting::AlphaChoice alpha,
+                                                    bool fromFile) {
     scenes_.push_back(std::make_unique<HostScene>());
     EXPECT_TRUE(export_testing::ImportInto(*scenes_.back(), model_));
-    return zarnok::exporting::CollectScene(*scenes_.back(), alpha);
+    const zarnok::exporting::SourceFile source{model_, false, false};
+    return zarnok::exporting::CollectScene(*scenes_.back(), alpha, true, nullptr,
+                                           fromFile ? &source : nullptr);
 }
 
-zarnok::exporting::ExportScene RenderScene::CollectForPicture(
-    zarnok::exporting::AlphaChoice alpha) {
+zarnok::exporting::ExportScene RenderScene::CollectForPicture(zarnok::exporting::AlphaChoice alpha,
+                                                              bool fromFile) {
     scenes_.push_back(std::make_unique<HostScene>());
     EXPECT_TRUE(export_testing::ImportInto(*scenes_.back(), model_));
-    return zarnok::exporting::CollectSceneForPicture(*scenes_.back(), alpha);
+    const zarnok::exporting::SourceFile source{model_, false, false};
+    return zarnok::exporting::CollectSceneForPicture(*scenes_.back(), alpha,
+                                                     fromFile ? &source : nullptr);
 }
 
 rendering::SceneRenderer* SharedRenderer() {

@@ -35,18 +35,25 @@ Texels Quadrants(Pixel topLeft, Pixel topRight, Pixel bottomLeft, Pixel bottomRi
 export_testing::FixtureMesh FrontQuad(const std::string& name, float centreX, float centreY,
                                       float z);
 
-// A cube of side 1 centred on (x, y, z) in the file's axes, its faces outwards.
-export_testing::FixtureMesh Cube(const std::string& name, float x, float y, float z);
+// A cube of side 1 centred on (x, y, z) in the file's axes, its faces outwards. With
+// `faceNormals`, the file gives each face's corners the face's own normal, so that its edges are
+// hard; without, every corner has the same normal word.
+export_testing::FixtureMesh Cube(const std::string& name, float x, float y, float z,
+                                 bool faceNormals = false);
 
 // A content tree with a model of `meshes`, each mesh's texture "t\<name>" holding `texels[i]`
 // (none for an empty entry: the texture is then missing) of side sqrt(size / 4).
 class RenderScene {
 public:
     RenderScene(std::vector<export_testing::FixtureMesh> meshes, const std::vector<Texels>& texels);
-    // Imports the model and collects it as the export does, with `alpha` as --alpha says.
-    zarnok::exporting::ExportScene Collect(zarnok::exporting::AlphaChoice alpha);
+    // Imports the model and collects it as the export does, with `alpha` as --alpha says; with
+    // `fromFile`, normals follow the file as the program's exports have them (the model being
+    // the source file), else they are the host's.
+    zarnok::exporting::ExportScene Collect(zarnok::exporting::AlphaChoice alpha,
+                                           bool fromFile = false);
     // The same, collected as `zarnok render` collects it (CollectSceneForPicture).
-    zarnok::exporting::ExportScene CollectForPicture(zarnok::exporting::AlphaChoice alpha);
+    zarnok::exporting::ExportScene CollectForPicture(zarnok::exporting::AlphaChoice alpha,
+                                                     bool fromFile = false);
 
 private:
     export_testing::ContentTree tree_;
