@@ -77,9 +77,6 @@ private:
 
 enum class OutputFormat { None, Glb, Gltf, Obj };
 
-// Past this many, missing or undecodable textures are counted rather than listed.
-constexpr std::size_t kMaxTextureLines = 10;
-
 OutputFormat FormatOf(const std::string& output) {
     if (output.empty())
         return OutputFormat::None;
@@ -204,7 +201,8 @@ int RunImportCommand(const ImportOptions& options) {
         }
         exportFiles = std::move(made).Value();
     }
-    for (const std::string& line : exporting::TextureProblemLines(exported, kMaxTextureLines))
+    for (const std::string& line :
+         exporting::TextureProblemLines(exported, exporting::kMaxTextureLines))
         PrintProblem(PathForTerminal(line));
 
     const std::size_t missing = exporting::TextureProblemCount(exported);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,13 +36,23 @@ public:
 
     bool Ok() const { return value_.has_value(); }
     explicit operator bool() const { return Ok(); }
-    T& Value() & { return *value_; }
-    const T& Value() const& { return *value_; }
-    T&& Value() && { return std::move(*value_); }
-    T* operator->() { return &*value_; }
-    const T* operator->() const { return &*value_; }
-    T& operator*() & { return *value_; }
-    const T& operator*() const& { return *value_; }
+    // Asking an error for its value is a broken contract: checked where assertions are on.
+    T& Value() & {
+        assert(Ok());
+        return *value_;
+    }
+    const T& Value() const& {
+        assert(Ok());
+        return *value_;
+    }
+    T&& Value() && {
+        assert(Ok());
+        return std::move(*value_);
+    }
+    T* operator->() { return &Value(); }
+    const T* operator->() const { return &Value(); }
+    T& operator*() & { return Value(); }
+    const T& operator*() const& { return Value(); }
     const Error& GetError() const { return error_; }
 
 private:

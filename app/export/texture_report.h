@@ -25,6 +25,9 @@ std::vector<TextureRequest> TextureRequests(const ExportScene& scene);
 // Number of texture files that were missing or could not be decoded.
 std::size_t TextureProblemCount(const ExportScene& scene);
 
+// How many texture problems a command lists before it counts the rest.
+inline constexpr std::size_t kMaxTextureLines = 10;
+
 // One line per texture file that is missing or could not be decoded, naming a material that
 // asked for it; past `maxLines` files, a last line counts the rest. Lines are UTF-8.
 std::vector<std::string> TextureProblemLines(const ExportScene& scene, std::size_t maxLines);
