@@ -98,16 +98,19 @@ const total = starts.length;
 starts.push(markup.length);
 for (let i = 0; i < total; i++) lower.push(paths[i].toLowerCase());
 const polygons = Float64Array.from(numbers);
-// Each card's element, made the first time it comes into view and kept.
+// Each card's element, made the first time it comes into view and kept; those of a window
+// are parsed together.
 const cards = new Array(total);
 const parser = document.createElement('template');
-function card(i) {
-  if (!cards[i]) {
-    parser.innerHTML = markup.slice(starts[i], starts[i + 1]);
-    cards[i] = parser.content.firstElementChild;
-    cards[i].remove();
+function elements(indices) {
+  const missing = indices.filter(i => !cards[i]);
+  if (missing.length) {
+    parser.innerHTML = missing.map(i => markup.slice(starts[i], starts[i + 1])).join('');
+    const made = Array.from(parser.content.children);
+    missing.forEach((i, k) => { cards[i] = made[k]; });
+    parser.content.replaceChildren();
   }
-  return cards[i];
+  return indices.map(i => cards[i]);
 }
 // The same order as localeCompare, at a fraction of its cost.
 const compare = new Intl.Collator().compare;
@@ -149,7 +152,7 @@ function place(wanted) {
 function render() {
   if (!rowHeight) {
     // Not measured yet: a first screenful, to measure by.
-    place(shown.slice(0, 60).map(card));
+    place(elements(shown.slice(0, 60)));
     measure();
     if (!rowHeight) return;
   }
@@ -161,10 +164,7 @@ function render() {
   const last = Math.max(first, Math.min(rows, Math.ceil((view + innerHeight - top) / stride) + 2));
   main.style.paddingTop = padding + first * stride + 'px';
   main.style.paddingBottom = padding + (rows - last) * stride + 'px';
-  const wanted = [];
-  for (let k = first * columns; k < Math.min(shown.length, last * columns); k++)
-    wanted.push(card(shown[k]));
-  place(wanted);
+  place(elements(shown.slice(first * columns, last * columns)));
 }
 function filter() {
   const words = search.value.toLowerCase().split(/\s+/).filter(w => w);
