@@ -104,12 +104,12 @@ struct HeavyTree {
     Workspace work;
     std::string heavy;
     std::vector<std::string> light;
-    HeavyTree() {
+    explicit HeavyTree(int heavyMeshes = 40) {
         work.Put("A", "textures/tex.512.dds", Texture());
         for (const char* name : {"a", "b", "y", "z"})
             light.push_back(
                 work.Put("A", std::string("meshes/") + name + ".model", TexturedModel("tex")));
-        heavy = work.Put("A", "meshes/m_heavy.model", program_test::Heavy(40));
+        heavy = work.Put("A", "meshes/m_heavy.model", program_test::Heavy(heavyMeshes));
     }
     std::vector<std::string> Args(std::vector<std::string> more) const {
         std::vector<std::string> args = {work.Tree("A"), "-o", work.Out()};
@@ -135,13 +135,29 @@ struct HeavyTree {
     }
 };
 
+// What the killed worker was writing goes with it: its output's temporaries and its picture's
+// (left here in its name where the picture would go, as a worker killed while writing it would).
 TEST(ConvertWorkers, AWorkerKilledInTheMiddleOfAFileCostsOnlyThatFile) {
-    HeavyTree tree;
-    auto running = std::async(std::launch::async, [&] { return Convert(tree.Args({"-j", "2"})); });
-    const pid_t worker = WorkerOn(tree.work.Out(), tree.heavy);
-    ASSERT_NE(worker, 0) << "no worker took the heavy file";
-    ASSERT_EQ(kill(worker, SIGKILL), 0);
-    tree.ExpectOnlyHeavyFailed(running.get(), "signal 9");
+    for (const bool gallery : {false, true}) {
+        SCOPED_TRACE(gallery ? "--gallery" : "");
+        HeavyTree tree;
+        auto running = std::async(std::launch::async, [&] {
+            return Convert(tree.Args(gallery ? std::vector<std::string>{"-j", "2", "--gallery"}
+                                             : std::vector<std::string>{"-j", "2"}));
+        });
+        const pid_t worker = WorkerOn(tree.work.Out(), tree.heavy);
+        ASSERT_NE(worker, 0) << "no worker took the heavy file";
+        if (gallery) {
+            const fs::path pictures =
+                fs::path(tree.work.Out()) / "thumbnails" /
+                fs::path(tree.heavy).lexically_relative(tree.work.Tree("A")).parent_path();
+            fs::create_directories(pictures);
+            testing_support::WriteFile(
+                pictures / (".m_heavy.png.zarnok-" + std::to_string(worker) + "-Ab3xYz"), {1});
+        }
+        ASSERT_EQ(kill(worker, SIGKILL), 0);
+        tree.ExpectOnlyHeavyFailed(running.get(), "signal 9");
+    }
 }
 
 TEST(ConvertWorkers, LimitsFailOnlyTheFileThatPassesThem) {
@@ -217,6 +233,21 @@ std::vector<std::uint8_t> LargeTexture() {
     return texture_testing::WriteDds(layout, texels);
 }
 
+// The worker decoding `texture` while another worker waits for it (blocked reading its
+// requests), once two workers are seen so; 0 when they are not within the time.
+pid_t DecoderWithAWaiter(const std::string& texture) {
+    for (int tries = 0; tries < 30000; ++tries) {
+        std::vector<pid_t> users;
+        for (const Process& process : Processes())
+            if (Mentions(process, "convert-worker") && Uses(process.pid, texture))
+                users.push_back(process.pid);
+        if (users.size() == 2 && BlockedReading(users[0], 3) != BlockedReading(users[1], 3))
+            return BlockedReading(users[0], 3) ? users[1] : users[0];
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 0;
+}
+
 // Two models share a texture: one worker decodes it while the other waits. The decoder dies:
 // its file fails, and the waiting worker decodes the texture for its own file.
 TEST(ConvertWorkers, ATextureWhoseDecoderDiesPassesToAWaitingWorker) {
@@ -228,17 +259,7 @@ TEST(ConvertWorkers, ATextureWhoseDecoderDiesPassesToAWaitingWorker) {
     auto running = std::async(std::launch::async, [&] {
         return Convert({work.Tree("A"), "-o", work.Out(), "-j", "2", "--format", "gltf"});
     });
-    pid_t decoder = 0;
-    for (int tries = 0; tries < 30000 && decoder == 0; ++tries) {
-        std::vector<pid_t> users;
-        for (const Process& process : Processes())
-            if (Mentions(process, "convert-worker") && Uses(process.pid, texture))
-                users.push_back(process.pid);
-        if (users.size() == 2 && BlockedReading(users[0], 3) != BlockedReading(users[1], 3))
-            decoder = BlockedReading(users[0], 3) ? users[1] : users[0];
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const pid_t decoder = DecoderWithAWaiter(texture);
     ASSERT_NE(decoder, 0) << "no worker was seen decoding while the other waited";
     ASSERT_EQ(kill(decoder, SIGKILL), 0);
     const ProgramResult run = running.get();
@@ -259,6 +280,112 @@ TEST(ConvertWorkers, ATextureWhoseDecoderDiesPassesToAWaitingWorker) {
     }
     EXPECT_EQ(statuses, (std::map<std::string, int>{{"converted", 1}, {"failed", 1}}));
     EXPECT_EQ(Temporaries(work.Base()), std::vector<std::string>());
+}
+
+// Pauses `pid` (SIGSTOP) for `seconds`.
+void Pause(pid_t pid, double seconds) {
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+}
+
+// Six models that share large textures, one worker decoding each while the other waits;
+// `models` have both `textures` (by name).
+struct SharedTextureTree {
+    Workspace work;
+    std::vector<std::string> textures;
+    std::vector<std::string> models;
+    explicit SharedTextureTree(const std::vector<std::string>& names) {
+        ChunkWriter w;
+        w.Begin(CHUNK_MESH_LIST);
+        for (const std::string& name : names) {
+            textures.push_back(work.Put("A", "textures/" + name + ".512.dds", LargeTexture()));
+            program_test::WriteTriangle(w, name, name + "_mat", "");
+        }
+        w.End();
+        const std::vector<std::uint8_t> model = w.Take();
+        for (const char* name : {"a", "b", "c", "d", "e", "f"})
+            models.push_back(work.Put("A", std::string("meshes/") + name + ".model", model));
+    }
+    std::future<ProgramResult> Start(const std::string& timeout) const {
+        return std::async(std::launch::async, [this, timeout] {
+            return Convert({work.Tree("A"), "-o", work.Out(), "-j", "2", "--format", "gltf",
+                            "--timeout", timeout});
+        });
+    }
+    // The run converted every model; `decoded` says whether with its textures, else each
+    // texture says why not: `reason`.
+    void ExpectAllConverted(const ProgramResult& run, bool decoded,
+                            const std::string& reason = "") const {
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        const json report = ReadJson(work.Report());
+        for (const std::string& model : models) {
+            const json file = FileEntry(report, model);
+            EXPECT_EQ(file["status"], "converted") << file.dump();
+            ASSERT_EQ(file["textures"].size(), textures.size()) << file.dump();
+            for (const json& texture : file["textures"]) {
+                EXPECT_EQ(texture["decoded"], decoded) << texture;
+                if (!decoded)
+                    EXPECT_NE(texture["reason"].dump().find(reason), std::string::npos) << texture;
+            }
+        }
+        EXPECT_EQ(Temporaries(work.Base()), std::vector<std::string>());
+    }
+};
+
+// The time limit is on a file's own work. Each of two textures takes 5 s to decode (its decoder
+// paused that long), under the limit of 8 s, while the other worker waits for it: a file that
+// waited for one and decoded or waited for the other spent 10 s, none of it its own work.
+TEST(ConvertWorkers, WaitingForAnotherWorkersDecodeIsNotAFilesOwnTime) {
+    SharedTextureTree tree({"large1", "large2"});
+    auto running = tree.Start("8");
+    const pid_t first = DecoderWithAWaiter(tree.textures[0]);
+    ASSERT_NE(first, 0) << "no worker was seen decoding while the other waited";
+    Pause(first, 5);
+    // The second wait comes once the first texture is written.
+    const fs::path png = fs::path(tree.work.Out()) / "textures" / "large1.512.png";
+    for (int tries = 0; tries < 60000 && !fs::exists(png); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const pid_t second = DecoderWithAWaiter(tree.textures[1]);
+    ASSERT_NE(second, 0) << "no worker was seen decoding while the other waited";
+    Pause(second, 5);
+    tree.ExpectAllConverted(running.get(), true);
+}
+
+// A decode that outlives the limit fails the texture, not the files: those waiting for it and
+// the decoder's own (given to another worker) convert without it and say why.
+TEST(ConvertWorkers, ADecodeLongerThanTheTimeLimitFailsOnlyTheTexture) {
+    SharedTextureTree tree({"large"});
+    auto running = tree.Start("2");
+    const pid_t decoder = DecoderWithAWaiter(tree.textures[0]);
+    ASSERT_NE(decoder, 0) << "no worker was seen decoding while the other waited";
+    ASSERT_EQ(kill(decoder, SIGSTOP), 0);  // until the run ends it
+    tree.ExpectAllConverted(running.get(), false, "--timeout");
+    EXPECT_FALSE(fs::exists(fs::path(tree.work.Out()) / "textures" / "large.512.png"));
+}
+
+// A run paused (SIGSTOP, then SIGCONT) for longer than the time limit fails no file: neither
+// the program alone, while its worker waits for it, nor with its workers, as Ctrl-Z pauses the
+// terminal's process group.
+TEST(ConvertWorkers, PausingTheRunFailsNothing) {
+    for (const bool group : {false, true}) {
+        SCOPED_TRACE(group ? "the process group" : "the program");
+        HeavyTree tree(20);
+        auto running = std::async(std::launch::async, [&] {
+            return Convert(tree.Args({"-j", "2", "--timeout", "6"}));
+        });
+        const pid_t worker = WorkerOn(tree.work.Out(), tree.heavy);
+        ASSERT_NE(worker, 0) << "no worker took the heavy file";
+        const pid_t run = ParentOf(worker);
+        ASSERT_GT(run, 1);
+        Pause(group ? -run : run, 9);
+        const ProgramResult result = running.get();
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        const json report = ReadJson(tree.work.Report());
+        EXPECT_EQ(FileEntry(report, tree.heavy)["status"], "converted");
+        for (const std::string& file : tree.light)
+            EXPECT_EQ(FileEntry(report, file)["status"], "converted") << file;
+    }
 }
 
 }  // namespace
