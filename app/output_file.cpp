@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "app/console_output.h"
@@ -40,30 +41,47 @@ std::string FileNameOf(const std::string& path) {
     return fs::path(path).filename().string();
 }
 
-// The target name of a temporary whose process no longer runs; empty for any other entry.
-std::string StaleTarget(std::string_view entry) {
+// The part of a target's name that its temporaries carry (see TemporaryStem in the header).
+constexpr std::size_t kLongestFileName = 255;  // bytes, on the file systems in use
+constexpr std::size_t kLongestProcessId = 10;  // digits of a 32-bit process id
+constexpr std::size_t kLongestStem =
+    kLongestFileName - 1 - kTemporaryTag.size() - kLongestProcessId - 1 - 6;
+
+// The parts of a temporary's name; nothing for any other entry.
+struct TemporaryName {
+    std::string_view stem;  // see TemporaryStem
+    long process = 0;
+};
+
+std::optional<TemporaryName> ParseTemporary(std::string_view entry) {
     const std::size_t tag = entry.rfind(kTemporaryTag);
     if (entry.size() < 2 || entry[0] != '.' || tag == std::string_view::npos || tag < 2)
-        return "";
+        return std::nullopt;
     std::string_view rest = entry.substr(tag + kTemporaryTag.size());
     const std::size_t dash = rest.find('-');
     if (dash == std::string_view::npos || rest.size() - dash - 1 != 6)
-        return "";
+        return std::nullopt;
     long process = 0;
     const auto [end, error] = std::from_chars(rest.data(), rest.data() + dash, process);
-    if (error != std::errc() || end != rest.data() + dash || process <= 0 ||
-        process == CurrentProcessId())
+    if (error != std::errc() || end != rest.data() + dash || process <= 0)
+        return std::nullopt;
+    return TemporaryName{entry.substr(1, tag - 1), process};
+}
+
+// The target name (its stem, see TemporaryStem) of a temporary whose process no longer runs;
+// empty for any other entry.
+std::string StaleTarget(std::string_view entry) {
+    const std::optional<TemporaryName> name = ParseTemporary(entry);
+    if (!name || name->process == CurrentProcessId() || !ProcessEnded(name->process))
         return "";
-    if (!ProcessEnded(process))
-        return "";
-    return std::string(entry.substr(1, tag - 1));
+    return std::string(name->stem);
 }
 
 // One pass over each target directory, however many targets it holds.
 void RemoveStaleTemporaries(std::span<const OutputFile> files) {
     std::map<std::string, std::set<std::string>> targets;
     for (const OutputFile& file : files)
-        targets[DirectoryOf(file.path)].insert(FileNameOf(file.path));
+        targets[DirectoryOf(file.path)].insert(TemporaryStem(FileNameOf(file.path)));
     for (const auto& [directory, names] : targets) {
         std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
         if (!dir)
@@ -76,6 +94,21 @@ void RemoveStaleTemporaries(std::span<const OutputFile> files) {
 }
 
 }  // namespace
+
+std::string TemporaryStem(std::string_view targetName) {
+    if (targetName.size() <= kLongestStem)
+        return std::string(targetName);
+    std::size_t cut = kLongestStem;
+    // Not inside a UTF-8 sequence: continuation bytes are 10xxxxxx.
+    while (cut > 0 && (static_cast<unsigned char>(targetName[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(targetName.substr(0, cut));
+}
+
+bool IsTemporaryOf(std::string_view entry, long processId) {
+    const std::optional<TemporaryName> name = ParseTemporary(entry);
+    return name && name->process == processId;
+}
 
 void RemoveStaleTemporariesIn(const std::string& directory) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
@@ -91,12 +124,18 @@ namespace {
 
 #ifdef _WIN32
 // Files there have no permission bits to keep (and mkstemp opens them in binary mode).
-int KeepMode(int, const std::string&) {
+int KeepMode(int, const std::string&, int) {
     return 0;
 }
 
-int Sync(int fd) {
+// Each file is flushed as it is written: the system has no call that flushes one volume
+// without administrator rights.
+int SyncFile(int fd, bool) {
     return _commit(fd);
+}
+
+int SyncFileSystems(const std::set<std::string>&, bool) {
+    return 0;
 }
 
 // The system's rename does not replace an existing file.
@@ -106,26 +145,57 @@ int Rename(const std::string& from, const std::string& to) {
     errno = EACCES;
     return -1;
 }
+
+int CurrentUmask() {
+    return 0;
+}
 #else
-mode_t ModeFor(const std::string& path) {
+int KeepMode(int fd, const std::string& target, int mask) {
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-        return info.st_mode & 0777;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    const bool replaced = stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return fchmod(fd, replaced ? info.st_mode & 0777 : 0666 & ~static_cast<mode_t>(mask));
 }
 
-int KeepMode(int fd, const std::string& target) {
-    return fchmod(fd, ModeFor(target));
+// A set of files is made durable together, once all are written (SyncFileSystems); a lone
+// file is flushed by itself, which waits for less than its whole file system.
+int SyncFile(int fd, bool alone) {
+    return alone ? fsync(fd) : 0;
 }
 
-int Sync(int fd) {
-    return fsync(fd);
+// One flush of each file system that holds a directory of `directories`: one call makes
+// every file written there durable, where one per file would wait for the disk once a file.
+int SyncFileSystems(const std::set<std::string>& directories, bool alone) {
+    if (alone)
+        return 0;
+    std::set<dev_t> synced;
+    for (const std::string& directory : directories) {
+        const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat info {};
+        int error = 0;
+        if (fd < 0 || fstat(fd, &info) != 0)
+            error = errno;
+        else if (!synced.contains(info.st_dev) && syncfs(fd) != 0)
+            error = errno;
+        else
+            synced.insert(info.st_dev);
+        if (fd >= 0)
+            close(fd);
+        if (error != 0) {
+            errno = error;
+            return -1;
+        }
+    }
+    return 0;
 }
 
 int Rename(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str());
+}
+
+int CurrentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<int>(mask);
 }
 #endif
 
@@ -136,10 +206,11 @@ util::Error WriteError(const std::string& path, std::string_view what, int error
 }
 
 // Writes one file to a new temporary beside it, registered for removal.
-util::Status WriteTemporary(const OutputFile& file, InterruptibleTemporaries& temporaries) {
+util::Status WriteTemporary(const OutputFile& file, int mask, bool alone,
+                            InterruptibleTemporaries& temporaries) {
     const std::string directory = DirectoryOf(file.path);
-    std::string name = directory + "/." + FileNameOf(file.path) + std::string(kTemporaryTag) +
-                       std::to_string(CurrentProcessId()) + "-XXXXXX";
+    std::string name = directory + "/." + TemporaryStem(FileNameOf(file.path)) +
+                       std::string(kTemporaryTag) + std::to_string(CurrentProcessId()) + "-XXXXXX";
     int fd = -1;
     int error = 0;
     {
@@ -161,7 +232,7 @@ util::Status WriteTemporary(const OutputFile& file, InterruptibleTemporaries& te
         else if (n == 0 || errno != EINTR)
             error = n == 0 ? EIO : errno;
     }
-    if (error == 0 && (KeepMode(fd, file.path) != 0 || Sync(fd) != 0))
+    if (error == 0 && (KeepMode(fd, file.path, mask) != 0 || SyncFile(fd, alone) != 0))
         error = errno;
     if (close(fd) != 0 && error == 0)
         error = errno;
@@ -175,13 +246,23 @@ util::Status WriteTemporary(const OutputFile& file, InterruptibleTemporaries& te
 util::Status WriteOutputFiles(std::span<const OutputFile> files) {
     RemoveStaleTemporaries(files);
     InterruptibleTemporaries temporaries(files.size());
+    const int mask = CurrentUmask();
+    std::set<std::string> directories;
     for (const OutputFile& file : files) {
-        util::Status written = WriteTemporary(file, temporaries);
+        util::Status written = WriteTemporary(file, mask, files.size() == 1, temporaries);
         if (!written.Ok()) {
             temporaries.RemoveAllNow();
             temporaries.Clear();
             return written;
         }
+        directories.insert(DirectoryOf(file.path));
+    }
+    // Every temporary is on disk before any of them replaces its target.
+    if (SyncFileSystems(directories, files.size() == 1) != 0) {
+        const int error = errno;
+        temporaries.RemoveAllNow();
+        temporaries.Clear();
+        return WriteError(files.front().path, "cannot write", error);
     }
     // The renames happen together: a signal waits until the set is in place.
     BlockedInterrupts blocked;

@@ -8,7 +8,8 @@ from bpy.props import BoolProperty, CollectionProperty, EnumProperty, StringProp
 from bpy_extras.io_utils import ImportHelper
 
 from .gltf_compat import GltfUnavailable, ready_gltf_importer
-from .program_runner import ImportOptions, ProgramError, find_program, run_import
+from .program_runner import (ImportOptions, ProgramError, find_program, output_name,
+                             run_import)
 
 MENU_TEXT = "Zarnok Model (.model, .mesh)"
 
@@ -84,7 +85,7 @@ class ImportZarnokModel(bpy.types.Operator, ImportHelper):
         # The temporary folder and the glTF file in it go as soon as Blender has read it:
         # the importer packs the textures into the .blend.
         with tempfile.TemporaryDirectory(prefix="zarnok-") as folder:
-            output = os.path.join(folder, os.path.splitext(name)[0] + ".glb")
+            output = os.path.join(folder, output_name(name))
             try:
                 run = run_import(program, path, output, options)
             except ProgramError as error:

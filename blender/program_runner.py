@@ -48,6 +48,23 @@ def find_program(preferred):
         "(Edit > Preferences > Add-ons > Zarnok Model Import) or put it on PATH")
 
 
+# The most bytes a file name may have on the file systems in use.
+_LONGEST_NAME = 255
+
+
+def output_name(model):
+    """The name of the glTF binary made of `model` (a path): its stem and ".glb", the stem cut
+    between characters where the name would pass the longest a file name may be."""
+    stem = os.fsencode(os.path.splitext(os.path.basename(model))[0])
+    cut = _LONGEST_NAME - len(b".glb")
+    if len(stem) > cut:
+        # Not inside a UTF-8 sequence: continuation bytes are 10xxxxxx.
+        while cut > 0 and stem[cut] & 0xC0 == 0x80:
+            cut -= 1
+        stem = stem[:cut]
+    return os.fsdecode(stem + b".glb")
+
+
 def run_import(program, model, output, options):
     """Imports `model` and exports it as the glTF binary `output`; raises ProgramError."""
     command = [program, "import", "--yes", model, "-o", output, "--alpha", options.alpha]

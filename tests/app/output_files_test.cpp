@@ -214,6 +214,65 @@ TEST(OutputFiles, TemporariesLeftByARunThatWasKilledAreRemoved) {
     EXPECT_TRUE(fs::exists(dir / other));    // a temporary of another output
 }
 
+// A name of `bytes` bytes ending in `extension`: `filler` repeated (whole characters, the
+// last one cut short by ASCII 'x's when it does not fit).
+std::string NameOfLength(std::size_t bytes, const std::string& filler,
+                         const std::string& extension) {
+    std::string name;
+    while (name.size() + filler.size() + extension.size() <= bytes)
+        name += filler;
+    name.append(bytes - extension.size() - name.size(), 'x');
+    return name + extension;
+}
+
+// A file name may have 255 bytes; its temporary ".NAME.zarnok-PID-XXXXXX" is made from as much
+// of NAME as fits, cut between characters, and a temporary of such a name left by a killed run
+// is still recognised and removed.
+TEST(OutputFiles, NamesUpToTheLongestAFileMayHaveAreWritten) {
+    TempContent content;
+    const std::string model = content.Write("meshes/two.model", Meshes(2, "m"));
+    const fs::path out = content.root.parent_path() / "out";
+    const struct {
+        std::size_t bytes;
+        const char* filler;  // ASCII, 2-, 3- and 4-byte UTF-8 characters
+        const char* extension;
+    } cases[] = {
+        {240, "a", ".glb"},
+        {250, "a", ".glb"},
+        {255, "a", ".glb"},
+        {255, "a", ".gltf"},
+        {255, "a", ".obj"},
+        {254, "\xc3\xa9", ".glb"},
+        {255, "\xc3\xa9", ".glb"},
+        {255, "\xe2\x82\xac", ".glb"},
+        {253, "\xf0\x9f\x98\x80", ".glb"},
+        {255, "\xf0\x9f\x98\x80", ".gltf"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = NameOfLength(c.bytes, c.filler, c.extension);
+        SCOPED_TRACE(std::to_string(c.bytes) + " bytes of " + c.filler + c.extension);
+        ASSERT_EQ(name.size(), c.bytes);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        // Left by a run that was killed while writing this name: as much of the name as leaves
+        // room for the longest process id (10 digits), cut between characters.
+        std::size_t kept = std::min<std::size_t>(
+            name.size(), 255 - std::string(".zarnok--XXXXXX").size() - 1 - 10);
+        while ((static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80)
+            --kept;
+        const std::string stale = "." + name.substr(0, kept) + ".zarnok-999999999-Ab3dEf";
+        ASSERT_LE(stale.size(), 255u);
+        std::ofstream(out / stale) << "partial";
+        const auto result = Zarnok({"import", "--yes", model, "-o", (out / name).string()});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_TRUE(fs::is_regular_file(out / name));
+        EXPECT_TRUE(Temporaries(out).empty()) << Temporaries(out).front();
+        // Written again over itself: the replaced file's temporary has the same limit.
+        EXPECT_EQ(Zarnok({"import", "--yes", model, "-o", (out / name).string()}).exitStatus, 0);
+        EXPECT_TRUE(Temporaries(out).empty());
+    }
+}
+
 // The signal is sent when the export's first temporary appears. A signal that comes during the
 // renames waits for them, and one that comes too late finds the run over: every run must end
 // whole, and one of several attempts must have been stopped while writing (on a loaded machine
