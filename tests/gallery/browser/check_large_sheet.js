@@ -11,9 +11,10 @@ const fs = require('fs');
 const path = require('path');
 const { pathToFileURL } = require('url');
 
-// Typed one key at a time; the expected cards are worked out here from CARDS.json.
-const kSearches = ['tower', 'PROPS/set_07 tower', 'onerror', "'q' &", 'barrel_0199', 'set_3',
-                   'no-card-is-called-this', ''];
+// Typed one key at a time; the expected cards are worked out here from CARDS.json. All but the
+// last two find cards in the generated tree, in other letter cases than typed.
+const kSearches = ['tower', 'VEHICLES/set_07 tower', 'PROPS/SET_07 WALL', 'onerror', "'q' &",
+                   'Rock_1999', 'set_3', 'no-card-is-called-this', ''];
 
 // Runs in the page before its own script: notes when the first card is on screen, when the
 // sheet's script has counted the cards, and how long each keystroke and sort takes from the
@@ -143,13 +144,15 @@ async function main() {
     };
 
     await checkScreen('as opened', orders.name);
-    for (const text of kSearches) {
+    for (const [n, text] of kSearches.entries()) {
       await page.fill('#search', '');
       await settle(page);
       if (text) await page.locator('#search').pressSequentially(text, { delay: 60 });
       await settle(page);
       const words = text.toLowerCase().split(/\s+/).filter((w) => w);
       const want = orders.name.filter((p) => words.every((w) => p.toLowerCase().includes(w)));
+      if (n < kSearches.length - 2 && !want.length)
+        problems.push(`search "${text}" finds no card in ${cardsFile}: the test needs some`);
       if (!timesOnly) await checkScreen(`search "${text}"`, want);
     }
     for (const key of ['polygons', 'folder', 'name']) {
