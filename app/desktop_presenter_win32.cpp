@@ -1,6 +1,7 @@
 #include <string>
 
 #include "app/desktop_presenter.h"
+#include "app/interactive_presenter.h"
 
 namespace zarnok {
 
@@ -32,6 +33,19 @@ bool DesktopPresenter::Run(platform::DialogWindow& dialog) {
 int DesktopPresenter::ShowMessage(HWND owner, std::string_view text, std::string_view caption,
                                   UINT flags) {
     return MessageBoxA(owner, std::string(text).c_str(), std::string(caption).c_str(), flags);
+}
+
+}  // namespace zarnok
+
+namespace zarnok {
+
+// The dialog is a window on the desktop: it needs no terminal.
+bool CanShowDialogs() {
+    return true;
+}
+
+std::unique_ptr<platform::DialogPresenter> MakeInteractivePresenter() {
+    return std::make_unique<DesktopPresenter>();
 }
 
 }  // namespace zarnok

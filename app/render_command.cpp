@@ -7,21 +7,17 @@
 
 #include "app/commands.h"
 #include "app/console_output.h"
+#include "app/core/import_run.h"
+#include "app/core/import_settings.h"
 #include "app/export/export_scene.h"
 #include "app/export/texture_report.h"
 #include "app/output_file.h"
 #include "app/output_targets.h"
-#include "app/plugin_import.h"
-#include "app/plugin_library.h"
 #include "app/render/render_settings.h"
 #include "app/render/scene_renderer.h"
 #include "app/run_inputs.h"
 #include "app/scripted_presenter.h"
 #include "app/texture/png_writer.h"
-#include "host/scene.h"
-#include "platform/dialogs.h"
-#include "platform/opened_files.h"
-#include "platform/paths.h"
 #include "util/text_encoding.h"
 
 namespace zarnok {
@@ -33,10 +29,7 @@ struct RenderOptions {
     std::string size = "512x512";
     std::string view = "iso";
     std::string background = "50545c";
-    bool includeLods = false;
-    std::string alpha = "auto";
-    bool smoothNormals = false;
-    std::string pluginDir;
+    ImportSettings settings;
 };
 
 bool EndsInPng(const std::string& path) {
@@ -74,9 +67,9 @@ int RunRenderCommand(const RenderOptions& options) {
         PrintProblem(settings.GetError().message);
         return 2;
     }
-    const auto alpha = exporting::ParseAlphaChoice(options.alpha);
+    const util::Result<exporting::AlphaChoice> alpha = options.settings.Alpha();
     if (!alpha) {
-        PrintProblem("--alpha takes blend, mask, opaque or auto");
+        PrintProblem(alpha.GetError().message);
         return 2;
     }
     RunInputs inputs;
@@ -87,12 +80,11 @@ int RunRenderCommand(const RenderOptions& options) {
         return 1;
     }
 
-    util::Result<PluginImporter> loaded = LoadImporterFor(options.pluginDir, options.file);
+    util::Result<PluginImporter> loaded = LoadImporterFor(options.settings.pluginDir, options.file);
     if (!loaded) {
         PrintProblem(loaded.GetError().message);
         return 2;
     }
-    const ImporterClass* importerClass = loaded->importerClass;
 
     // Without a way to draw there is no point importing.
     util::Result<rendering::SceneRenderer> renderer = rendering::SceneRenderer::Create();
@@ -110,26 +102,25 @@ int RunRenderCommand(const RenderOptions& options) {
     });
 
     // The options dialog is answered as `import --yes` answers it.
-    ScriptedPresenter scripted(
-        options.includeLods ? std::vector<std::string>{"Include lods"} : std::vector<std::string>{},
-        stdout);
-    platform::DialogPresenterScope presenting(scripted);
-    platform::OpenedFileLog opened;
-    platform::DirectoryListingScope listings;
-    HostScene scene;
-    if (const util::Status imported = ImportThroughPlugin(*importerClass, options.file, scene);
-        !imported) {
+    ScriptedPresenter scripted(options.settings.includeLods
+                                   ? std::vector<std::string>{"Include lods"}
+                                   : std::vector<std::string>{},
+                               stdout);
+    ImportRun run(options.settings, options.file);
+    if (const util::Status imported = run.Import(*loaded->importerClass, scripted); !imported) {
         PrintProblem(shownFile + ": " + PathForTerminal(imported.GetError().message));
         return 1;
     }
 
     // Drawn with the normals the exports write: the file's hard edges, or the host's.
-    const exporting::SourceFile source{options.file, options.includeLods, options.smoothNormals};
-    const exporting::ExportScene exported =
-        exporting::CollectSceneForPicture(scene, *alpha, &source);
+    const exporting::ExportScene exported = run.Collect(*alpha, SceneUse::Picture);
     for (const std::string& line :
          exporting::TextureProblemLines(exported, exporting::kMaxTextureLines))
         PrintProblem(PathForTerminal(line));
+    if (const util::Status strict = CheckStrictTextures(options.settings, exported); !strict) {
+        PrintProblem(strict.GetError().message + "; nothing written");
+        return 1;
+    }
     preparing.join();
     util::Result<texture::Image> picture = renderer->Render(exported, *settings);
     if (!picture) {
@@ -148,9 +139,7 @@ int RunRenderCommand(const RenderOptions& options) {
 
     const std::vector<OutputFile> outputs = {
         {options.output, std::string(png->begin(), png->end())}};
-    inputs.AddOpened(opened);
-    inputs.AddSceneBitmaps(scene);
-    util::Status written = CheckOutputTargets(named, inputs);
+    util::Status written = CheckOutputTargets(named, run.Inputs());
     if (written)
         written = WriteOutputFiles(outputs);
     if (!written) {
@@ -177,16 +166,7 @@ Command AddRenderCommand(CLI::App& program) {
     app->add_option("--background", options->background,
                     "the colour behind the model, RRGGBB in hexadecimal, or transparent")
         ->capture_default_str();
-    app->add_flag("--include-lods", options->includeLods,
-                  "tick \"Include lods\" in the options dialog");
-    app->add_option("--alpha", options->alpha,
-                    "alpha mode of textured materials, as for import: blend, mask (cutoff 0.5), "
-                    "opaque, or auto")
-        ->capture_default_str();
-    app->add_flag("--smooth-normals", options->smoothNormals,
-                  "draw the host's normals, smooth across each whole mesh");
-    app->add_option("--plugin-dir", options->pluginDir,
-                    "where the plug-in libraries are (default: plugins beside the program)");
+    AddImportSettings(*app, options->settings);
     return {app, [options] { return RunRenderCommand(*options); }};
 }
 

@@ -1,4 +1,7 @@
 #include "app/terminal_presenter.h"
+#include "app/interactive_presenter.h"
+
+#include <unistd.h>
 
 #include <newt.h>
 #include <slang.h>
@@ -183,6 +186,18 @@ int TerminalPresenter::ShowMessage(HWND, std::string_view text, std::string_view
     }
     std::printf("\n");
     return 1;
+}
+
+}  // namespace zarnok
+
+namespace zarnok {
+
+bool CanShowDialogs() {
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+std::unique_ptr<platform::DialogPresenter> MakeInteractivePresenter() {
+    return std::make_unique<TerminalPresenter>();
 }
 
 }  // namespace zarnok

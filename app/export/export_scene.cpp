@@ -40,6 +40,8 @@ std::string GroupName(const std::string& hostPath) {
 }
 
 std::vector<NodeOrigin> TraceSource(const HostScene& scene, const SourceFile& source) {
+    if (source.document != nullptr)
+        return TraceNodes(scene, *source.document);
     CZarnokModel model;
     (void)model.Load(platform::HostPath(source.path), source.includeLods);
     return TraceNodes(scene, model);

@@ -7,6 +7,7 @@
 #include "app/export/alpha_mode.h"
 #include "app/export/texture_set.h"
 
+class CZarnokModel;
 class HostScene;
 
 namespace zarnok::exporting {
@@ -64,6 +65,8 @@ struct SourceFile {
     std::string path;            // as given to the import: a file-system path
     bool includeLods = false;    // whether the import read level-of-detail files
     bool smoothNormals = false;  // export the host's normals, smooth across each whole mesh
+    // The file already read with the import's options; when absent, it is read from `path`.
+    const CZarnokModel* document = nullptr;
 };
 
 // `forExport` false leaves every node's mesh empty and the textures measured but not encoded:

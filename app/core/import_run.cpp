@@ -1,0 +1,91 @@
+#include "app/core/import_run.h"
+
+#include "app/export/texture_report.h"
+#include "platform/paths.h"
+
+namespace zarnok {
+namespace {
+
+// Passes dialogs on to another presenter and notes whether "Include lods" was ticked when the
+// options dialog ended: the import read level-of-detail files exactly then, whoever answered.
+class LodsWatcher : public platform::DialogPresenter {
+public:
+    explicit LodsWatcher(platform::DialogPresenter& inner) : inner_(inner) {}
+
+    bool Run(platform::DialogWindow& dialog) override {
+        const bool shown = inner_.Run(dialog);
+        for (const platform::DialogControl& control : dialog.Template().controls) {
+            if (platform::IsCheckBox(control) && control.text == kIncludeLods)
+                ticked_ = dialog.CheckState(control.id) == platform::kChecked;
+        }
+        return shown;
+    }
+    int ShowMessage(HWND owner, std::string_view text, std::string_view caption,
+                    UINT flags) override {
+        return inner_.ShowMessage(owner, text, caption, flags);
+    }
+    bool Ticked() const { return ticked_; }
+
+private:
+    static constexpr std::string_view kIncludeLods = "Include lods";
+    platform::DialogPresenter& inner_;
+    bool ticked_ = false;
+};
+
+}  // namespace
+
+ImportRun::ImportRun(const ImportSettings& settings, std::string file)
+    : settings_(settings), file_(std::move(file)) {}
+
+util::Status ImportRun::Import(const ImporterClass& importer,
+                               platform::DialogPresenter& presenter) {
+    LodsWatcher watcher(presenter);
+    util::Status imported;
+    {
+        platform::DialogPresenterScope presenting(watcher);
+        imported = ImportThroughPlugin(importer, file_, scene_);
+    }
+    lodsRead_ = watcher.Ticked();
+    return imported;
+}
+
+const CZarnokModel& ImportRun::Document() {
+    if (!document_) {
+        document_.emplace();
+        // A file that fails to load leaves an empty document: nothing is traced, and its report
+        // says what was read.
+        (void)document_->Load(platform::HostPath(file_), lodsRead_);
+    }
+    return *document_;
+}
+
+exporting::ExportScene ImportRun::Collect(exporting::AlphaChoice alpha, SceneUse use,
+                                          exporting::TextureStore* store) {
+    exporting::SourceFile source{file_, lodsRead_, settings_.smoothNormals};
+    // Only what needs the file's meshes reads it: hard edges or level-of-detail groups.
+    if (use != SceneUse::Report && (!settings_.smoothNormals || lodsRead_))
+        source.document = &Document();
+    if (use == SceneUse::Picture)
+        return exporting::CollectSceneForPicture(scene_, alpha, &source);
+    return exporting::CollectScene(scene_, alpha, use == SceneUse::Export, store, &source);
+}
+
+util::Status CheckStrictTextures(const ImportSettings& settings,
+                                 const exporting::ExportScene& exported) {
+    const std::size_t missing = exporting::TextureProblemCount(exported);
+    if (!settings.strictTextures || missing == 0)
+        return {};
+    return util::Fail(util::ErrorKind::Invalid,
+                      std::to_string(missing) + (missing == 1 ? " texture" : " textures") +
+                          " missing or not decodable (--strict-textures)");
+}
+
+RunInputs ImportRun::Inputs() const {
+    RunInputs inputs;
+    inputs.AddFile(file_);
+    inputs.AddOpened(opened_);
+    inputs.AddSceneBitmaps(scene_);
+    return inputs;
+}
+
+}  // namespace zarnok

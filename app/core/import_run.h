@@ -1,0 +1,71 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/import_settings.h"
+#include "app/export/export_scene.h"
+#include "app/plugin_import.h"
+#include "app/run_inputs.h"
+#include "format/model.h"
+#include "host/scene.h"
+#include "platform/dialogs.h"
+#include "platform/opened_files.h"
+#include "platform/paths.h"
+
+namespace zarnok {
+
+// What a collected scene is for: the texture report alone, the exported files, or a picture.
+enum class SceneUse { Report, Export, Picture };
+
+// One model through the plug-in as the desktop host imports it, and everything the commands take
+// from it afterwards: the host scene, the model document read once beside the plug-in (for the
+// file's hard edges, its level-of-detail groups and the list of files read), the collected scene,
+// and the files the run read. While it lives, the files opened are logged and folder listings
+// are shared, so that the export's texture lookups reuse the import's.
+class ImportRun {
+public:
+    // `file` is a file-system path.
+    ImportRun(const ImportSettings& settings, std::string file);
+    ImportRun(const ImportRun&) = delete;
+    ImportRun& operator=(const ImportRun&) = delete;
+
+    // Imports the file through a new importer of `importer`, `presenter` answering the options
+    // dialog. An import that returns failure fails with its likely cause.
+    [[nodiscard]] util::Status Import(const ImporterClass& importer,
+                                      platform::DialogPresenter& presenter);
+
+    const std::string& File() const { return file_; }
+    const HostScene& Scene() const { return scene_; }
+    // Nothing imported: the options dialog was closed.
+    bool Empty() const { return scene_.Nodes().empty(); }
+    // Whether "Include lods" was ticked when the options dialog ended, whoever answered it.
+    bool LodsRead() const { return lodsRead_; }
+
+    // The model document, read with the options the import had, once.
+    const CZarnokModel& Document();
+    // The scene as the exporters, pictures or the texture report take it, with the normals the
+    // settings ask for. `store` supplies decoded textures (see exporting::TextureStore).
+    exporting::ExportScene Collect(exporting::AlphaChoice alpha, SceneUse use,
+                                   exporting::TextureStore* store = nullptr);
+    // Every file the run read, by identity: the model, what the plug-in and the export opened,
+    // and the images the scene's bitmaps name.
+    RunInputs Inputs() const;
+
+private:
+    const ImportSettings& settings_;
+    std::string file_;
+    platform::OpenedFileLog opened_;
+    platform::DirectoryListingScope listings_;
+    HostScene scene_;
+    bool lodsRead_ = false;
+    std::optional<CZarnokModel> document_;
+};
+
+// Fails, saying how many, when --strict-textures is given and some texture of `exported` is
+// missing or could not be decoded.
+[[nodiscard]] util::Status CheckStrictTextures(const ImportSettings& settings,
+                                               const exporting::ExportScene& exported);
+
+}  // namespace zarnok

@@ -1,0 +1,47 @@
+#include "app/core/import_settings.h"
+
+#include "app/plugin_library.h"
+
+namespace zarnok {
+
+util::Result<exporting::AlphaChoice> ImportSettings::Alpha() const {
+    if (const std::optional<exporting::AlphaChoice> choice = exporting::ParseAlphaChoice(alpha))
+        return *choice;
+    return util::Error{util::ErrorKind::Invalid, "--alpha takes blend, mask, opaque or auto"};
+}
+
+std::string ImportSettings::PluginDirectory() const {
+    return pluginDir.empty() ? DefaultPluginDirectory() : pluginDir;
+}
+
+std::vector<std::string> ImportSettings::Arguments() const {
+    std::vector<std::string> arguments{"--alpha", alpha, "--plugin-dir", PluginDirectory()};
+    if (includeLods)
+        arguments.push_back("--include-lods");
+    if (strictTextures)
+        arguments.push_back("--strict-textures");
+    if (smoothNormals)
+        arguments.push_back("--smooth-normals");
+    return arguments;
+}
+
+void AddImportSettings(CLI::App& command, ImportSettings& settings) {
+    command.add_flag("--include-lods", settings.includeLods,
+                     "tick \"Include lods\" in the options dialog (when it is answered for you): "
+                     "level-of-detail meshes are imported too");
+    command
+        .add_option("--alpha", settings.alpha,
+                    "alpha mode of textured materials: blend, mask (cutoff 0.5), opaque, or auto "
+                    "(mask when the texture has transparent texels, else opaque)")
+        ->capture_default_str();
+    command.add_flag("--strict-textures", settings.strictTextures,
+                     "a model with a missing or undecodable texture fails, and nothing of it is "
+                     "written");
+    command.add_flag("--smooth-normals", settings.smoothNormals,
+                     "use the host's normals, smooth across each whole mesh, instead of keeping "
+                     "the hard edges the file has");
+    command.add_option("--plugin-dir", settings.pluginDir,
+                       "where the plug-in libraries are (default: plugins beside the program)");
+}
+
+}  // namespace zarnok

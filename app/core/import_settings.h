@@ -1,0 +1,35 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+#include "app/export/alpha_mode.h"
+#include "util/result.h"
+
+namespace zarnok {
+
+// What every command that imports a model takes from its command line, declared once: the
+// options register here, a worker's command line is made from here, and the convert report
+// records these values.
+struct ImportSettings {
+    bool includeLods = false;     // tick "Include lods" when the options dialog is answered
+    std::string alpha = "auto";   // --alpha as given; see Alpha()
+    bool strictTextures = false;  // a missing or undecodable texture fails the file
+    bool smoothNormals = false;   // the host's normals instead of the file's hard edges
+    std::string pluginDir;        // empty: the default folder, "plugins" beside the program
+
+    // The alpha choice, or the usage error's line when --alpha names none.
+    util::Result<exporting::AlphaChoice> Alpha() const;
+    // The folder the plug-in libraries are loaded from.
+    std::string PluginDirectory() const;
+    // The options that reproduce these settings on another command line (a worker's).
+    std::vector<std::string> Arguments() const;
+
+    bool operator==(const ImportSettings&) const = default;
+};
+
+// Registers the settings' options on a command, each with its one help text.
+void AddImportSettings(CLI::App& command, ImportSettings& settings);
+
+}  // namespace zarnok
