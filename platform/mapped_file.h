@@ -55,12 +55,10 @@ public:
 private:
     void Close();
 
-#ifdef _WIN32
-    void* file_ = nullptr;     // handle of the open file
-    void* mapping_ = nullptr;  // handle of its read-only mapping
-#else
-    int fd_ = -1;
-#endif
+    // The open file (a descriptor, or a Windows HANDLE) and, where the system has one apart from
+    // the file, its read-only mapping object; -1 for none.
+    std::intptr_t file_ = -1;
+    std::intptr_t mapping_ = -1;
     const std::uint8_t* data_ = nullptr;
     std::uint32_t size_ = 0;
     std::uint32_t released_ = 0;  // bytes from the start already released

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/dialog_presenter.h"
 #include "platform/module.h"
 
 namespace zarnok::platform {
 namespace {
 
-DialogPresenter* gPresenter = nullptr;
 std::vector<DialogWindow*> gOpenDialogs;
 
 // The program's own main window; it owns the dialogs the plug-ins show.
@@ -76,18 +76,11 @@ void DialogWindow::End(INT_PTR result) {
     result_ = result;
 }
 
-DialogPresenterScope::DialogPresenterScope(DialogPresenter& presenter) : previous_(gPresenter) {
-    gPresenter = &presenter;
-}
-
-DialogPresenterScope::~DialogPresenterScope() {
-    gPresenter = previous_;
-}
-
 INT_PTR ShowModalDialog(HINSTANCE module, int templateId, HWND owner, DialogProc proc,
                         LPARAM param) {
     const ModuleResources* resources = FindModuleResources(module);
-    if (resources == nullptr || gPresenter == nullptr || proc == nullptr)
+    DialogPresenter* presenter = CurrentPresenter();
+    if (resources == nullptr || presenter == nullptr || proc == nullptr)
         return -1;
     const auto found =
         std::find_if(resources->dialogs.begin(), resources->dialogs.end(),
@@ -99,7 +92,7 @@ INT_PTR ShowModalDialog(HINSTANCE module, int templateId, HWND owner, DialogProc
     dialog.Send(kMsgInitDialog, 0, param);
     if (dialog.Ended())
         return dialog.Result();
-    if (!gPresenter->Run(dialog))
+    if (!presenter->Run(dialog))
         return -1;
     return dialog.Result();
 }
@@ -128,11 +121,9 @@ HWND ParentWindow(HWND handle) {
     return dialog != nullptr ? dialog->Owner() : nullptr;
 }
 
-int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
-    if (gPresenter == nullptr)
-        return 0;
-    return gPresenter->ShowMessage(owner, text != nullptr ? text : "",
-                                   caption != nullptr ? caption : "Error", flags);
+// Without a presenter there is no screen to show a message box on.
+int ShowSystemMessageBox(HWND, const char*, const char*, UINT) {
+    return 0;
 }
 
 }  // namespace zarnok::platform

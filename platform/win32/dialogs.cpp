@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dialog_presenter.h"
+
 namespace zarnok::platform {
 namespace {
 
@@ -83,11 +85,6 @@ INT_PTR CALLBACK Trampoline(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         return FALSE;
     return call->proc(dialog, message, wParam, lParam);
 }
-
-// The program that hosts the plug-ins may present their dialogs itself (it answers them for the
-// user, or shows them with a loop of its own); the desktop host does not, and its dialogs run
-// modally in the system's own loop.
-DialogPresenter* gPresenter = nullptr;
 
 // The dialogs a presenter runs, by window: the window ends through its DialogWindow then.
 std::vector<std::pair<HWND, DialogWindow*>> gPresented;
@@ -204,7 +201,8 @@ private:
 
 // Creates the dialog hidden and has the presenter run it; the module's activation context is
 // active meanwhile, as for a modal dialog.
-INT_PTR PresentDialog(HINSTANCE module, int templateId, HWND owner, DialogCall& call) {
+INT_PTR PresentDialog(DialogPresenter& presenter, HINSTANCE module, int templateId, HWND owner,
+                      DialogCall& call) {
     const std::vector<DWORD> hidden = HiddenTemplate(module, templateId);
     if (hidden.empty())
         return -1;
@@ -218,7 +216,7 @@ INT_PTR PresentDialog(HINSTANCE module, int templateId, HWND owner, DialogCall& 
     {
         DialogWindow dialog(shape.Get(), owner, call.proc, call.param);
         gPresented.emplace_back(window, &dialog);
-        if (gPresenter->Run(dialog))
+        if (presenter.Run(dialog))
             result = dialog.Result();
         std::erase(gPresented, std::pair<HWND, DialogWindow*>(window, &dialog));
     }
@@ -273,14 +271,6 @@ void DialogWindow::End(INT_PTR result) {
     ShowWindow(Handle(), SW_HIDE);
 }
 
-DialogPresenterScope::DialogPresenterScope(DialogPresenter& presenter) : previous_(gPresenter) {
-    gPresenter = &presenter;
-}
-
-DialogPresenterScope::~DialogPresenterScope() {
-    gPresenter = previous_;
-}
-
 INT_PTR ShowModalDialog(HINSTANCE module, int templateId, HWND owner, DialogProc proc,
                         LPARAM param) {
     if (proc == nullptr)
@@ -295,8 +285,9 @@ INT_PTR ShowModalDialog(HINSTANCE module, int templateId, HWND owner, DialogProc
     if (activated && !ActivateActCtx(context, &cookie))
         return -1;
     DialogCall call{proc, param};
-    const INT_PTR result = gPresenter != nullptr
-                               ? PresentDialog(module, templateId, owner, call)
+    DialogPresenter* presenter = CurrentPresenter();
+    const INT_PTR result = presenter != nullptr
+                               ? PresentDialog(*presenter, module, templateId, owner, call)
                                : DialogBoxParamA(module, MAKEINTRESOURCEA(templateId), owner,
                                                  Trampoline, reinterpret_cast<LPARAM>(&call));
     if (activated)
@@ -338,10 +329,8 @@ HWND ParentWindow(HWND window) {
     return GetParent(window);
 }
 
-int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
-    if (gPresenter != nullptr)
-        return gPresenter->ShowMessage(owner, text != nullptr ? text : "",
-                                       caption != nullptr ? caption : "Error", flags);
+// The desktop host presents no dialogs itself: its message boxes are the system's.
+int ShowSystemMessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
     return MessageBoxA(owner, text, caption, flags);
 }
 

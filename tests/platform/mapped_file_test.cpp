@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/opened_files.h"
 
@@ -68,6 +70,50 @@ TEST_F(MappedFiles, ALargeSparseFileIsNotReadInWhole) {
     ASSERT_EQ(file.Bytes().size(), kFourGiB - 1);
     EXPECT_EQ(std::string(file.Bytes().begin(), file.Bytes().begin() + 5), "chunk");
     EXPECT_LT(PeakResidentKb() - before, 64 * 1024);
+}
+
+// Every view is guarded, and the guard's table is bounded: a view past its last slot is refused
+// rather than handed out unguarded. A closed view's slot serves the next one, which starts
+// unfaulted even where the view before it read zeros from a file cut short.
+TEST_F(MappedFiles, ViewsPastTheGuardsSlotsAreRefusedAndAFreedSlotServesAgain) {
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::string cut = (dir_ / "cut").string();
+    std::ofstream(cut) << std::string(3 * page + 100, 'x');
+    const std::string kept = Small("kept");
+
+    std::vector<std::unique_ptr<zarnok::platform::MappedFile>> views;
+    views.push_back(std::make_unique<zarnok::platform::MappedFile>());
+    ASSERT_EQ(views.back()->Open(cut), zarnok::platform::OpenError::None);
+    zarnok::platform::OpenError refused = zarnok::platform::OpenError::None;
+    while (views.size() < 4096) {
+        auto view = std::make_unique<zarnok::platform::MappedFile>();
+        refused = view->Open(kept);
+        if (refused != zarnok::platform::OpenError::None)
+            break;
+        views.push_back(std::move(view));
+    }
+    EXPECT_EQ(refused, zarnok::platform::OpenError::MapFailed);
+    // Nested references keep a few dozen files open at once.
+    EXPECT_GE(views.size(), 64u);
+
+    zarnok::platform::MappedFile& first = *views.front();
+    fs::resize_file(cut, 0);
+    EXPECT_EQ(first.Bytes()[2 * page], 0);
+    EXPECT_TRUE(first.Changed());
+    views.front().reset();
+
+    std::ofstream(cut) << std::string(3 * page + 100, 'y');
+    zarnok::platform::MappedFile again;
+    ASSERT_EQ(again.Open(cut), zarnok::platform::OpenError::None);
+    EXPECT_EQ(again.Bytes()[2 * page], 'y');
+    EXPECT_FALSE(again.Changed());
+    zarnok::platform::MappedFile past;
+    EXPECT_EQ(past.Open(kept), zarnok::platform::OpenError::MapFailed);
 }
 
 TEST_F(MappedFiles, TheInnermostLogRecordsEachOpenedFileOnce) {
