@@ -31,7 +31,7 @@ util::Status CheckOutputTargets(std::span<const std::string> paths, const RunInp
         if (exists && !info->regular)
             return Refused(path, "not a regular file (outputs replace regular files only)");
         if (exists && inputs.Contains(info->device, info->inode))
-            return Refused(path, "refusing to overwrite an input file of this import");
+            return Refused(path, "refusing to overwrite an input file of this run");
         const bool distinct = names.insert(name).second &&
                               (!exists || files.emplace(info->device, info->inode).second);
         if (!distinct)

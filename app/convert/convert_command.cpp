@@ -21,8 +21,11 @@
 #include "app/gallery/contact_sheet.h"
 #include "app/interrupt.h"
 #include "app/output_file.h"
+#include "app/output_targets.h"
 #include "app/plugin_library.h"
+#include "app/run_inputs.h"
 #include "app/system.h"
+#include "platform/paths.h"
 #include "util/text_encoding.h"
 
 namespace zarnok {
@@ -46,8 +49,9 @@ struct ConvertOptions {
     std::string alpha = "auto";
     bool strictTextures = false;
     bool smoothNormals = false;
-    double timeout = 300;
-    std::uint64_t memoryLimitMb = 0;
+    std::string timeout =
+        "300";  // checked by RunConvert, so that each says what is wrong in a line
+    std::string memoryLimitMb;
     bool gallery = false;
     std::string pluginDir;
 };
@@ -59,11 +63,12 @@ std::string ThumbnailFor(const fs::path& outDir, const fs::path& output) {
     return picture.string();
 }
 
-// `path` relative to OUTDIR as the contact sheet links it: UTF-8, '/' separated.
+// `path` relative to OUTDIR as the contact sheet links it: '/' separated, with the raw bytes of
+// its names (the sheet's URIs escape those that are not UTF-8, so that the link reaches them).
 std::string SheetPath(const fs::path& outDir, const std::string& path) {
     if (path.empty())
         return "";
-    return util::PathToUtf8(fs::path(path).lexically_relative(outDir).generic_string());
+    return fs::path(path).lexically_relative(outDir).generic_string();
 }
 
 std::vector<gallery::Card> Cards(const fs::path& outDir, const std::vector<FileResult>& files) {
@@ -172,6 +177,154 @@ std::size_t MissingTextures(const std::vector<FileResult>& files) {
     return missing.size();
 }
 
+// The bounds of --timeout and --memory-limit: a week, and a size whose bytes (<< 20) fit in
+// 64 bits with room to spare (1 PiB).
+constexpr double kMaxTimeoutSeconds = 7 * 24 * 3600;
+constexpr std::uint64_t kMaxMemoryLimitMb = std::uint64_t{1} << 30;
+
+// The value of --timeout: a finite number of seconds above 0, at most a week; NaN and
+// infinities would turn the limit off.
+std::optional<double> ParseTimeout(const std::string& text) {
+    double value = 0;
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (failed != std::errc() || end != text.data() + text.size() || !(value > 0) ||
+        !(value <= kMaxTimeoutSeconds))
+        return std::nullopt;
+    return value;
+}
+
+// The value of --memory-limit in bytes (0 when not given), or nothing when out of bounds.
+std::optional<std::uint64_t> ParseMemoryLimit(const std::string& text) {
+    if (text.empty())
+        return 0;
+    std::uint64_t value = 0;
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (failed != std::errc() || end != text.data() + text.size() || value == 0 ||
+        value > kMaxMemoryLimitMb)
+        return std::nullopt;
+    return value << 20;
+}
+
+// A lexically normal absolute path, as the report and the jobs name files.
+std::string Normal(const fs::path& path) {
+    std::error_code ignored;
+    return fs::absolute(path, ignored).lexically_normal().string();
+}
+
+// Whether `inner` lies strictly below `outer` (both lexically normal and absolute).
+bool StrictlyBelow(const fs::path& inner, const fs::path& outer) {
+    const fs::path relative = inner.lexically_relative(outer);
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+// --report may name none of the files the run reads or writes. Before the run: the models,
+// their outputs and pictures, the contact sheet and the folders whose files the run names
+// itself (OUTDIR/textures, OUTDIR/thumbnails).
+util::Status CheckReportBeforeRun(const std::string& report, const fs::path& outDir,
+                                  const std::vector<ConvertJob>& jobs) {
+    RunInputs models;
+    for (const ConvertJob& job : jobs)
+        models.AddFile(job.input.string());
+    const std::string target[] = {report};
+    if (util::Status usable = CheckOutputTargets(target, models); !usable)
+        return usable;
+    std::error_code error;
+    const fs::path name = fs::weakly_canonical(fs::absolute(report, error), error);
+    const fs::path out = fs::weakly_canonical(outDir, error);
+    if (!StrictlyBelow(name, out))
+        return {};
+    const fs::path mirrored = outDir / name.lexically_relative(out);
+    const fs::path first = *name.lexically_relative(out).begin();
+    bool taken = first == "textures" || first == "thumbnails" || mirrored == outDir / "index.html";
+    for (const ConvertJob& job : jobs) {
+        taken = taken || mirrored == job.output;
+        for (const char* side : {".bin", ".mtl"}) {
+            fs::path sideFile = job.output;
+            taken = taken || mirrored == sideFile.replace_extension(side);
+        }
+    }
+    if (taken)
+        return util::Fail(
+            util::ErrorKind::Conflict,
+            PathForTerminal(report) + ": refusing to overwrite an output of this run");
+    return {};
+}
+
+// After the run, with every file it read and wrote known: the meshes and textures too.
+util::Status CheckReportAfterRun(const std::string& report, const std::vector<FileResult>& files) {
+    RunInputs read;
+    RunInputs written;
+    std::set<std::string> writtenNames;
+    for (const FileResult& file : files) {
+        read.AddFile(file.input);
+        for (const FileRead& opened : file.filesRead)
+            read.AddFile(opened.path);
+        for (const TextureUse& texture : file.textures)
+            read.AddFile(texture.file);
+        for (const std::string& output : file.outputs) {
+            written.AddFile(output);
+            writtenNames.insert(Normal(output));
+        }
+    }
+    const std::string target[] = {report};
+    if (util::Status usable = CheckOutputTargets(target, read); !usable)
+        return usable;
+    const std::optional<FileStatus> info = StatusOf(report);
+    if (writtenNames.contains(Normal(report)) ||
+        (info && written.Contains(info->device, info->inode)))
+        return util::Fail(
+            util::ErrorKind::Conflict,
+            PathForTerminal(report) + ": refusing to overwrite an output of this run");
+    return {};
+}
+
+// Removes the outputs that the earlier report lists and that no file of this run (converted,
+// up to date, failed or kept) writes any more: only regular files strictly inside OUTDIR, of
+// the kinds this program writes, and never one that is (under another name, as on a file
+// system that ignores case) a current output or an input of the run.
+void RemoveStaleOutputs(const fs::path& outDir, const std::map<std::string, FileResult>& previous,
+                        const std::vector<FileResult>& current,
+                        const std::vector<ConvertJob>& jobs) {
+    std::set<std::string> kept;
+    for (const FileResult& file : current) {
+        for (const std::string& output : file.outputs)
+            kept.insert(Normal(output));
+        if (!file.thumbnail.empty())
+            kept.insert(Normal(file.thumbnail));
+    }
+    std::vector<std::string> stale;
+    for (const auto& [output, file] : previous) {
+        std::vector<std::string> paths = file.outputs;
+        if (!file.thumbnail.empty())
+            paths.push_back(file.thumbnail);
+        for (const std::string& path : paths) {
+            const std::string normal = Normal(path);
+            const std::string extension = util::AsciiLower(fs::path(normal).extension().string());
+            static const std::set<std::string> kWritten = {".glb", ".gltf", ".bin",
+                                                           ".obj", ".mtl",  ".png"};
+            if (!kept.contains(normal) && kWritten.contains(extension) &&
+                StrictlyBelow(normal, outDir))
+                stale.push_back(normal);
+        }
+    }
+    if (stale.empty())
+        return;
+    RunInputs untouchable;
+    for (const std::string& path : kept)
+        untouchable.AddFile(path);
+    for (const ConvertJob& job : jobs)
+        untouchable.AddFile(job.input.string());
+    for (const std::string& path : std::set<std::string>(stale.begin(), stale.end())) {
+        std::error_code error;
+        if (!fs::is_regular_file(fs::symlink_status(path, error)))
+            continue;
+        const std::optional<FileStatus> info = StatusOf(path);
+        if (!info || untouchable.Contains(info->device, info->inode))
+            continue;
+        fs::remove(path, error);
+    }
+}
+
 int RunConvert(const ConvertOptions& options) {
     const auto begun = std::chrono::steady_clock::now();
     if (options.format != "glb" && options.format != "gltf" && options.format != "obj") {
@@ -180,6 +333,16 @@ int RunConvert(const ConvertOptions& options) {
     }
     if (!exporting::ParseAlphaChoice(options.alpha)) {
         PrintProblem("--alpha takes blend, mask, opaque or auto");
+        return 2;
+    }
+    const std::optional<double> timeout = ParseTimeout(options.timeout);
+    if (!timeout) {
+        PrintProblem("--timeout takes seconds above 0, at most 604800 (a week)");
+        return 2;
+    }
+    const std::optional<std::uint64_t> memoryLimit = ParseMemoryLimit(options.memoryLimitMb);
+    if (!memoryLimit) {
+        PrintProblem("--memory-limit takes a whole number of MB from 1 to 1073741824 (1 PiB)");
         return 2;
     }
     const fs::path outDir = fs::absolute(options.outDir).lexically_normal();
@@ -191,18 +354,37 @@ int RunConvert(const ConvertOptions& options) {
         return 2;
     }
     const std::vector<ConvertJob>& jobs = *found;
+    // A run that selects nothing is most likely a mistyped filter or INPUT: it says so and leaves
+    // the report and the outputs of earlier runs as they are.
+    if (jobs.empty()) {
+        PrintProblem(
+            "no file to convert: no INPUT holds a file that --include and --exclude "
+            "select");
+        return 1;
+    }
     std::error_code error;
     if (fs::exists(outDir, error) && !fs::is_directory(outDir, error)) {
         PrintProblem(PathForTerminal(outDir.string()) + ": not a directory");
         return 2;
     }
+    const std::string reportPath =
+        options.report.empty() ? (outDir / "zarnok-report.json").string() : options.report;
+    if (!options.report.empty()) {
+        if (const util::Status usable = CheckReportBeforeRun(reportPath, outDir, jobs); !usable) {
+            PrintProblem("--report " + usable.GetError().message);
+            return 2;
+        }
+    }
     fs::create_directories(outDir, error);
+    // A folder that cannot be written is said once, as such, rather than by every file and
+    // texture failing on a folder it could not make.
+    const fs::path probe = outDir / (".zarnok-probe-" + std::to_string(CurrentProcessId()));
+    if (!error && fs::create_directory(probe, error))
+        fs::remove(probe, error);
     if (error) {
         PrintProblem(PathForTerminal(outDir.string()) + ": " + error.message());
         return 1;
     }
-    const std::string reportPath =
-        options.report.empty() ? (outDir / "zarnok-report.json").string() : options.report;
     // The program and the plug-ins are among what decides the outputs.
     const std::string pluginDir =
         fs::absolute(options.pluginDir.empty() ? DefaultPluginDirectory() : options.pluginDir)
@@ -237,6 +419,8 @@ int RunConvert(const ConvertOptions& options) {
     std::vector<std::optional<FileResult>> results(jobs.size());
     std::vector<JobRequest> requests;
     std::vector<std::size_t> jobOfRequest;
+    // Listings of the content folders, read once for every check of a file found without case.
+    std::optional<platform::DirectoryListingScope> listings(std::in_place);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const ConvertJob& job = jobs[i];
         if (!job.renamedFrom.empty() && !options.quiet)
@@ -261,12 +445,30 @@ int RunConvert(const ConvertOptions& options) {
         jobOfRequest.push_back(i);
     }
 
+    listings.reset();
+
+    // Entries of files this run did not select (filtered out, or of INPUTs not named this time)
+    // stay as they were, while their input is there and no file of this run takes their output.
+    std::vector<FileResult> unselected;
+    {
+        std::set<std::string> selectedInputs;
+        std::set<std::string> selectedOutputs;
+        for (const ConvertJob& job : jobs) {
+            selectedInputs.insert(Normal(job.input));
+            selectedOutputs.insert(Normal(job.output));
+        }
+        for (const auto& [output, file] : previous) {
+            if (!selectedInputs.contains(file.input) && !selectedOutputs.contains(output) &&
+                FileStamp::Of(file.input).exists)
+                unselected.push_back(file);
+        }
+    }
+
     SchedulerSettings settings;
     settings.workers = options.jobs != 0 ? options.jobs : CoresAvailable();
     settings.workerCommand = WorkerCommand(options, settings.workers);
-    settings.timeoutSeconds = options.timeout;
-    settings.memoryLimit = options.memoryLimitMb != 0 ? options.memoryLimitMb << 20
-                                                      : FairMemoryShare(settings.workers);
+    settings.timeoutSeconds = *timeout;
+    settings.memoryLimit = *memoryLimit != 0 ? *memoryLimit : FairMemoryShare(settings.workers);
 
     util::Status ran;
     bool interrupted = false;
@@ -305,9 +507,32 @@ int RunConvert(const ConvertOptions& options) {
 
         ConvertReport report;
         report.options = reportOptions;
+        std::size_t converted = 0, upToDate = 0, failed = 0;
         for (std::optional<FileResult>& result : results) {
-            if (result)
-                report.files.push_back(std::move(*result));
+            if (!result)
+                continue;
+            converted += result->status == kConverted;
+            upToDate += result->status == kUpToDate;
+            failed += result->status == kFailed;
+            // A failed file keeps the outputs an earlier run made of it.
+            if (result->status == kFailed) {
+                for (const auto& [output, file] : previous) {
+                    if (file.input == result->input)
+                        unselected.push_back(file);
+                }
+            }
+            report.files.push_back(std::move(*result));
+        }
+        const std::size_t ofThisRun = report.files.size();
+        std::vector<FileResult> kept;  // outputs not to remove
+        for (FileResult& file : unselected) {
+            const bool earlierOfAFailedFile =
+                std::any_of(report.files.begin(), report.files.begin() + ofThisRun,
+                            [&](const FileResult& now) { return now.input == file.input; });
+            if (earlierOfAFailedFile)
+                kept.push_back(std::move(file));
+            else
+                report.files.push_back(std::move(file));
         }
         report.texturesMissing = MissingTextures(report.files);
         report.seconds =
@@ -315,22 +540,36 @@ int RunConvert(const ConvertOptions& options) {
         report.interrupted = interrupted;
         if (!ran && !interrupted)
             PrintProblem(PathForTerminal(ran.GetError().message));
-        std::vector<OutputFile> outputs{{reportPath, ReportToJson(report)}};
-        if (options.gallery)
+        util::Status reportUsable;
+        if (!options.report.empty()) {
+            reportUsable = CheckReportAfterRun(reportPath, report.files);
+            if (!reportUsable)
+                PrintProblem("--report " + reportUsable.GetError().message);
+        }
+        // A contact sheet of an earlier run is kept in step by a run without --gallery too: the
+        // files it converted lose their (old) pictures.
+        const bool sheet =
+            options.gallery ||
+            (std::any_of(previous.begin(), previous.end(),
+                         [](const auto& entry) { return !entry.second.thumbnail.empty(); }) &&
+             fs::is_regular_file(outDir / "index.html", error));
+        std::vector<OutputFile> outputs;
+        if (reportUsable)
+            outputs.push_back({reportPath, ReportToJson(report)});
+        if (reportUsable && sheet)
             outputs.push_back({(outDir / "index.html").string(),
                                gallery::ContactSheetHtml(
                                    Cards(outDir, report.files),
                                    "zarnok: " + util::PathToUtf8(outDir.filename().string()))});
-        const util::Status written = WriteOutputFiles(outputs);
-        if (!written)
+        util::Status written = reportUsable ? WriteOutputFiles(outputs) : reportUsable;
+        if (!written && reportUsable)
             PrintProblem(written.GetError().message);
-
-        std::size_t converted = 0, upToDate = 0, failed = 0;
-        for (const FileResult& file : report.files) {
-            converted += file.status == kConverted;
-            upToDate += file.status == kUpToDate;
-            failed += file.status == kFailed;
+        // Once the report no longer lists them; a run that did not finish leaves them.
+        if (written && ran) {
+            kept.insert(kept.end(), report.files.begin(), report.files.end());
+            RemoveStaleOutputs(outDir, previous, kept, jobs);
         }
+
         std::fprintf(stderr,
                      "%zu converted, %zu up to date, %zu failed; %zu textures missing; %.1f s\n",
                      converted, upToDate, failed, report.texturesMissing, report.seconds);
@@ -381,13 +620,12 @@ Command AddConvertCommand(CLI::App& program) {
                   "a file with a missing or undecodable texture fails");
     app->add_flag("--smooth-normals", options->smoothNormals,
                   "export the host's normals, smooth across each whole mesh");
-    app->add_option("--timeout", options->timeout, "seconds one file may take before it fails")
-        ->check(CLI::PositiveNumber)
+    app->add_option("--timeout", options->timeout,
+                    "seconds one file may take before it fails (at most a week)")
         ->capture_default_str();
     app->add_option("--memory-limit", options->memoryLimitMb,
                     "MB a worker may grow to before its file fails (default: a fair share of "
-                    "the machine's memory)")
-        ->check(CLI::PositiveNumber);
+                    "the machine's memory)");
     app->add_flag("--gallery", options->gallery,
                   "draw a 256x256 picture of every converted model into OUTDIR/thumbnails/ and "
                   "write OUTDIR/index.html, a contact sheet to open in a browser");

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/commands.h"
+#include "app/console_output.h"
 #include "app/convert/convert_report.h"
 #include "app/convert/shared_texture_store.h"
 #include "app/convert/worker_messages.h"
@@ -93,8 +94,7 @@ std::string DrawThumbnail(const WorkerContext& context, const exporting::ExportS
     rendering::SceneRenderer* renderer = context.pictures.Renderer();
     if (renderer == nullptr)
         return "";
-    util::Result<texture::Image> picture =
-        renderer->Render(scene, rendering::ThumbnailSettings());
+    util::Result<texture::Image> picture = renderer->Render(scene, rendering::ThumbnailSettings());
     if (!picture)
         return "";
     util::Result<std::vector<std::uint8_t>> png = texture::EncodePngQuickly(*picture);
@@ -229,10 +229,14 @@ void Convert(const WorkerContext& context, const JobRequest& job, FileResult& re
     inputs.AddSceneBitmaps(scene);
     util::Status written = CheckOutputTargets(paths, inputs);
     if (written) {
-        std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(job.output).parent_path(),
-                                            ignored);
-        written = WriteOutputFiles(files);
+        // A folder that cannot be made is the cause, rather than the file missing in it.
+        const std::filesystem::path folder = std::filesystem::path(job.output).parent_path();
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        written = error ? util::Fail(util::ErrorKind::WriteFailed,
+                                     PathForTerminal(folder.string()) +
+                                         ": cannot make the folder: " + error.message())
+                        : WriteOutputFiles(files);
     }
     if (!written) {
         result.cause = written.GetError().message;
