@@ -86,19 +86,29 @@ std::string SideFileName(std::string_view name) {
 
 std::string FileUri(std::string_view fileName) {
     // Unreserved characters, sub-delimiters and '@' may stand in a URI's path as they are;
-    // text beyond ASCII may in an IRI, as glTF allows.
+    // text beyond ASCII may in an IRI, as glTF allows, and a byte of a name that is not UTF-8
+    // is escaped, so that the URI reaches the file with that byte.
     // '/' joins the names of a relative path (names from SideFileName hold none).
     constexpr std::string_view kAsIs = "-._~!$&'()*+,;=@/";
     std::string out;
     out.reserve(fileName.size());
-    for (const char c : fileName) {
+    for (std::size_t i = 0; i < fileName.size();) {
+        const char c = fileName[i];
         const auto byte = static_cast<std::uint8_t>(c);
-        const bool asIs = byte >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+        const std::size_t length = SequenceLength(byte);
+        if (byte >= 0x80 && length > 1 && i + length <= fileName.size() &&
+            util::IsValidUtf8(fileName.substr(i, length))) {
+            out += fileName.substr(i, length);
+            i += length;
+            continue;
+        }
+        const bool asIs = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                           (c >= '0' && c <= '9') || kAsIs.find(c) != std::string_view::npos;
         if (asIs)
             out += c;
         else
             AppendEscaped(out, byte);
+        ++i;
     }
     return out;
 }

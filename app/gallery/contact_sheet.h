@@ -6,8 +6,9 @@
 
 namespace zarnok::gallery {
 
-// One converted file as its card on the contact sheet shows it. Paths are UTF-8 and relative
-// to the sheet's folder, '/' separated.
+// One converted file as its card on the contact sheet shows it. Paths are relative to the
+// sheet's folder, '/' separated; names and `relative` are UTF-8, `output` and `picture` hold
+// the file names' own bytes (their URIs escape what is not UTF-8).
 struct Card {
     std::string name;      // the file's name
     std::string relative;  // its path below its INPUT folder

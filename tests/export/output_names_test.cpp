@@ -81,6 +81,7 @@ TEST(FileUri, EncodesWhatAUriCannotHold) {
     const std::pair<std::string, std::string> cases[] = {
         {"sample.bin", "sample.bin"},
         {"\xC3\xA4.bin", "\xC3\xA4.bin"},
+        {"caf\xE9/\xC3\xA4\xC3.glb", "caf%E9/\xC3\xA4%C3.glb"},  // bytes that are not UTF-8
         {"a%20b.png", "a%2520b.png"},
         {"[x]{y}^`.png", "%5Bx%5D%7By%7D%5E%60.png"},
         {"a(1)+b=c,d;e!f$g&h'i@j~.bin", "a(1)+b=c,d;e!f$g&h'i@j~.bin"},
