@@ -7,6 +7,7 @@
 #include "app/console_output.h"
 #include "app/run_inputs.h"
 #include "app/system.h"
+#include "platform/paths.h"
 
 namespace zarnok {
 namespace {
@@ -23,7 +24,7 @@ util::Status CheckOutputTargets(std::span<const std::string> paths, const RunInp
     std::set<std::pair<std::uint64_t, std::uint64_t>> files;
     for (const std::string& path : paths) {
         std::error_code error;
-        const std::string name = fs::weakly_canonical(fs::absolute(path, error), error).string();
+        const std::string name = platform::CanonicalPath(fs::absolute(path, error).string());
         const std::optional<FileStatus> info = StatusOf(path);
         const bool exists = info.has_value();
         if (exists && info->directory)

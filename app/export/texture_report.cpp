@@ -51,7 +51,7 @@ std::vector<std::string> TextureProblemLines(const ExportScene& scene, std::size
         if (users > 1)
             line += " and " + std::to_string(users - 1) + " more";
         line += "): " + file.reason;
-        if (!file.found)
+        if (!file.found && !file.refused)
             line += ": " + util::PathToUtf8(file.nativePath);
         lines.push_back(std::move(line));
     }

@@ -1,7 +1,5 @@
 #include "app/export/texture_set.h"
 
-#include <filesystem>
-
 #include "app/texture/png_writer.h"
 #include "app/texture/texture_conversion.h"
 #include "platform/mapped_file.h"
@@ -9,14 +7,6 @@
 
 namespace zarnok::exporting {
 namespace {
-
-// The file a native path leads to, as one spelling: links followed, "." and ".." resolved, and
-// doubled separators dropped, as far as the path exists; the rest taken as written.
-std::string ResolvedPath(const std::string& nativePath) {
-    std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(nativePath, error);
-    return (error ? std::filesystem::path(nativePath).lexically_normal() : resolved).string();
-}
 
 TextureFile Load(std::string_view mapName, std::string nativePath, const std::string& resolved,
                  bool encodePng, bool keepPixels, TextureStore* store) {
@@ -59,7 +49,7 @@ int TextureSet::Add(std::string_view mapName) {
     if (const auto known = indexOfName_.find(name); known != indexOfName_.end())
         return known->second;
     std::string nativePath = platform::NativePath(mapName);
-    std::string file = ResolvedPath(nativePath);
+    std::string file = platform::CanonicalPath(nativePath);
     int index = 0;
     if (const auto known = indexOfFile_.find(file); known != indexOfFile_.end()) {
         index = known->second;
@@ -71,6 +61,19 @@ int TextureSet::Add(std::string_view mapName) {
     }
     indexOfName_.emplace(std::move(name), index);
     return index;
+}
+
+int TextureSet::AddRefused(std::string_view name, std::string_view reason) {
+    const auto [known, added] =
+        indexOfRefused_.try_emplace(std::string(name), static_cast<int>(files_.size()));
+    if (added) {
+        TextureFile file;
+        file.requested = file.nativePath = std::string(name);
+        file.refused = true;
+        file.reason = std::string(reason);
+        files_.push_back(std::move(file));
+    }
+    return known->second;
 }
 
 int TextureSet::AddImage(std::string_view name, std::shared_ptr<const texture::Image> pixels) {

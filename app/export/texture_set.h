@@ -17,7 +17,8 @@ namespace zarnok::exporting {
 // decoded.
 struct TextureFile {
     std::string requested;   // the bitmap's map name, as the material holds it (host path)
-    std::string nativePath;  // the file that name maps to
+    std::string nativePath;  // the file that name maps to; for a refused name, the name itself
+    bool refused = false;    // the import would not look the name up (see TextureSet::AddRefused)
     bool found = false;
     bool decoded = false;
     std::string reason;       // why it was not found, decoded or encoded; empty otherwise
@@ -62,6 +63,10 @@ public:
     // same file share an entry: names differing in case where the file system does not know
     // the spelling, and spellings of one path ("a\b", "a\.\b", "a\\b", through a link).
     int Add(std::string_view mapName);
+    // Index of the entry for a name the import refused to look up (one that would lead out of
+    // the content tree): not found, with `reason`, and nothing asked of the file system. One
+    // entry per name however many materials use it.
+    int AddRefused(std::string_view name, std::string_view reason);
     // Index of a decoded image that comes from no file, named `name` (a picture's own).
     int AddImage(std::string_view name, std::shared_ptr<const texture::Image> pixels);
 
@@ -76,6 +81,7 @@ private:
     std::unordered_map<std::string, int> indexOfFile_;  // by the file's resolved path
     // By the name as materials spell it, so that a name seen before costs no file-system lookup.
     std::unordered_map<std::string, int> indexOfName_;
+    std::unordered_map<std::string, int> indexOfRefused_;  // by the refused name
 };
 
 }  // namespace zarnok::exporting

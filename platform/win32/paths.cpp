@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/win_types.h"
@@ -17,12 +18,22 @@ std::uint64_t DirectoryListingsRead() {
     return 0;
 }
 
+std::uint64_t FileSystemQueries() {
+    return 0;
+}
+
 std::string NativePath(std::string_view hostPath) {
     return std::string(hostPath);
 }
 
 bool PathExists(std::string_view hostPath) {
     return PathFileExistsA(std::string(hostPath).c_str()) != FALSE;
+}
+
+std::string CanonicalPath(std::string_view nativePath) {
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(nativePath, error);
+    return (error ? std::filesystem::path(nativePath).lexically_normal() : resolved).string();
 }
 
 std::string HostPath(std::string_view nativePath) {

@@ -271,6 +271,50 @@ TEST_F(ExportedFiles, StrictTexturesFailsAndWritesNothing) {
     EXPECT_TRUE(fs::exists(Output("s.glb")));
 }
 
+// A texture name that would lead out of the content tree is never looked up; it is reported
+// like a missing texture, with why, counts as missing, and fails the file under
+// --strict-textures. Each material sits beside one whose texture is there.
+TEST_F(ExportedFiles, RefusedTextureNamesAreReportedAsMissing) {
+    const std::vector<testing_support::StaticVertex> triangle = {
+        {0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 1, 0}, {0, 1, 0, 0, 0, 0, 0, 1}};
+    const std::string opaque(16, '\x7f');
+    for (const std::string name :
+         {"..\\..\\x", "\\abs", "C:\\x", "/abs", "walls\\..\\..\\..\\x", "d:x"}) {
+        SCOPED_TRACE(name);
+        ContentTree tree;
+        tree.Put("textures/ok.512.dds",
+                 Rgba32Dds(2, 2, std::vector<std::uint8_t>(opaque.begin(), opaque.end())));
+        const std::string model =
+            tree.Put("meshes/m.model", ModelFile({{"ok", "ok_mat", triangle, {0, 1, 2}},
+                                                  {name, "far_mat", triangle, {0, 1, 2}},
+                                                  {name, "far_mat_2", triangle, {0, 1, 2}}}));
+        const std::string json = Output("r.json");
+        const RunResult result = Import(model, "--scene-json " + Quote(json));
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.err.find("zarnok: texture " + name +
+                                  " (material far_mat and 1 more): refused: names a file outside "
+                                  "the content tree\n"),
+                  std::string::npos)
+            << result.err;
+        const nlohmann::json textures = nlohmann::json::parse(ReadFile(json)).at("textures");
+        ASSERT_EQ(textures.size(), 3u) << textures;
+        EXPECT_EQ(textures[0].at("decoded"), true);
+        for (std::size_t i : {1u, 2u}) {
+            EXPECT_EQ(textures[i].at("requested"), name);
+            EXPECT_EQ(textures[i].at("found"), false);
+            EXPECT_EQ(textures[i].at("decoded"), false);
+            EXPECT_EQ(textures[i].at("reason"), "refused: names a file outside the content tree");
+        }
+
+        const RunResult strict = Import(model, "--strict-textures -o " + Quote(Output("r.glb")));
+        EXPECT_EQ(strict.status, 1);
+        EXPECT_NE(strict.err.find("1 texture missing or not decodable (--strict-textures)"),
+                  std::string::npos)
+            << strict.err;
+        EXPECT_FALSE(fs::exists(Output("r.glb")));
+    }
+}
+
 TEST_F(ExportedFiles, FailedExportLeavesTheEarlierFileUntouched) {
     SceneFixture fixture;
     WriteFile(Output("keep.gltf"), "earlier");

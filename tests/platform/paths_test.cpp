@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -77,6 +78,71 @@ TEST_F(CaseInsensitivePaths, AKeptListingIsReadAgainWhenItsDirectoryChanges) {
     EXPECT_EQ(Resolve("textures/NEW.dds"), (dir_ / "Textures/New.dds").string());
     fs::remove(dir_ / "Textures" / "New.dds");
     EXPECT_EQ(Resolve("textures/NEW.dds"), (dir_ / "Textures/NEW.dds").string());
+}
+
+// A texture lookup as an import and its export make it, in a scope: the largest resolution
+// present of a name, the file it maps to, and that file's canonical form.
+void LookUpTexture(const std::string& hostBase) {
+    for (const char* suffix : {".2048.dds", ".1024.dds", ".512.dds"}) {
+        if (zarnok::platform::PathExists(hostBase + suffix)) {
+            zarnok::platform::CanonicalPath(zarnok::platform::NativePath(hostBase + suffix));
+            return;
+        }
+    }
+}
+
+// However deep the content tree and however many textures a run looks up, each costs the
+// same few questions of the file system: the directories above are matched and resolved once
+// for the scope.
+TEST_F(CaseInsensitivePaths, EachLookupCostsTheSameHoweverManyAndHoweverDeep) {
+    const auto queriesFor = [this](int depth, int files) {
+        fs::path folder = dir_;
+        for (int level = 0; level < depth; ++level)
+            folder /= "Level" + std::to_string(level);
+        for (int i = 0; i < files; ++i) {
+            fs::create_directories(folder / ("d" + std::to_string(i)));
+            std::ofstream(folder / ("d" + std::to_string(i)) /
+                          ("t" + std::to_string(i) + ".512.dds"))
+                << "dds";
+        }
+        // As a model names them: a folder of the tree in another case.
+        std::string host = folder.string();
+        host.replace(host.rfind("Level"), 5, "LEVEL");
+        std::replace(host.begin(), host.end(), '/', '\\');
+        zarnok::platform::DirectoryListingScope listings;
+        const std::uint64_t before = zarnok::platform::FileSystemQueries();
+        for (int i = 0; i < files; ++i)
+            LookUpTexture(host + "\\d" + std::to_string(i) + "\\t" + std::to_string(i));
+        const std::uint64_t asked = zarnok::platform::FileSystemQueries() - before;
+        fs::remove_all(dir_ / "Level0");
+        return asked;
+    };
+    // Beyond the first lookups, which match the directories above.
+    const std::uint64_t shallow = queriesFor(2, 300) - queriesFor(2, 30);
+    const std::uint64_t deep = queriesFor(12, 300) - queriesFor(12, 30);
+    EXPECT_EQ(shallow, deep);
+    EXPECT_EQ(shallow % 270, 0u) << shallow;
+    EXPECT_LE(shallow / 270, 10u) << shallow;
+}
+
+TEST_F(CaseInsensitivePaths, CanonicalPathsFollowLinksInTheirDirectories) {
+    fs::create_directory_symlink("Textures", dir_ / "alias");
+    const std::string canonical = (fs::canonical(dir_) / "Textures" / "other.dds").string();
+    for (const bool scoped : {false, true}) {
+        std::optional<zarnok::platform::DirectoryListingScope> listings;
+        if (scoped)
+            listings.emplace();
+        for (const std::string asked :
+             {"Textures/other.dds", "alias/other.dds", "alias/./other.dds", "alias//other.dds",
+              "Textures/../alias/other.dds", "alias/../Textures/other.dds"}) {
+            EXPECT_EQ(zarnok::platform::CanonicalPath((dir_ / asked).string()), canonical)
+                << asked << (scoped ? " (in a scope)" : "");
+            EXPECT_EQ(zarnok::platform::CanonicalPath((dir_ / asked).string()), canonical)
+                << asked << (scoped ? " (in a scope, again)" : "");
+        }
+        EXPECT_EQ(zarnok::platform::CanonicalPath((dir_ / "alias/none/x.dds").string()),
+                  (fs::canonical(dir_) / "Textures/none/x.dds").string());
+    }
 }
 
 }  // namespace
