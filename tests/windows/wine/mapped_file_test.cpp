@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,35 @@ TEST_F(Win32MappedFile, InPageErrorInTheViewReadsZerosAndMarksTheFileChanged) {
     ASSERT_EQ(again.Open(path), OpenError::None);
     EXPECT_EQ(again.Bytes()[65536], 1 + 65536 % 251);
     EXPECT_FALSE(again.Changed());
+}
+
+// The guard's table is bounded: a view past its last slot is refused rather than handed out
+// unguarded, and a closed view's slot serves the next one unfaulted.
+TEST_F(Win32MappedFile, ViewsPastTheGuardsSlotsAreRefusedAndAFreedSlotServesAgain) {
+    const std::string path = Counting("model", 70000);
+    std::vector<std::unique_ptr<MappedFile>> views;
+    OpenError refused = OpenError::None;
+    while (views.size() < 4096) {
+        auto view = std::make_unique<MappedFile>();
+        refused = view->Open(path);
+        if (refused != OpenError::None)
+            break;
+        views.push_back(std::move(view));
+    }
+    EXPECT_EQ(refused, OpenError::MapFailed);
+    // Nested references keep a few dozen files open at once.
+    ASSERT_GE(views.size(), 64u);
+
+    RaiseInPageError(views.front()->Bytes().data() + 65536);
+    EXPECT_TRUE(views.front()->Changed());
+    views.front().reset();
+
+    MappedFile again;
+    ASSERT_EQ(again.Open(path), OpenError::None);
+    EXPECT_EQ(again.Bytes()[65536], 1 + 65536 % 251);
+    EXPECT_FALSE(again.Changed());
+    MappedFile past;
+    EXPECT_EQ(past.Open(path), OpenError::MapFailed);
 }
 
 int gPassedOn = 0;
