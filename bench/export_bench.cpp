@@ -3,6 +3,7 @@
 //   obj-names    many one-triangle meshes sharing one material name, to .obj
 //   png-names    many textures sharing one file name in different folders, to .gltf
 //   png-distinct the same with a different file name in each folder: the cost of the rest
+//   obj-distinct the same to .obj: a PNG beside the output for each texture
 //   large        one mesh with a large DXT1 texture, to .glb
 //   spellings    one large texture named three ways (big, .\big, alias\big through a link), to .glb
 //   tiny         very many one-triangle meshes, each with its own material, to .glb
@@ -112,7 +113,7 @@ std::vector<Case> WriteCases(const fs::path& dir, const std::vector<std::string>
         cases.Add("obj-names", std::vector<MeshNames>(nodes, {"crate", "props\\crate"}), ".obj");
         testing_support::WriteFile(cases.Textures("obj-names") / "crate.512.dds", small);
     }
-    for (const std::string name : {"png-names", "png-distinct"}) {
+    for (const std::string name : {"png-names", "png-distinct", "obj-distinct"}) {
         if (!cases.Wanted(name))
             continue;
         std::vector<MeshNames> folders;
@@ -123,7 +124,7 @@ std::vector<Case> WriteCases(const fs::path& dir, const std::vector<std::string>
             fs::create_directories(cases.Textures(name) / folder);
             testing_support::WriteFile(cases.Textures(name) / folder / (file + ".512.dds"), small);
         }
-        cases.Add(name, folders, ".gltf");
+        cases.Add(name, folders, name == "obj-distinct" ? ".obj" : ".gltf");
     }
     if (cases.Wanted("large")) {
         cases.Add("large", {{"big", "props\\big"}}, ".glb");
