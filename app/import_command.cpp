@@ -1,21 +1,18 @@
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <span>
+#include <optional>
 #include <string>
 
 #include "app/commands.h"
 #include "app/console_output.h"
+#include "app/core/export_format.h"
 #include "app/core/import_run.h"
 #include "app/core/import_settings.h"
-#include "app/export/gltf_exporter.h"
-#include "app/export/obj_exporter.h"
 #include "app/export/texture_report.h"
 #include "app/interactive_presenter.h"
 #include "app/output_file.h"
 #include "app/output_targets.h"
 #include "app/scripted_presenter.h"
-#include "util/text_encoding.h"
 
 namespace zarnok {
 namespace {
@@ -28,22 +25,6 @@ struct ImportOptions {
     std::string sceneJson;
     std::string output;
 };
-
-enum class OutputFormat { None, Glb, Gltf, Obj };
-
-OutputFormat FormatOf(const std::string& output) {
-    if (output.empty())
-        return OutputFormat::None;
-    const std::string extension =
-        util::AsciiLower(std::filesystem::path(output).extension().string());
-    if (extension == ".glb")
-        return OutputFormat::Glb;
-    if (extension == ".gltf")
-        return OutputFormat::Gltf;
-    if (extension == ".obj")
-        return OutputFormat::Obj;
-    return OutputFormat::None;
-}
 
 // The files the run writes, in the order they are put in place: the export's side files, the
 // scene JSON, and the export's main file last.
@@ -60,17 +41,10 @@ std::vector<OutputFile> PlanOutputs(std::vector<exporting::ExportFile> exportFil
     return files;
 }
 
-std::vector<std::string> PathsOf(std::span<const OutputFile> files) {
-    std::vector<std::string> paths;
-    for (const OutputFile& file : files)
-        paths.push_back(file.path);
-    return paths;
-}
-
 int RunImportCommand(const ImportOptions& options) {
     const std::string shownFile = PathForTerminal(options.file);
-    const OutputFormat format = FormatOf(options.output);
-    if (!options.output.empty() && format == OutputFormat::None) {
+    const std::optional<ExportFormat> format = ExportFormatOfPath(options.output);
+    if (!options.output.empty() && !format) {
         PrintProblem(PathForTerminal(options.output) +
                      ": the output must end in .glb, .gltf or .obj");
         return 2;
@@ -125,13 +99,11 @@ int RunImportCommand(const ImportOptions& options) {
     }
 
     exporting::ExportScene exported =
-        run.Collect(*alpha, format != OutputFormat::None ? SceneUse::Export : SceneUse::Report);
+        run.Collect(*alpha, format ? SceneUse::Export : SceneUse::Report);
     std::vector<exporting::ExportFile> exportFiles;
-    if (format != OutputFormat::None) {
+    if (format) {
         util::Result<std::vector<exporting::ExportFile>> made =
-            format == OutputFormat::Obj
-                ? exporting::ExportObj(exported, options.output)
-                : exporting::ExportGltf(exported, options.output, format == OutputFormat::Glb);
+            ExportAs(exported, *format, options.output);
         if (!made) {
             PrintProblem(PathForTerminal(options.output) + ": " + made.GetError().message);
             return 1;
@@ -157,10 +129,7 @@ int RunImportCommand(const ImportOptions& options) {
         sceneJson = exporting::SceneJsonWithTextures(run.Scene(), exported) + "\n";
     const std::vector<OutputFile> outputs =
         PlanOutputs(std::move(exportFiles), options.sceneJson, std::move(sceneJson));
-    util::Status written = CheckOutputTargets(PathsOf(outputs), run.Inputs());
-    if (written)
-        written = WriteOutputFiles(outputs);
-    if (!written) {
+    if (const util::Status written = run.Write(outputs); !written) {
         PrintProblem(written.GetError().message);
         return 1;
     }

@@ -139,10 +139,7 @@ int RunRenderCommand(const RenderOptions& options) {
 
     const std::vector<OutputFile> outputs = {
         {options.output, std::string(png->begin(), png->end())}};
-    util::Status written = CheckOutputTargets(named, run.Inputs());
-    if (written)
-        written = WriteOutputFiles(outputs);
-    if (!written) {
+    if (const util::Status written = run.Write(outputs); !written) {
         PrintProblem(written.GetError().message);
         return 1;
     }

@@ -17,6 +17,8 @@
 #include "app/convert/texture_coordinator.h"
 #include "app/convert/up_to_date.h"
 #include "app/convert/worker_process.h"
+#include "app/core/export_format.h"
+#include "app/core/import_settings.h"
 #include "app/export/alpha_mode.h"
 #include "app/gallery/contact_sheet.h"
 #include "app/interrupt.h"
@@ -45,15 +47,11 @@ struct ConvertOptions {
     bool meshes = false;
     std::vector<std::string> include;
     std::vector<std::string> exclude;
-    bool includeLods = false;
-    std::string alpha = "auto";
-    bool strictTextures = false;
-    bool smoothNormals = false;
+    ImportSettings settings;
     std::string timeout =
         "300";  // checked by RunConvert, so that each says what is wrong in a line
     std::string memoryLimitMb;
     bool gallery = false;
-    std::string pluginDir;
 };
 
 // Where a file's thumbnail goes: OUTDIR/thumbnails/ and its output's path below OUTDIR, as PNG.
@@ -144,25 +142,14 @@ private:
 };
 
 std::vector<std::string> WorkerCommand(const ConvertOptions& options, std::size_t workers) {
-    std::vector<std::string> command{
-        OwnExecutable("zarnok"),
-        kConvertWorkerCommand,
-        "--format",
-        options.format,
-        "--alpha",
-        options.alpha,
-        "--plugin-dir",
-        options.pluginDir.empty() ? DefaultPluginDirectory() : options.pluginDir};
-    if (options.includeLods)
-        command.push_back("--include-lods");
-    if (options.strictTextures)
-        command.push_back("--strict-textures");
+    std::vector<std::string> command{OwnExecutable("zarnok"), kConvertWorkerCommand, "--format",
+                                     options.format};
+    for (std::string& argument : options.settings.Arguments())
+        command.push_back(std::move(argument));
     if (options.gallery)
         command.push_back("--pictures");
     if (options.gallery && workers > 1)
         command.push_back("--draw-on-own-thread");
-    if (options.smoothNormals)
-        command.push_back("--smooth-normals");
     return command;
 }
 
@@ -327,12 +314,13 @@ void RemoveStaleOutputs(const fs::path& outDir, const std::map<std::string, File
 
 int RunConvert(const ConvertOptions& options) {
     const auto begun = std::chrono::steady_clock::now();
-    if (options.format != "glb" && options.format != "gltf" && options.format != "obj") {
+    const std::optional<ExportFormat> format = ParseExportFormat(options.format);
+    if (!format) {
         PrintProblem("--format takes glb, gltf or obj");
         return 2;
     }
-    if (!exporting::ParseAlphaChoice(options.alpha)) {
-        PrintProblem("--alpha takes blend, mask, opaque or auto");
+    if (const util::Result<exporting::AlphaChoice> alpha = options.settings.Alpha(); !alpha) {
+        PrintProblem(alpha.GetError().message);
         return 2;
     }
     const std::optional<double> timeout = ParseTimeout(options.timeout);
@@ -386,18 +374,12 @@ int RunConvert(const ConvertOptions& options) {
         return 1;
     }
     // The program and the plug-ins are among what decides the outputs.
-    const std::string pluginDir =
-        fs::absolute(options.pluginDir.empty() ? DefaultPluginDirectory() : options.pluginDir)
-            .lexically_normal()
-            .string();
-    const ReportOptions reportOptions{options.format,
-                                      options.includeLods,
-                                      options.alpha,
-                                      options.strictTextures,
-                                      options.smoothNormals,
+    ImportSettings recorded = options.settings;
+    recorded.pluginDir =
+        fs::absolute(options.settings.PluginDirectory()).lexically_normal().string();
+    const ReportOptions reportOptions{options.format, recorded,
                                       FileStamp::Of(OwnExecutable("zarnok")),
-                                      pluginDir,
-                                      PluginStamps(pluginDir)};
+                                      PluginStamps(recorded.pluginDir)};
 
     // What an earlier run with the same options made, by output. A report that cannot be
     // trusted as a whole is ignored, saying why; one entry that cannot is left out.
@@ -476,7 +458,7 @@ int RunConvert(const ConvertOptions& options) {
         HeldInterrupts held;
         // Made after `held`, so that it is gone (a run's own folder removed) before a signal
         // that arrived ends the program at the end of the scope.
-        const TextureFolder textureFolder(outDir, options.format != "glb");
+        const TextureFolder textureFolder(outDir, WritesTextureFiles(*format));
         TextureCoordinator textures(textureFolder.Path());
         for (const auto& [output, file] : previous) {
             for (const TextureUse& texture : file.textures) {
@@ -611,15 +593,6 @@ Command AddConvertCommand(CLI::App& program) {
     app->add_option("--exclude", options->exclude,
                     "leave out files whose path below their INPUT folder matches this glob "
                     "(repeatable)");
-    app->add_flag("--include-lods", options->includeLods,
-                  "tick \"Include lods\" in the options dialog");
-    app->add_option("--alpha", options->alpha,
-                    "alpha mode of textured materials: blend, mask, opaque or auto")
-        ->capture_default_str();
-    app->add_flag("--strict-textures", options->strictTextures,
-                  "a file with a missing or undecodable texture fails");
-    app->add_flag("--smooth-normals", options->smoothNormals,
-                  "export the host's normals, smooth across each whole mesh");
     app->add_option("--timeout", options->timeout,
                     "seconds one file may take before it fails (at most a week)")
         ->capture_default_str();
@@ -629,8 +602,7 @@ Command AddConvertCommand(CLI::App& program) {
     app->add_flag("--gallery", options->gallery,
                   "draw a 256x256 picture of every converted model into OUTDIR/thumbnails/ and "
                   "write OUTDIR/index.html, a contact sheet to open in a browser");
-    app->add_option("--plugin-dir", options->pluginDir,
-                    "where the plug-in libraries are (default: plugins beside the program)");
+    AddImportSettings(*app, options->settings);
     return {app, [options] { return RunConvert(*options); }};
 }
 

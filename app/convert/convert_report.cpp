@@ -119,13 +119,13 @@ FileStamp StampFrom(const json& j, PathStyle style, bool& broken) {
 void WriteOptions(util::JsonWriter& out, const ReportOptions& options) {
     out.BeginObject();
     out.Key("format").String(options.format);
-    out.Key("includeLods").Bool(options.includeLods);
-    out.Key("alpha").String(options.alpha);
-    out.Key("strictTextures").Bool(options.strictTextures);
-    out.Key("smoothNormals").Bool(options.smoothNormals);
+    out.Key("includeLods").Bool(options.import.includeLods);
+    out.Key("alpha").String(options.import.alpha);
+    out.Key("strictTextures").Bool(options.import.strictTextures);
+    out.Key("smoothNormals").Bool(options.import.smoothNormals);
     out.Key("program");
     WriteStamp(out, options.program, PathStyle::Text);
-    out.Key("pluginDir").String(EncodePath(options.pluginDir, PathStyle::Text));
+    out.Key("pluginDir").String(EncodePath(options.import.pluginDir, PathStyle::Text));
     out.Key("plugins").BeginArray();
     for (const FileStamp& plugin : options.plugins)
         WriteStamp(out, plugin, PathStyle::Text);
@@ -136,14 +136,14 @@ void WriteOptions(util::JsonWriter& out, const ReportOptions& options) {
 ReportOptions OptionsFrom(const json& o) {
     ReportOptions options;
     options.format = o.at("format").get<std::string>();
-    options.includeLods = o.at("includeLods").get<bool>();
-    options.alpha = o.at("alpha").get<std::string>();
-    options.strictTextures = o.at("strictTextures").get<bool>();
-    options.smoothNormals = o.at("smoothNormals").get<bool>();
+    options.import.includeLods = o.at("includeLods").get<bool>();
+    options.import.alpha = o.at("alpha").get<std::string>();
+    options.import.strictTextures = o.at("strictTextures").get<bool>();
+    options.import.smoothNormals = o.at("smoothNormals").get<bool>();
     // A negative size compares unequal with every real stamp, which is all it needs to do.
     bool ignored = false;
     options.program = StampFrom(o.at("program"), PathStyle::Text, ignored);
-    options.pluginDir = DecodePath(o.at("pluginDir").get<std::string>(), PathStyle::Text);
+    options.import.pluginDir = DecodePath(o.at("pluginDir").get<std::string>(), PathStyle::Text);
     for (const json& plugin : o.at("plugins"))
         options.plugins.push_back(StampFrom(plugin, PathStyle::Text, ignored));
     return options;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/import_settings.h"
 #include "util/json_writer.h"
 #include "util/result.h"
 
@@ -80,15 +81,11 @@ util::Result<FileResult> ParseFileResult(const std::string& text, PathStyle styl
 // everything again.
 struct ReportOptions {
     std::string format;
-    bool includeLods = false;
-    std::string alpha;
-    bool strictTextures = false;
-    bool smoothNormals = false;
-    // What made the outputs: the program's executable and the plug-in folder with each of its
-    // libraries, as they were (the program has no version number of its own; a rebuilt one has
-    // another stamp).
+    ImportSettings import;  // its plug-in folder made absolute
+    // What made the outputs: the program's executable and each library of the plug-in folder,
+    // as they were (the program has no version number of its own; a rebuilt one has another
+    // stamp).
     FileStamp program;
-    std::string pluginDir;
     std::vector<FileStamp> plugins;
 
     bool operator==(const ReportOptions&) const = default;

@@ -14,24 +14,19 @@
 #include "app/convert/shared_texture_store.h"
 #include "app/convert/worker_messages.h"
 #include "app/convert/worker_process.h"
+#include "app/core/export_format.h"
+#include "app/core/import_run.h"
 #include "app/export/export_scene.h"
-#include "app/export/gltf_exporter.h"
-#include "app/export/obj_exporter.h"
 #include "app/export/texture_report.h"
 #include "app/output_file.h"
-#include "app/output_targets.h"
 #include "app/plugin_import.h"
 #include "app/render/scene_renderer.h"
-#include "app/run_inputs.h"
 #include "app/scripted_presenter.h"
 #include "app/texture/png_writer.h"
 #include "format/load_report.h"
 #include "format/model.h"
 #include "format/references.h"
-#include "host/scene.h"
-#include "platform/dialogs.h"
 #include "platform/mapped_file.h"
-#include "platform/opened_files.h"
 #include "platform/paths.h"
 #include "util/text_encoding.h"
 
@@ -42,13 +37,9 @@ using namespace convert;
 
 struct WorkerOptions {
     std::string format = "glb";
-    std::string alpha = "auto";
-    bool includeLods = false;
-    bool strictTextures = false;
+    ImportSettings settings;
     bool pictures = false;
-    bool smoothNormals = false;
     bool drawOnOwnThread = false;  // other workers draw on the other cores
-    std::string pluginDir;
 };
 
 // The worker's renderer, made when the first picture is asked for and kept for the next ones;
@@ -80,6 +71,7 @@ private:
 
 struct WorkerContext {
     const WorkerOptions& options;
+    ExportFormat format;
     exporting::AlphaChoice alpha;
     const std::vector<std::unique_ptr<PluginLibrary>>& libraries;
     SharedTextureStore& store;
@@ -113,13 +105,11 @@ std::string Outcome(const CFileRecord& record) {
     return outcome;
 }
 
-// The files the import read or looked for, with their outcomes, from a load of the model's
-// document beside the plug-in's (the plug-in reports only its summary).
-std::vector<FileRead> FilesRead(const std::string& input, bool includeLods) {
-    CZarnokModel model;
-    (void)model.Load(platform::HostPath(input), includeLods);
+// The files the import read or looked for, with their outcomes, from the model's document read
+// beside the plug-in's import (the plug-in reports only its summary).
+std::vector<FileRead> FilesRead(const CZarnokModel& document) {
     std::vector<FileRead> files;
-    for (const CFileRecord& record : model.Report().files)
+    for (const CFileRecord& record : document.Report().files)
         files.push_back({platform::NativePath(record.path), Outcome(record)});
     return files;
 }
@@ -164,26 +154,23 @@ std::vector<FileStamp> Dependencies(const FileResult& result) {
 }
 
 // Imports and exports the job's file, filling in `result`; an empty cause on success.
-void Convert(const WorkerContext& context, const JobRequest& job, FileResult& result) {
+void Convert(const WorkerContext& context, ImportRun& run, const JobRequest& job,
+             FileResult& result) {
     const WorkerOptions& options = context.options;
     const ImporterClass* importerClass = FindImporter(context.libraries, job.input);
     if (importerClass == nullptr) {
         result.cause = "no importer in the plug-in directory takes this kind of file";
         return;
     }
-    ScriptedPresenter scripted(
-        options.includeLods ? std::vector<std::string>{"Include lods"} : std::vector<std::string>{},
-        nullptr);
-    platform::DialogPresenterScope presenting(scripted);
-    platform::OpenedFileLog opened;
-    platform::DirectoryListingScope listings;
-    HostScene scene;
-    if (const util::Status imported = ImportThroughPlugin(*importerClass, job.input, scene);
-        !imported) {
+    ScriptedPresenter scripted(options.settings.includeLods
+                                   ? std::vector<std::string>{"Include lods"}
+                                   : std::vector<std::string>{},
+                               nullptr);
+    if (const util::Status imported = run.Import(*importerClass, scripted); !imported) {
         result.cause = imported.GetError().message;
         return;
     }
-    if (scene.Nodes().empty()) {
+    if (run.Empty()) {
         result.cause = "nothing imported";
         return;
     }
@@ -193,9 +180,7 @@ void Convert(const WorkerContext& context, const JobRequest& job, FileResult& re
     }
 
     context.store.BeginOutput(job.output);
-    const exporting::SourceFile source{job.input, options.includeLods, options.smoothNormals};
-    exporting::ExportScene exported =
-        exporting::CollectScene(scene, context.alpha, true, &context.store, &source);
+    exporting::ExportScene exported = run.Collect(context.alpha, SceneUse::Export, &context.store);
     std::map<std::string, std::string> pngOf(context.store.PngsUsed().begin(),
                                              context.store.PngsUsed().end());
     for (const exporting::TextureFile& texture : exported.textures.Files()) {
@@ -203,16 +188,12 @@ void Convert(const WorkerContext& context, const JobRequest& job, FileResult& re
         result.textures.push_back({texture.nativePath, texture.found, texture.decoded,
                                    texture.reason, png == pngOf.end() ? "" : png->second});
     }
-    const std::size_t missing = exporting::TextureProblemCount(exported);
-    if (options.strictTextures && missing > 0) {
-        result.cause = std::to_string(missing) + (missing == 1 ? " texture" : " textures") +
-                       " missing or not decodable (--strict-textures)";
+    if (const util::Status strict = CheckStrictTextures(options.settings, exported); !strict) {
+        result.cause = strict.GetError().message;
         return;
     }
     util::Result<std::vector<exporting::ExportFile>> made =
-        options.format == "obj"
-            ? exporting::ExportObj(exported, job.output)
-            : exporting::ExportGltf(exported, job.output, options.format == "glb");
+        ExportAs(exported, context.format, job.output);
     if (!made) {
         result.cause = made.GetError().message;
         return;
@@ -223,21 +204,15 @@ void Convert(const WorkerContext& context, const JobRequest& job, FileResult& re
         paths.push_back(file.path);
         files.push_back({std::move(file.path), std::move(file.content)});
     }
-    RunInputs inputs;
-    inputs.AddFile(job.input);
-    inputs.AddOpened(opened);
-    inputs.AddSceneBitmaps(scene);
-    util::Status written = CheckOutputTargets(paths, inputs);
-    if (written) {
-        // A folder that cannot be made is the cause, rather than the file missing in it.
-        const std::filesystem::path folder = std::filesystem::path(job.output).parent_path();
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        written = error ? util::Fail(util::ErrorKind::WriteFailed,
-                                     PathForTerminal(folder.string()) +
-                                         ": cannot make the folder: " + error.message())
-                        : WriteOutputFiles(files);
-    }
+    // A folder that cannot be made is the cause, rather than the file missing in it.
+    const std::filesystem::path folder = std::filesystem::path(job.output).parent_path();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const util::Status written =
+        error ? util::Fail(util::ErrorKind::WriteFailed,
+                           PathForTerminal(folder.string()) +
+                               ": cannot make the folder: " + error.message())
+              : run.Write(files);
     if (!written) {
         result.cause = written.GetError().message;
         return;
@@ -259,9 +234,10 @@ FileResult ConvertJob(const WorkerContext& context, const JobRequest& job) {
     FileResult result;
     result.input = job.input;
     result.outputs = {job.output};
-    Convert(context, job, result);
+    ImportRun run(context.options.settings, job.input);
+    Convert(context, run, job, result);
     result.status = result.cause.empty() ? kConverted : kFailed;
-    result.filesRead = FilesRead(job.input, context.options.includeLods);
+    result.filesRead = FilesRead(run.Document());
     result.dependencies = Dependencies(result);
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -270,21 +246,22 @@ FileResult ConvertJob(const WorkerContext& context, const JobRequest& job) {
 
 int RunConvertWorker(const WorkerOptions& options) {
     WorkerChannel channel(WorkerProcess::kRequestFd, WorkerProcess::kAnswerFd);
-    const auto alpha = exporting::ParseAlphaChoice(options.alpha);
+    const util::Result<exporting::AlphaChoice> alpha = options.settings.Alpha();
+    const std::optional<ExportFormat> format = ParseExportFormat(options.format);
     std::vector<std::string> problems;
-    const auto libraries = LoadPlugins(
-        options.pluginDir.empty() ? DefaultPluginDirectory() : options.pluginDir, problems);
-    if (!alpha || libraries.empty()) {
-        const std::string why = !alpha             ? "--alpha takes blend, mask, opaque or auto"
+    const auto libraries = LoadPlugins(options.settings.PluginDirectory(), problems);
+    if (!alpha || !format || libraries.empty()) {
+        const std::string why = !alpha             ? alpha.GetError().message
+                                : !format          ? "--format takes glb, gltf or obj"
                                 : problems.empty() ? "no plug-in library found"
                                                    : problems.front();
         (void)channel.Send(FatalMessage(why));
         return 1;
     }
-    SharedTextureStore store(channel, options.format == "glb", options.pictures);
+    SharedTextureStore store(channel, !WritesTextureFiles(*format), options.pictures);
     Pictures pictures(channel, options.drawOnOwnThread ? rendering::DrawThreads::Caller
                                                        : rendering::DrawThreads::Driver);
-    const WorkerContext context{options, *alpha, libraries, store, pictures};
+    const WorkerContext context{options, *format, *alpha, libraries, store, pictures};
     while (const std::optional<std::string> line = channel.Receive()) {
         util::Result<WorkerMessage> message = ParseWorkerMessage(*line);
         if (!message || message->kind != WorkerMessage::Kind::Job) {
@@ -305,13 +282,9 @@ Command AddConvertWorkerCommand(CLI::App& program) {
         program.add_subcommand(kConvertWorkerCommand, "a worker of zarnok convert (started by it)");
     app->group("");  // not listed in the program's help
     app->add_option("--format", options->format);
-    app->add_option("--alpha", options->alpha);
-    app->add_flag("--include-lods", options->includeLods);
-    app->add_flag("--strict-textures", options->strictTextures);
     app->add_flag("--pictures", options->pictures);
-    app->add_flag("--smooth-normals", options->smoothNormals);
     app->add_flag("--draw-on-own-thread", options->drawOnOwnThread);
-    app->add_option("--plugin-dir", options->pluginDir);
+    AddImportSettings(*app, options->settings);
     return {app, [options] { return RunConvertWorker(*options); }};
 }
 

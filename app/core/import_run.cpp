@@ -1,6 +1,7 @@
 #include "app/core/import_run.h"
 
 #include "app/export/texture_report.h"
+#include "app/output_targets.h"
 #include "platform/paths.h"
 
 namespace zarnok {
@@ -14,6 +15,7 @@ public:
 
     bool Run(platform::DialogWindow& dialog) override {
         const bool shown = inner_.Run(dialog);
+        answered_ = true;
         for (const platform::DialogControl& control : dialog.Template().controls) {
             if (platform::IsCheckBox(control) && control.text == kIncludeLods)
                 ticked_ = dialog.CheckState(control.id) == platform::kChecked;
@@ -25,10 +27,12 @@ public:
         return inner_.ShowMessage(owner, text, caption, flags);
     }
     bool Ticked() const { return ticked_; }
+    bool Answered() const { return answered_; }
 
 private:
     static constexpr std::string_view kIncludeLods = "Include lods";
     platform::DialogPresenter& inner_;
+    bool answered_ = false;
     bool ticked_ = false;
 };
 
@@ -45,6 +49,7 @@ util::Status ImportRun::Import(const ImporterClass& importer,
         platform::DialogPresenterScope presenting(watcher);
         imported = ImportThroughPlugin(importer, file_, scene_);
     }
+    answered_ = watcher.Answered();
     lodsRead_ = watcher.Ticked();
     return imported;
 }
@@ -54,7 +59,8 @@ const CZarnokModel& ImportRun::Document() {
         document_.emplace();
         // A file that fails to load leaves an empty document: nothing is traced, and its report
         // says what was read.
-        (void)document_->Load(platform::HostPath(file_), lodsRead_);
+        (void)document_->Load(platform::HostPath(file_),
+                              answered_ ? lodsRead_ : settings_.includeLods);
     }
     return *document_;
 }
@@ -86,6 +92,15 @@ RunInputs ImportRun::Inputs() const {
     inputs.AddOpened(opened_);
     inputs.AddSceneBitmaps(scene_);
     return inputs;
+}
+
+util::Status ImportRun::Write(std::span<const OutputFile> files) const {
+    std::vector<std::string> paths;
+    for (const OutputFile& file : files)
+        paths.push_back(file.path);
+    if (util::Status usable = CheckOutputTargets(paths, Inputs()); !usable)
+        return usable;
+    return WriteOutputFiles(files);
 }
 
 }  // namespace zarnok

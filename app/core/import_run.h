@@ -1,11 +1,13 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/core/import_settings.h"
 #include "app/export/export_scene.h"
+#include "app/output_file.h"
 #include "app/plugin_import.h"
 #include "app/run_inputs.h"
 #include "format/model.h"
@@ -43,7 +45,8 @@ public:
     // Whether "Include lods" was ticked when the options dialog ended, whoever answered it.
     bool LodsRead() const { return lodsRead_; }
 
-    // The model document, read with the options the import had, once.
+    // The model document, read once with the options the import had (the settings' when the
+    // options dialog never ran).
     const CZarnokModel& Document();
     // The scene as the exporters, pictures or the texture report take it, with the normals the
     // settings ask for. `store` supplies decoded textures (see exporting::TextureStore).
@@ -52,6 +55,9 @@ public:
     // Every file the run read, by identity: the model, what the plug-in and the export opened,
     // and the images the scene's bitmaps name.
     RunInputs Inputs() const;
+    // Writes `files` (each to a temporary renamed into place), after checking that none is a
+    // file the run read or another of them.
+    [[nodiscard]] util::Status Write(std::span<const OutputFile> files) const;
 
 private:
     const ImportSettings& settings_;
@@ -59,6 +65,7 @@ private:
     platform::OpenedFileLog opened_;
     platform::DirectoryListingScope listings_;
     HostScene scene_;
+    bool answered_ = false;  // the options dialog ran
     bool lodsRead_ = false;
     std::optional<CZarnokModel> document_;
 };

@@ -1,5 +1,7 @@
 #include "app/core/import_settings.h"
 
+#include <CLI/CLI.hpp>
+
 #include "app/plugin_library.h"
 
 namespace zarnok {

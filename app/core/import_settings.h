@@ -1,11 +1,14 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <string>
 #include <vector>
 
 #include "app/export/alpha_mode.h"
 #include "util/result.h"
+
+namespace CLI {
+class App;
+}
 
 namespace zarnok {
 

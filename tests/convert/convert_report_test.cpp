@@ -129,12 +129,8 @@ protected:
 };
 
 const ReportOptions kOptions{"gltf",
-                             true,
-                             "blend",
-                             true,
-                             false,
+                             {true, "blend", true, false, "/usr/lib/zarnok/plugins"},
                              {"/usr/bin/zarnok", true, 1'700'000'000'000'000'001, 4096},
-                             "/usr/lib/zarnok/plugins",
                              {{"/usr/lib/zarnok/plugins/caf\xE9.dli", true, 12, 34}}};
 
 TEST_F(ReportFile, AReportReadsBackAsWritten) {
@@ -186,7 +182,7 @@ TEST_F(ReportFile, TheProgramAndPluginsAreAmongTheOptions) {
     } changes[] = {
         {"a rebuilt program", [](ReportOptions& o) { o.program.modified += 1; }},
         {"another program", [](ReportOptions& o) { o.program.path = "/opt/zarnok"; }},
-        {"another plug-in folder", [](ReportOptions& o) { o.pluginDir = "/opt/plugins"; }},
+        {"another plug-in folder", [](ReportOptions& o) { o.import.pluginDir = "/opt/plugins"; }},
         {"a changed library", [](ReportOptions& o) { o.plugins[0].size += 1; }},
         {"a library more", [](ReportOptions& o) { o.plugins.push_back(o.plugins[0]); }},
         {"a library fewer", [](ReportOptions& o) { o.plugins.clear(); }},

@@ -1,0 +1,37 @@
+#include "app/core/export_format.h"
+
+#include <filesystem>
+
+#include "app/export/gltf_exporter.h"
+#include "app/export/obj_exporter.h"
+#include "util/text_encoding.h"
+
+namespace zarnok {
+
+std::optional<ExportFormat> ParseExportFormat(std::string_view name) {
+    if (name == "glb")
+        return ExportFormat::Glb;
+    if (name == "gltf")
+        return ExportFormat::Gltf;
+    if (name == "obj")
+        return ExportFormat::Obj;
+    return std::nullopt;
+}
+
+std::optional<ExportFormat> ExportFormatOfPath(const std::string& path) {
+    const std::string extension =
+        util::AsciiLower(std::filesystem::path(path).extension().string());
+    if (extension.size() < 2)
+        return std::nullopt;
+    return ParseExportFormat(std::string_view(extension).substr(1));
+}
+
+util::Result<std::vector<exporting::ExportFile>> ExportAs(const exporting::ExportScene& scene,
+                                                          ExportFormat format,
+                                                          const std::string& output) {
+    if (format == ExportFormat::Obj)
+        return exporting::ExportObj(scene, output);
+    return exporting::ExportGltf(scene, output, format == ExportFormat::Glb);
+}
+
+}  // namespace zarnok

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/export/export_scene.h"
+#include "app/export/output_names.h"
+#include "util/result.h"
+
+namespace zarnok {
+
+// The files a scene can be exported as: glTF binary (textures embedded), glTF with its buffer
+// and PNGs beside it, or OBJ with its material library and PNGs beside it.
+enum class ExportFormat { Glb, Gltf, Obj };
+
+// "glb", "gltf" or "obj", as --format names them.
+std::optional<ExportFormat> ParseExportFormat(std::string_view name);
+// The format an output's extension (any case) names.
+std::optional<ExportFormat> ExportFormatOfPath(const std::string& path);
+// Whether the format writes its textures as files beside the output rather than embedding them.
+inline bool WritesTextureFiles(ExportFormat format) {
+    return format != ExportFormat::Glb;
+}
+
+// The files of `scene` exported to `output` in `format`: side files first, the main file last.
+util::Result<std::vector<exporting::ExportFile>> ExportAs(const exporting::ExportScene& scene,
+                                                          ExportFormat format,
+                                                          const std::string& output);
+
+}  // namespace zarnok
