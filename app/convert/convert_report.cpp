@@ -184,6 +184,7 @@ FileResult FileResultFrom(const json& j, PathStyle style, bool& broken) {
         result.dependencies.push_back(StampFrom(dependency, style, broken));
     if (const std::string thumbnail = OptionalString(j, "thumbnail"); !thumbnail.empty())
         result.thumbnail = DecodePath(thumbnail, style);
+    result.thumbnailProblem = OptionalString(j, "thumbnailProblem");
     result.seconds = j.at("seconds").get<double>();
     return result;
 }
@@ -349,6 +350,8 @@ void WriteFileResult(util::JsonWriter& out, const FileResult& result, PathStyle 
     out.EndArray();
     out.Key("thumbnail");
     WriteOptional(out, result.thumbnail.empty() ? "" : path(result.thumbnail));
+    out.Key("thumbnailProblem");
+    WriteOptional(out, result.thumbnailProblem);
     out.Key("seconds").Float(static_cast<float>(result.seconds));
     out.EndObject();
 }

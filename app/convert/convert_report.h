@@ -70,7 +70,8 @@ struct FileResult {
     // Every file whose change makes the outputs out of date: the input, the files the import
     // read or looked for, and the textures, found or not (one that appears is a change too).
     std::vector<FileStamp> dependencies;
-    std::string thumbnail;  // its picture, when the run draws them (also among the outputs)
+    std::string thumbnail;         // its picture, when the run draws them (also among the outputs)
+    std::string thumbnailProblem;  // why it has none although the run draws them
     double seconds = 0;
 };
 

@@ -54,19 +54,24 @@ public:
             tried_ = true;
             util::Result<rendering::SceneRenderer> made =
                 rendering::SceneRenderer::Create(threads_);
-            if (made)
+            if (made) {
                 renderer_.emplace(std::move(made).Value());
-            else
-                (void)channel_.Send(WarningMessage("no pictures: " + made.GetError().message));
+            } else {
+                problem_ = "no pictures: " + made.GetError().message;
+                (void)channel_.Send(WarningMessage(problem_));
+            }
         }
         return renderer_ ? &*renderer_ : nullptr;
     }
+    // Why there is no renderer, once Renderer() found none.
+    const std::string& Problem() const { return problem_; }
 
 private:
     WorkerChannel& channel_;
     rendering::DrawThreads threads_;
     bool tried_ = false;
     std::optional<rendering::SceneRenderer> renderer_;
+    std::string problem_;
 };
 
 struct WorkerContext {
@@ -78,24 +83,29 @@ struct WorkerContext {
     Pictures& pictures;
 };
 
-// The thumbnail of a converted file: its picture as `zarnok render` draws it, at 256 x 256
-// (rendering::ThumbnailSettings).
-// A picture that cannot be drawn or written leaves the file converted without one.
-std::string DrawThumbnail(const WorkerContext& context, const exporting::ExportScene& scene,
-                          const std::string& path) {
+// The thumbnail of a converted file at `path`: its picture as `zarnok render` draws it (the same
+// normals, and rendering::ThumbnailSettings), or why there is none. A picture that cannot be
+// drawn or written leaves the file converted without one.
+util::Status DrawThumbnail(const WorkerContext& context, const exporting::ExportScene& scene,
+                           const std::string& path) {
     rendering::SceneRenderer* renderer = context.pictures.Renderer();
     if (renderer == nullptr)
-        return "";
+        return util::Fail(util::ErrorKind::Unsupported, context.pictures.Problem());
     util::Result<texture::Image> picture = renderer->Render(scene, rendering::ThumbnailSettings());
     if (!picture)
-        return "";
+        return picture.GetError();
     util::Result<std::vector<std::uint8_t>> png = texture::EncodePngQuickly(*picture);
     if (!png)
-        return "";
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+        return png.GetError();
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return util::Fail(
+            util::ErrorKind::WriteFailed,
+            PathForTerminal(folder.string()) + ": cannot make the folder: " + error.message());
     const OutputFile file{path, std::string(png->begin(), png->end())};
-    return WriteOutputFiles({&file, 1}) ? path : "";
+    return WriteOutputFiles({&file, 1});
 }
 
 std::string Outcome(const CFileRecord& record) {
@@ -223,9 +233,12 @@ void Convert(const WorkerContext& context, ImportRun& run, const JobRequest& job
     for (const auto& [texture, png] : context.store.PngsUsed())
         result.outputs.push_back(png);
     if (!job.thumbnail.empty()) {
-        result.thumbnail = DrawThumbnail(context, exported, job.thumbnail);
-        if (!result.thumbnail.empty())
+        if (const util::Status drawn = DrawThumbnail(context, exported, job.thumbnail); drawn) {
+            result.thumbnail = job.thumbnail;
             result.outputs.push_back(result.thumbnail);
+        } else {
+            result.thumbnailProblem = drawn.GetError().message;
+        }
     }
 }
 

@@ -200,6 +200,37 @@ TEST(ConvertRun, ASecondRunSkipsEverythingAndForceConvertsAgain) {
     }
 }
 
+// Where no picture can be drawn, the run says so once, converts every file, and the report says
+// why each file has no picture; the next run with pictures tries again.
+TEST(ConvertRun, WithoutOpenGLTheReportSaysWhyEachPictureIsMissing) {
+    GoodTree tree;
+    testing_support::RunOptions noDriver;
+    // The EGL dispatcher then finds no driver at all.
+    noDriver.environment["__EGL_VENDOR_LIBRARY_FILENAMES"] = tree.work.Out() + "-none.json";
+    noDriver.environment["__EGL_VENDOR_LIBRARY_DIRS"] = tree.work.Out() + "-none";
+    const ProgramResult run =
+        program_test::RunChecked({ZARNOK_PROGRAM, "convert", "-j", "1", "--gallery",
+                                  tree.work.Tree("A"), "-o", tree.work.Out()},
+                                 noDriver);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const json report = ReadJson(tree.work.Report());
+    ASSERT_EQ(report["files"].size(), 6u);
+    for (const json& file : report["files"]) {
+        EXPECT_TRUE(file["thumbnail"].is_null()) << file["input"];
+        ASSERT_TRUE(file["thumbnailProblem"].is_string()) << file["input"];
+        EXPECT_NE(file["thumbnailProblem"].get<std::string>().find("no pictures"),
+                  std::string::npos)
+            << file["thumbnailProblem"];
+    }
+    const ProgramResult again =
+        program_test::RunChecked({ZARNOK_PROGRAM, "convert", "-j", "1", "--gallery",
+                                  tree.work.Tree("A"), "-o", tree.work.Out()},
+                                 noDriver);
+    EXPECT_EQ(again.exitStatus, 0) << again.err;
+    for (const auto& [input, status] : Statuses(ReadJson(tree.work.Report())))
+        EXPECT_EQ(status, "converted") << input;
+}
+
 // After a change to what some models read, those models convert again and only those.
 TEST(ConvertRun, AChangedDependencyConvertsExactlyTheModelsThatUseIt) {
     const struct {
