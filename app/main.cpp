@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/console_output.h"
-#include "app/interrupt.h"
-#include "app/system.h"
+#include "app/commands/commands.h"
+#include "app/system/console_output.h"
+#include "app/system/interrupt.h"
+#include "app/system/system.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/system.h"
+#include "app/system/system.h"
 #include "util/text_encoding.h"
 
 namespace zarnok::convert {

@@ -6,7 +6,7 @@
 #include <new>
 #include <nlohmann/json.hpp>
 
-#include "app/system.h"
+#include "app/system/system.h"
 #include "util/text_encoding.h"
 
 namespace zarnok::convert {

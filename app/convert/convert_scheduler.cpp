@@ -9,7 +9,7 @@
 #include <set>
 
 #include "app/convert/worker_process.h"
-#include "app/output_file.h"
+#include "app/output/output_file.h"
 
 namespace zarnok::convert {
 namespace {

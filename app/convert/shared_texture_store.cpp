@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/convert/worker_messages.h"
-#include "app/output_file.h"
+#include "app/output/output_file.h"
 #include "app/texture/texture_conversion.h"
 
 namespace zarnok::convert {

@@ -1,7 +1,7 @@
 #include "app/core/import_run.h"
 
 #include "app/export/texture_report.h"
-#include "app/output_targets.h"
+#include "app/output/output_targets.h"
 #include "platform/paths.h"
 
 namespace zarnok {
@@ -86,8 +86,8 @@ util::Status CheckStrictTextures(const ImportSettings& settings,
                           " missing or not decodable (--strict-textures)");
 }
 
-RunInputs ImportRun::Inputs() const {
-    RunInputs inputs;
+FileIdentities ImportRun::Inputs() const {
+    FileIdentities inputs;
     inputs.AddFile(file_);
     inputs.AddOpened(opened_);
     inputs.AddSceneBitmaps(scene_);

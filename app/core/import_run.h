@@ -7,9 +7,9 @@
 
 #include "app/core/import_settings.h"
 #include "app/export/export_scene.h"
-#include "app/output_file.h"
-#include "app/plugin_import.h"
-#include "app/run_inputs.h"
+#include "app/hosting/plugin_import.h"
+#include "app/output/file_identities.h"
+#include "app/output/output_file.h"
 #include "format/model.h"
 #include "host/scene.h"
 #include "platform/dialogs.h"
@@ -54,7 +54,7 @@ public:
                                    exporting::TextureStore* store = nullptr);
     // Every file the run read, by identity: the model, what the plug-in and the export opened,
     // and the images the scene's bitmaps name.
-    RunInputs Inputs() const;
+    FileIdentities Inputs() const;
     // Writes `files` (each to a temporary renamed into place), after checking that none is a
     // file the run read or another of them.
     [[nodiscard]] util::Status Write(std::span<const OutputFile> files) const;

@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/plugin_library.h"
+#include "app/hosting/plugin_library.h"
 
 namespace zarnok {
 

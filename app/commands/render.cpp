@@ -5,18 +5,18 @@
 #include <thread>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/console_output.h"
+#include "app/commands/commands.h"
 #include "app/core/import_run.h"
 #include "app/core/import_settings.h"
 #include "app/export/export_scene.h"
 #include "app/export/texture_report.h"
-#include "app/output_file.h"
-#include "app/output_targets.h"
+#include "app/hosting/scripted_presenter.h"
+#include "app/output/file_identities.h"
+#include "app/output/output_file.h"
+#include "app/output/output_targets.h"
 #include "app/render/render_settings.h"
 #include "app/render/scene_renderer.h"
-#include "app/run_inputs.h"
-#include "app/scripted_presenter.h"
+#include "app/system/console_output.h"
 #include "app/texture/png_writer.h"
 #include "util/text_encoding.h"
 
@@ -72,7 +72,7 @@ int RunRenderCommand(const RenderOptions& options) {
         PrintProblem(alpha.GetError().message);
         return 2;
     }
-    RunInputs inputs;
+    FileIdentities inputs;
     inputs.AddFile(options.file);
     const std::vector<std::string> named = {options.output};
     if (const util::Status usable = CheckOutputTargets(named, inputs); !usable) {

@@ -1,6 +1,6 @@
 #include <io.h>
 
-#include "app/system.h"
+#include "app/system/system.h"
 #include "platform/win_types.h"
 
 namespace zarnok {

@@ -2,9 +2,9 @@
 #include <memory>
 #include <string>
 
-#include "app/commands.h"
-#include "app/console_output.h"
-#include "app/plugin_library.h"
+#include "app/commands/commands.h"
+#include "app/hosting/plugin_library.h"
+#include "app/system/console_output.h"
 
 namespace zarnok {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/model_json.h"
+#include "app/document/model_json.h"
 
 #include "format/model.h"
 #include "util/json_writer.h"

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/chunk_tree.h"
-#include "app/commands.h"
-#include "app/console_output.h"
-#include "app/model_json.h"
+#include "app/commands/commands.h"
+#include "app/document/chunk_tree.h"
+#include "app/document/model_json.h"
+#include "app/system/console_output.h"
 #include "format/chunk_reader.h"
 #include "format/model.h"
 #include "platform/mapped_file.h"

@@ -1,6 +1,6 @@
-#include "app/run_inputs.h"
+#include "app/output/file_identities.h"
 
-#include "app/system.h"
+#include "app/system/system.h"
 #include "host/materials.h"
 #include "host/node.h"
 #include "host/scene.h"
@@ -9,17 +9,17 @@
 
 namespace zarnok {
 
-void RunInputs::AddFile(const std::string& nativePath) {
+void FileIdentities::AddFile(const std::string& nativePath) {
     if (const std::optional<FileStatus> info = StatusOf(nativePath))
         files_.emplace(info->device, info->inode);
 }
 
-void RunInputs::AddOpened(const platform::OpenedFileLog& log) {
+void FileIdentities::AddOpened(const platform::OpenedFileLog& log) {
     for (const platform::OpenedFileLog::Entry& file : log.Files())
         files_.emplace(file.device, file.inode);
 }
 
-void RunInputs::AddSceneBitmaps(const HostScene& scene) {
+void FileIdentities::AddSceneBitmaps(const HostScene& scene) {
     for (const INode* node : scene.Nodes()) {
         const Mtl* material = node->GetMtl();
         for (int slot = 0; material != nullptr && slot < material->NumSubTexmaps(); ++slot) {
@@ -30,7 +30,7 @@ void RunInputs::AddSceneBitmaps(const HostScene& scene) {
     }
 }
 
-bool RunInputs::Contains(std::uint64_t device, std::uint64_t inode) const {
+bool FileIdentities::Contains(std::uint64_t device, std::uint64_t inode) const {
     return files_.contains({device, inode});
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/plugin_library.h"
+#include "app/hosting/plugin_library.h"
 #include "util/result.h"
 
 class HostScene;

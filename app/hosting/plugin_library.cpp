@@ -1,11 +1,11 @@
-#include "app/plugin_library.h"
+#include "app/hosting/plugin_library.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "app/plugin_loader.h"
+#include "app/hosting/plugin_loader.h"
 #include "host/plugin_frame.h"
 #include "host/sdk_version.h"
 

@@ -13,8 +13,9 @@ class OpenedFileLog;
 
 namespace zarnok {
 
-// The files a run read, by identity (device and inode), so that no output replaces one of them.
-class RunInputs {
+// Files by identity (device and inode): the files a run read, so that no output replaces one of
+// them, or the outputs it wrote.
+class FileIdentities {
 public:
     // The file at a file-system path; nothing when there is none.
     void AddFile(const std::string& nativePath);

@@ -1,4 +1,4 @@
-#include "app/output_file.h"
+#include "app/output/output_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,9 +19,9 @@
 #include <optional>
 #include <set>
 
-#include "app/console_output.h"
-#include "app/interrupt.h"
-#include "app/system.h"
+#include "app/system/console_output.h"
+#include "app/system/interrupt.h"
+#include "app/system/system.h"
 
 namespace zarnok {
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/plugin_loader.h"
+#include "app/hosting/plugin_loader.h"
 
 namespace zarnok::plugin_loader {
 

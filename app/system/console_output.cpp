@@ -1,4 +1,4 @@
-#include "app/console_output.h"
+#include "app/system/console_output.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,12 +1,12 @@
-#include "app/output_targets.h"
+#include "app/output/output_targets.h"
 
 #include <filesystem>
 #include <set>
 #include <utility>
 
-#include "app/console_output.h"
-#include "app/run_inputs.h"
-#include "app/system.h"
+#include "app/output/file_identities.h"
+#include "app/system/console_output.h"
+#include "app/system/system.h"
 #include "platform/paths.h"
 
 namespace zarnok {
@@ -18,7 +18,7 @@ util::Error Refused(const std::string& path, std::string_view why) {
 
 }  // namespace
 
-util::Status CheckOutputTargets(std::span<const std::string> paths, const RunInputs& inputs) {
+util::Status CheckOutputTargets(std::span<const std::string> paths, const FileIdentities& inputs) {
     namespace fs = std::filesystem;
     std::set<std::string> names;
     std::set<std::pair<std::uint64_t, std::uint64_t>> files;

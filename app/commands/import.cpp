@@ -3,16 +3,16 @@
 #include <optional>
 #include <string>
 
-#include "app/commands.h"
-#include "app/console_output.h"
+#include "app/commands/commands.h"
 #include "app/core/export_format.h"
 #include "app/core/import_run.h"
 #include "app/core/import_settings.h"
 #include "app/export/texture_report.h"
-#include "app/interactive_presenter.h"
-#include "app/output_file.h"
-#include "app/output_targets.h"
-#include "app/scripted_presenter.h"
+#include "app/hosting/interactive_presenter.h"
+#include "app/hosting/scripted_presenter.h"
+#include "app/output/output_file.h"
+#include "app/output/output_targets.h"
+#include "app/system/console_output.h"
 
 namespace zarnok {
 namespace {
@@ -60,7 +60,7 @@ int RunImportCommand(const ImportOptions& options) {
         return 2;
     }
     // The outputs named on the command line are checked before the import's work.
-    RunInputs inputs;
+    FileIdentities inputs;
     inputs.AddFile(options.file);
     std::vector<std::string> named;
     for (const std::string* path : {&options.output, &options.sceneJson}) {

@@ -1,11 +1,11 @@
-#include "app/plugin_import.h"
+#include "app/hosting/plugin_import.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
 
-#include "app/console_output.h"
+#include "app/system/console_output.h"
 #include "format/load_report.h"
 #include "host/import_interface.h"
 #include "host/plugin_frame.h"

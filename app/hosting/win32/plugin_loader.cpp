@@ -1,6 +1,6 @@
 #include <string>
 
-#include "app/plugin_loader.h"
+#include "app/hosting/plugin_loader.h"
 #include "platform/win_types.h"
 
 namespace zarnok::plugin_loader {

@@ -8,8 +8,7 @@
 #include <optional>
 #include <set>
 
-#include "app/commands.h"
-#include "app/console_output.h"
+#include "app/commands/commands.h"
 #include "app/convert/convert_inputs.h"
 #include "app/convert/convert_progress.h"
 #include "app/convert/convert_report.h"
@@ -21,12 +20,13 @@
 #include "app/core/import_settings.h"
 #include "app/export/alpha_mode.h"
 #include "app/gallery/contact_sheet.h"
-#include "app/interrupt.h"
-#include "app/output_file.h"
-#include "app/output_targets.h"
-#include "app/plugin_library.h"
-#include "app/run_inputs.h"
-#include "app/system.h"
+#include "app/hosting/plugin_library.h"
+#include "app/output/file_identities.h"
+#include "app/output/output_file.h"
+#include "app/output/output_targets.h"
+#include "app/system/console_output.h"
+#include "app/system/interrupt.h"
+#include "app/system/system.h"
 #include "platform/paths.h"
 #include "util/text_encoding.h"
 
@@ -209,7 +209,7 @@ bool StrictlyBelow(const fs::path& inner, const fs::path& outer) {
 // itself (OUTDIR/textures, OUTDIR/thumbnails).
 util::Status CheckReportBeforeRun(const std::string& report, const fs::path& outDir,
                                   const std::vector<ConvertJob>& jobs) {
-    RunInputs models;
+    FileIdentities models;
     for (const ConvertJob& job : jobs)
         models.AddFile(job.input.string());
     const std::string target[] = {report};
@@ -239,8 +239,8 @@ util::Status CheckReportBeforeRun(const std::string& report, const fs::path& out
 
 // After the run, with every file it read and wrote known: the meshes and textures too.
 util::Status CheckReportAfterRun(const std::string& report, const std::vector<FileResult>& files) {
-    RunInputs read;
-    RunInputs written;
+    FileIdentities read;
+    FileIdentities written;
     std::set<std::string> writtenNames;
     for (const FileResult& file : files) {
         read.AddFile(file.input);
@@ -296,7 +296,7 @@ void RemoveStaleOutputs(const fs::path& outDir, const std::map<std::string, File
     }
     if (stale.empty())
         return;
-    RunInputs untouchable;
+    FileIdentities untouchable;
     for (const std::string& path : kept)
         untouchable.AddFile(path);
     for (const ConvertJob& job : jobs)

@@ -1,4 +1,4 @@
-#include "app/scripted_presenter.h"
+#include "app/hosting/scripted_presenter.h"
 
 #include <algorithm>
 

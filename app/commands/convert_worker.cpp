@@ -8,8 +8,7 @@
 #include <optional>
 #include <set>
 
-#include "app/commands.h"
-#include "app/console_output.h"
+#include "app/commands/commands.h"
 #include "app/convert/convert_report.h"
 #include "app/convert/shared_texture_store.h"
 #include "app/convert/worker_messages.h"
@@ -18,10 +17,11 @@
 #include "app/core/import_run.h"
 #include "app/export/export_scene.h"
 #include "app/export/texture_report.h"
-#include "app/output_file.h"
-#include "app/plugin_import.h"
+#include "app/hosting/plugin_import.h"
+#include "app/hosting/scripted_presenter.h"
+#include "app/output/output_file.h"
 #include "app/render/scene_renderer.h"
-#include "app/scripted_presenter.h"
+#include "app/system/console_output.h"
 #include "app/texture/png_writer.h"
 #include "format/load_report.h"
 #include "format/model.h"

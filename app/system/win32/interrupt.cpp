@@ -1,7 +1,7 @@
 #include <csignal>
 #include <mutex>
 
-#include "app/interrupt.h"
+#include "app/system/interrupt.h"
 #include "platform/win_types.h"
 
 // The console calls its control handler on a thread of its own. Blocking interrupts therefore

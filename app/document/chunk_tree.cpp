@@ -1,4 +1,4 @@
-#include "app/chunk_tree.h"
+#include "app/document/chunk_tree.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "app/desktop_presenter.h"
-#include "app/interactive_presenter.h"
+#include "app/hosting/interactive_presenter.h"
+#include "app/hosting/win32/desktop_presenter.h"
 
 namespace zarnok {
 

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "app/system.h"
+#include "app/system/system.h"
 
 namespace zarnok {
 

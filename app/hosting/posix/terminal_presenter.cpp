@@ -1,5 +1,5 @@
-#include "app/terminal_presenter.h"
-#include "app/interactive_presenter.h"
+#include "app/hosting/posix/terminal_presenter.h"
+#include "app/hosting/interactive_presenter.h"
 
 #include <unistd.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/console_output.h"
-#include "app/interrupt.h"
+#include "app/system/console_output.h"
+#include "app/system/interrupt.h"
 
 namespace zarnok {
 namespace {
