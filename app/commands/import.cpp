@@ -22,6 +22,7 @@ struct ImportOptions {
     ImportSettings settings;
     bool interactive = false;
     bool yes = false;
+    bool quiet = false;
     std::string sceneJson;
     std::string output;
 };
@@ -71,6 +72,10 @@ int RunImportCommand(const ImportOptions& options) {
         PrintProblem(usable.GetError().message);
         return 1;
     }
+    if (const util::Status usable = CheckOutputPlaces(named); !usable) {
+        PrintProblem(usable.GetError().message);
+        return 1;
+    }
 
     util::Result<PluginImporter> loaded = LoadImporterFor(options.settings.pluginDir, options.file);
     if (!loaded) {
@@ -81,7 +86,7 @@ int RunImportCommand(const ImportOptions& options) {
     ScriptedPresenter scripted(options.settings.includeLods
                                    ? std::vector<std::string>{"Include lods"}
                                    : std::vector<std::string>{},
-                               stdout);
+                               options.quiet ? nullptr : stdout);
     const std::unique_ptr<platform::DialogPresenter> interactive = MakeInteractivePresenter();
     const bool ask = options.interactive || (canAsk && !options.yes);
     ImportRun run(options.settings, options.file);
@@ -133,6 +138,8 @@ int RunImportCommand(const ImportOptions& options) {
         PrintProblem(written.GetError().message);
         return 1;
     }
+    if (!options.quiet)
+        PrintWritten(outputs);
     return 0;
 }
 
@@ -147,6 +154,8 @@ Command AddImportCommand(CLI::App& program) {
                                       "show the options dialog in the terminal");
     app->add_flag("--yes", options->yes, "answer the options dialog without asking")
         ->excludes(interactive);
+    app->add_flag("--quiet", options->quiet,
+                  "print only problems: neither the plug-in's summary nor the files written");
     app->add_option("--scene-json", options->sceneJson, "write the imported scene as JSON");
     app->add_option("-o,--output", options->output,
                     "export the scene: .glb (textures embedded), .gltf (.bin and PNGs beside it) "

@@ -29,6 +29,7 @@ struct RenderOptions {
     std::string size = "512x512";
     std::string view = "iso";
     std::string background = "50545c";
+    bool quiet = false;
     ImportSettings settings;
 };
 
@@ -79,6 +80,10 @@ int RunRenderCommand(const RenderOptions& options) {
         PrintProblem(usable.GetError().message);
         return 1;
     }
+    if (const util::Status usable = CheckOutputPlaces(named); !usable) {
+        PrintProblem(usable.GetError().message);
+        return 1;
+    }
 
     util::Result<PluginImporter> loaded = LoadImporterFor(options.settings.pluginDir, options.file);
     if (!loaded) {
@@ -105,7 +110,7 @@ int RunRenderCommand(const RenderOptions& options) {
     ScriptedPresenter scripted(options.settings.includeLods
                                    ? std::vector<std::string>{"Include lods"}
                                    : std::vector<std::string>{},
-                               stdout);
+                               options.quiet ? nullptr : stdout);
     ImportRun run(options.settings, options.file);
     if (const util::Status imported = run.Import(*loaded->importerClass, scripted); !imported) {
         PrintProblem(shownFile + ": " + PathForTerminal(imported.GetError().message));
@@ -143,6 +148,8 @@ int RunRenderCommand(const RenderOptions& options) {
         PrintProblem(written.GetError().message);
         return 1;
     }
+    if (!options.quiet)
+        PrintWritten(outputs);
     return 0;
 }
 
@@ -156,13 +163,16 @@ Command AddRenderCommand(CLI::App& program) {
     app->add_option("-o,--output", options->output, "the picture to write (.png)")->required();
     app->add_option("--size", options->size, "the picture's size in pixels, WIDTHxHEIGHT")
         ->capture_default_str();
-    app->add_option("--view", options->view,
-                    "the side to look from: iso (three-quarter, from the front and above), "
-                    "front, back, left, right or top")
+    TakeAnyCase(app->add_option("--view", options->view,
+                                "the side to look from: iso (three-quarter, from the front and "
+                                "above), front, back, left, right or top"))
         ->capture_default_str();
-    app->add_option("--background", options->background,
-                    "the colour behind the model, RRGGBB in hexadecimal, or transparent")
+    TakeAnyCase(app->add_option("--background", options->background,
+                                "the colour behind the model, RRGGBB in hexadecimal, or "
+                                "transparent"))
         ->capture_default_str();
+    app->add_flag("--quiet", options->quiet,
+                  "print only problems: neither the plug-in's summary nor the picture written");
     AddImportSettings(*app, options->settings);
     return {app, [options] { return RunRenderCommand(*options); }};
 }

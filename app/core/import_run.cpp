@@ -1,7 +1,11 @@
 #include "app/core/import_run.h"
 
+#include <cstdio>
+#include <iterator>
+
 #include "app/export/texture_report.h"
 #include "app/output/output_targets.h"
+#include "app/system/console_output.h"
 #include "platform/paths.h"
 
 namespace zarnok {
@@ -84,6 +88,32 @@ util::Status CheckStrictTextures(const ImportSettings& settings,
     return util::Fail(util::ErrorKind::Invalid,
                       std::to_string(missing) + (missing == 1 ? " texture" : " textures") +
                           " missing or not decodable (--strict-textures)");
+}
+
+std::string SizeForPeople(std::uint64_t bytes) {
+    if (bytes == 1)
+        return "1 byte";
+    if (bytes < 10'000)
+        return std::to_string(bytes) + " bytes";
+    static constexpr const char* kUnits[] = {"kB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes) / 1000;
+    std::size_t unit = 0;
+    while (value >= 999.95 && unit + 1 < std::size(kUnits)) {
+        value /= 1000;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+    return text;
+}
+
+void PrintWritten(std::span<const OutputFile> files) {
+    for (const OutputFile& file : files) {
+        const std::string line = "Wrote " + PathForTerminal(file.path) + " (" +
+                                 SizeForPeople(file.content.size()) + ")\n";
+        std::fputs(line.c_str(), stderr);
+    }
+    std::fflush(stderr);
 }
 
 FileIdentities ImportRun::Inputs() const {

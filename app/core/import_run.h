@@ -70,6 +70,12 @@ private:
     std::optional<CZarnokModel> document_;
 };
 
+// Says on standard error what was written, a line a file: "Wrote PATH (SIZE)".
+void PrintWritten(std::span<const OutputFile> files);
+
+// A size in bytes as people read it: "812 bytes", "14.2 kB", "3.1 MB" (powers of 1000).
+std::string SizeForPeople(std::uint64_t bytes);
+
 // Fails, saying how many, when --strict-textures is given and some texture of `exported` is
 // missing or could not be decoded.
 [[nodiscard]] util::Status CheckStrictTextures(const ImportSettings& settings,

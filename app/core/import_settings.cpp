@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/hosting/plugin_library.h"
+#include "util/text_encoding.h"
 
 namespace zarnok {
 
@@ -31,10 +32,10 @@ void AddImportSettings(CLI::App& command, ImportSettings& settings) {
     command.add_flag("--include-lods", settings.includeLods,
                      "tick \"Include lods\" in the options dialog (when it is answered for you): "
                      "level-of-detail meshes are imported too");
-    command
-        .add_option("--alpha", settings.alpha,
-                    "alpha mode of textured materials: blend, mask (cutoff 0.5), opaque, or auto "
-                    "(mask when the texture has transparent texels, else opaque)")
+    TakeAnyCase(
+        command.add_option("--alpha", settings.alpha,
+                           "alpha mode of textured materials: blend, mask (cutoff 0.5), opaque, or "
+                           "auto (mask when the texture has transparent texels, else opaque)"))
         ->capture_default_str();
     command.add_flag("--strict-textures", settings.strictTextures,
                      "a model with a missing or undecodable texture fails, and nothing of it is "
@@ -44,6 +45,11 @@ void AddImportSettings(CLI::App& command, ImportSettings& settings) {
                      "the hard edges the file has");
     command.add_option("--plugin-dir", settings.pluginDir,
                        "where the plug-in libraries are (default: plugins beside the program)");
+}
+
+CLI::Option* TakeAnyCase(CLI::Option* option) {
+    return option->transform([](std::string value) { return util::AsciiLower(value); }, "",
+                             "any case");
 }
 
 }  // namespace zarnok

@@ -8,7 +8,8 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
 namespace zarnok {
 
@@ -34,5 +35,9 @@ struct ImportSettings {
 
 // Registers the settings' options on a command, each with its one help text.
 void AddImportSettings(CLI::App& command, ImportSettings& settings);
+
+// Makes an option that names one of a few words (a format, a view) take it in any case, as file
+// extensions are: the value is stored in lower case.
+CLI::Option* TakeAnyCase(CLI::Option* option);
 
 }  // namespace zarnok

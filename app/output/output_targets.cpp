@@ -12,8 +12,23 @@
 namespace zarnok {
 namespace {
 
-util::Error Refused(const std::string& path, std::string_view why) {
-    return util::Fail(util::ErrorKind::Conflict, PathForTerminal(path) + ": " + std::string(why));
+util::Error Refused(const std::string& path, std::string_view why,
+                    util::ErrorKind kind = util::ErrorKind::Conflict) {
+    return util::Fail(kind, PathForTerminal(path) + ": " + std::string(why));
+}
+
+// The most bytes one file name may have on the file systems the program writes to.
+constexpr std::size_t kMaxNameBytes = 255;
+
+// Whether new files can be made in `folder`, by making an empty folder there and removing it;
+// the system's reason when not.
+std::error_code TryMakingIn(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    const fs::path probe = folder / (".zarnok-probe-" + std::to_string(CurrentProcessId()));
+    std::error_code error;
+    if (fs::create_directory(probe, error))
+        fs::remove(probe, error);
+    return error;
 }
 
 }  // namespace
@@ -37,6 +52,36 @@ util::Status CheckOutputTargets(std::span<const std::string> paths, const FileId
                               (!exists || files.emplace(info->device, info->inode).second);
         if (!distinct)
             return Refused(path, "named twice among the outputs of this run");
+    }
+    return {};
+}
+
+util::Status CheckOutputPlaces(std::span<const std::string> paths) {
+    namespace fs = std::filesystem;
+    std::set<std::string> triedFolders;
+    for (const std::string& path : paths) {
+        const fs::path target(path);
+        const std::string name = target.filename().string();
+        if (name.empty() || name == "." || name == "..")
+            return Refused(path, "names a folder; give a file name", util::ErrorKind::Invalid);
+        if (name.size() > kMaxNameBytes)
+            return Refused(path,
+                           "the file name has " + std::to_string(name.size()) +
+                               " bytes; a name may have at most " + std::to_string(kMaxNameBytes),
+                           util::ErrorKind::Invalid);
+        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        const std::string shownFolder = PathForTerminal(folder.string());
+        const std::optional<FileStatus> info = StatusOf(folder.string());
+        if (!info)
+            return Refused(path, "there is no folder " + shownFolder, util::ErrorKind::NotFound);
+        if (!info->directory)
+            return Refused(path, shownFolder + " is not a folder", util::ErrorKind::NotFound);
+        if (!triedFolders.insert(folder.string()).second)
+            continue;
+        if (const std::error_code error = TryMakingIn(folder))
+            return Refused(
+                path, "cannot write in the folder " + shownFolder + " (" + error.message() + ")",
+                util::ErrorKind::WriteFailed);
     }
     return {};
 }

@@ -15,4 +15,10 @@ class FileIdentities;
 [[nodiscard]] util::Status CheckOutputTargets(std::span<const std::string> paths,
                                               const FileIdentities& inputs);
 
+// Whether files can be made at these paths, asked before a run's work so that a mistyped output
+// fails at once: each names a file (not a folder) whose name is no longer than a name may be,
+// and its folder exists and takes new files (tried by making and removing an empty folder in
+// it). Every refusal names the output's path.
+[[nodiscard]] util::Status CheckOutputPlaces(std::span<const std::string> paths);
+
 }  // namespace zarnok

@@ -140,6 +140,44 @@ TEST(RenderProgram, TransparentBackgroundAndSizeReachThePicture) {
     EXPECT_GT(opaque, 120 * 40 / 10) << "the models cover part of the picture";
 }
 
+// Values that name a choice are taken in any case; the picture is the same.
+TEST(RenderProgram, ViewAndBackgroundInAnyCaseDrawTheSamePicture) {
+    Scratch scratch;
+    std::vector<Picture> pictures;
+    for (const char* view : {"front", "FRONT", "Front"}) {
+        const fs::path out = scratch.dir / (std::string(view) + ".png");
+        const ProgramResult run =
+            Zarnok({"render", ZARNOK_SAMPLE_MODEL, "-o", out.string(), "--size", "64x64", "--view",
+                    view, "--background", view[0] == 'f' ? "transparent" : "TRANSPARENT"});
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        pictures.push_back(Load(out));
+    }
+    EXPECT_EQ(pictures[1].rgba, pictures[0].rgba);
+    EXPECT_EQ(pictures[2].rgba, pictures[0].rgba);
+    EXPECT_EQ(pictures[0].At(0, 0, 3), 0) << "transparent";
+}
+
+// The picture written is named with its size, after the plug-in's summary; --quiet leaves
+// both out.
+TEST(RenderProgram, SaysWhatItWroteUnlessQuiet) {
+    Scratch scratch;
+    const fs::path out = scratch.dir / "small.png";
+    const ProgramResult run =
+        Zarnok({"render", ZARNOK_SAMPLE_MODEL, "-o", out.string(), "--size", "16x16"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("Imported OK!"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err,
+              "Wrote " + out.string() + " (" + std::to_string(fs::file_size(out)) + " bytes)\n");
+
+    fs::remove(out);
+    const ProgramResult quiet =
+        Zarnok({"render", ZARNOK_SAMPLE_MODEL, "-o", out.string(), "--size", "16x16", "--quiet"});
+    ASSERT_EQ(quiet.exitStatus, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_TRUE(fs::exists(out));
+}
+
 struct UsageCase {
     std::vector<std::string> args;  // after "render SAMPLE -o OUT"; OUT is replaced
     int status;
@@ -173,6 +211,7 @@ TEST_P(RenderErrors, OneLineAndNoPicture) {
     EXPECT_EQ(run.exitStatus, c.status) << run.err;
     EXPECT_EQ(Lines(run.err), 1) << run.err;
     EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << "the import did not run";
     EXPECT_TRUE(fs::is_empty(scratch.dir)) << "nothing is written";
 }
 
@@ -185,6 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"MODEL", "-o", "OUT", "--background", "red"}, 2, "--background"},
                     UsageCase{{"MODEL", "-o", "OUT", "--alpha", "some"}, 2, "--alpha"},
                     UsageCase{{"MODEL", "-o", "DIR/out.jpg"}, 2, ".png"},
+                    // Outputs that cannot be made are refused before the import.
+                    UsageCase{{"MODEL", "-o", "DIR/absent/out.png"}, 1, "there is no folder"},
+                    UsageCase{{"MODEL", "-o", "/proc/zarnok-test.png"},
+                              1,
+                              "/proc/zarnok-test.png: cannot write in the folder /proc"},
                     UsageCase{{"DIR/absent.model", "-o", "OUT"}, 1, "absent.model"},
                     UsageCase{{"DIR/notes.txt", "-o", "OUT"}, 2, "no importer"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::to_string(info.index); });
