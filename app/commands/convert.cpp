@@ -40,7 +40,7 @@ struct ConvertOptions {
     std::vector<std::string> inputs;
     std::string outDir;
     std::string format = "glb";
-    std::size_t jobs = 0;
+    std::string jobs;  // checked by RunConvert, as --timeout is; empty: one per core
     bool force = false;
     bool quiet = false;
     std::string report;
@@ -176,6 +176,20 @@ std::optional<double> ParseTimeout(const std::string& text) {
     const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (failed != std::errc() || end != text.data() + text.size() || !(value > 0) ||
         !(value <= kMaxTimeoutSeconds))
+        return std::nullopt;
+    return value;
+}
+
+// The most files converted at once, a worker process each.
+constexpr std::size_t kMaxJobs = 256;
+
+// The value of -j: a whole number from 1 to kMaxJobs, or 0 when not given.
+std::optional<std::size_t> ParseJobs(const std::string& text) {
+    if (text.empty())
+        return 0;
+    std::size_t value = 0;
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (failed != std::errc() || end != text.data() + text.size() || value == 0 || value > kMaxJobs)
         return std::nullopt;
     return value;
 }
@@ -333,6 +347,11 @@ int RunConvert(const ConvertOptions& options) {
         PrintProblem("--memory-limit takes a whole number of MB from 1 to 1073741824 (1 PiB)");
         return 2;
     }
+    const std::optional<std::size_t> jobCount = ParseJobs(options.jobs);
+    if (!jobCount) {
+        PrintProblem("-j takes a whole number of files from 1 to " + std::to_string(kMaxJobs));
+        return 2;
+    }
     const fs::path outDir = fs::absolute(options.outDir).lexically_normal();
     InputSelection selection{options.inputs,  options.meshes, options.include,
                              options.exclude, outDir,         "." + options.format};
@@ -447,7 +466,7 @@ int RunConvert(const ConvertOptions& options) {
     }
 
     SchedulerSettings settings;
-    settings.workers = options.jobs != 0 ? options.jobs : CoresAvailable();
+    settings.workers = *jobCount != 0 ? *jobCount : std::min(CoresAvailable(), kMaxJobs);
     settings.workerCommand = WorkerCommand(options, settings.workers);
     settings.timeoutSeconds = *timeout;
     settings.memoryLimit = *memoryLimit != 0 ? *memoryLimit : FairMemoryShare(settings.workers);
@@ -575,24 +594,27 @@ Command AddConvertCommand(CLI::App& program) {
                     "a .model file, or a folder searched for .model files")
         ->required();
     app->add_option("-o,--output", options->outDir, "the folder the conversions go to")->required();
-    app->add_option("--format", options->format,
-                    "glb (textures embedded), gltf or obj (textures written once, into "
-                    "OUTDIR/textures)")
+    TakeAnyCase(app->add_option("--format", options->format,
+                                "glb (textures embedded), gltf or obj (textures written once, "
+                                "into OUTDIR/textures)"))
         ->capture_default_str();
-    app->add_option("-j,--jobs", options->jobs, "files converted at once (default: one per core)")
-        ->check(CLI::PositiveNumber);
+    app->add_option("-j,--jobs", options->jobs,
+                    "files converted at once, 1 to 256 (default: one per core)");
     app->add_flag("--force", options->force, "convert every file, even those up to date");
     app->add_flag("--quiet", options->quiet, "show only failures and the final summary");
     app->add_option("--report", options->report,
                     "where the JSON report goes (default: OUTDIR/zarnok-report.json); the next "
                     "run reads it to skip what is up to date");
     app->add_flag("--meshes", options->meshes, "take .mesh files from folders as well");
+    // One pattern a use, so that an INPUT after the option is not taken for a pattern.
     app->add_option("--include", options->include,
                     "convert only files whose path below their INPUT folder matches this glob "
-                    "(case-insensitive; repeatable)");
+                    "(case-insensitive; repeat the option for more patterns)")
+        ->allow_extra_args(false);
     app->add_option("--exclude", options->exclude,
                     "leave out files whose path below their INPUT folder matches this glob "
-                    "(repeatable)");
+                    "(repeat the option for more patterns)")
+        ->allow_extra_args(false);
     app->add_option("--timeout", options->timeout,
                     "seconds one file may take before it fails (at most a week)")
         ->capture_default_str();

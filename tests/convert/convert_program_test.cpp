@@ -267,6 +267,8 @@ TEST(ConvertRun, AChangedDependencyConvertsExactlyTheModelsThatUseIt) {
     }
 }
 
+constexpr const char* kJobsRange = "zarnok: -j takes a whole number of files from 1 to 256\n";
+
 // Usage errors end the run before it starts, with one line.
 TEST(ConvertRun, UsageErrorsExitWithTwoAndOneLine) {
     GoodTree tree;
@@ -282,6 +284,13 @@ TEST(ConvertRun, UsageErrorsExitWithTwoAndOneLine) {
         {{tree.work.Tree("A"), "-o", tree.work.Out(), "--format", "fbx"},
          "--format",
          tree.work.Out()},
+        // Out of range, or too large for any number type: a plain sentence.
+        {{tree.work.Tree("A"), "-o", tree.work.Out(), "-j", "0"}, kJobsRange, tree.work.Out()},
+        {{tree.work.Tree("A"), "-o", tree.work.Out(), "-j", "257"}, kJobsRange, tree.work.Out()},
+        {{tree.work.Tree("A"), "-o", tree.work.Out(), "--jobs", "99999999999999999999999"},
+         kJobsRange,
+         tree.work.Out()},
+        {{tree.work.Tree("A"), "-o", tree.work.Out(), "-j", "two"}, kJobsRange, tree.work.Out()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
@@ -291,6 +300,26 @@ TEST(ConvertRun, UsageErrorsExitWithTwoAndOneLine) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(c.out));
     }
+}
+
+// --include and --exclude take one pattern a use, so that INPUT may follow them (as the README
+// writes it); --format takes its value in any case.
+TEST(ConvertRun, FiltersBeforeTheInputTakeOnePatternEach) {
+    GoodTree tree;
+    const ProgramResult run =
+        Convert({"--include", "*crate*", "--include", "*wall*", "--include", "*box*", "--exclude",
+                 "*props*", "--format", "GLTF", tree.work.Tree("A"), "-o", tree.work.Out()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const json report = ReadJson(tree.work.Report());
+    std::set<std::string> converted;
+    for (const json& file : report["files"]) {
+        converted.insert(file["relative"].get<std::string>());
+        EXPECT_EQ(fs::path(file["outputs"][0].get<std::string>()).extension(), ".gltf") << file;
+        EXPECT_TRUE(fs::exists(file["outputs"][0].get<std::string>())) << file;
+    }
+    EXPECT_EQ(converted,
+              (std::set<std::string>{"content/meshes/crate.model", "content/meshes/wall.model"}));
+    EXPECT_EQ(report["options"]["format"], "gltf");
 }
 
 }  // namespace
