@@ -99,7 +99,8 @@ protected:
 
 TEST_F(ExportedFiles, SampleExportsInEveryFormatAndPassesTheValidator) {
     for (const char* name : {"sample.glb", "sample.gltf", "sample.obj"}) {
-        const RunResult result = Import(ZARNOK_SAMPLE_MODEL, "-o " + Quote(Output(name)));
+        // --quiet leaves problems only: none is printed.
+        const RunResult result = Import(ZARNOK_SAMPLE_MODEL, "--quiet -o " + Quote(Output(name)));
         ASSERT_EQ(result.status, 0) << name << result.err;
         EXPECT_EQ(result.err, "") << name;
     }
