@@ -9,11 +9,15 @@
 #include <set>
 
 #include "app/commands/commands.h"
+#include "app/convert/contact_cards.h"
 #include "app/convert/convert_inputs.h"
+#include "app/convert/convert_plan.h"
 #include "app/convert/convert_progress.h"
 #include "app/convert/convert_report.h"
 #include "app/convert/convert_scheduler.h"
+#include "app/convert/run_outputs.h"
 #include "app/convert/texture_coordinator.h"
+#include "app/convert/texture_folder.h"
 #include "app/convert/up_to_date.h"
 #include "app/convert/worker_process.h"
 #include "app/core/export_format.h"
@@ -54,92 +58,12 @@ struct ConvertOptions {
     bool gallery = false;
 };
 
-// Where a file's thumbnail goes: OUTDIR/thumbnails/ and its output's path below OUTDIR, as PNG.
-std::string ThumbnailFor(const fs::path& outDir, const fs::path& output) {
-    fs::path picture = outDir / "thumbnails" / output.lexically_relative(outDir);
-    picture.replace_extension(".png");
-    return picture.string();
-}
-
-// `path` relative to OUTDIR as the contact sheet links it: '/' separated, with the raw bytes of
-// its names (the sheet's URIs escape those that are not UTF-8, so that the link reaches them).
-std::string SheetPath(const fs::path& outDir, const std::string& path) {
-    if (path.empty())
-        return "";
-    return fs::path(path).lexically_relative(outDir).generic_string();
-}
-
-std::vector<gallery::Card> Cards(const fs::path& outDir, const std::vector<FileResult>& files) {
-    std::vector<gallery::Card> cards;
-    for (const FileResult& file : files) {
-        gallery::Card card;
-        card.relative = util::PathToUtf8(file.relative);
-        card.name = util::PathToUtf8(fs::path(file.relative).filename().string());
-        card.failed = file.status == kFailed;
-        card.cause = file.cause;
-        if (!card.failed && !file.outputs.empty())
-            card.output = SheetPath(outDir, file.outputs.front());
-        card.picture = SheetPath(outDir, file.thumbnail);
-        card.objects = file.objects;
-        card.polygons = file.polygons;
-        for (const TextureUse& texture : file.textures)
-            card.texturesMissing += texture.decoded ? 0 : 1;
-        cards.push_back(std::move(card));
-    }
-    return cards;
-}
-
 // Each worker's share of the machine's memory, and at least 1 GiB where the machine has 2.
 std::uint64_t FairMemoryShare(std::size_t workers) {
     const std::uint64_t total = PhysicalMemory();
     const std::uint64_t floor = std::min<std::uint64_t>(total / 2, std::uint64_t{1} << 30);
     return std::max(total / std::max<std::size_t>(workers, 1), floor);
 }
-
-// The shared PNGs' folder, for a run that keeps them; a run that embeds them decodes each once
-// into a folder of its own, removed at the end.
-class TextureFolder {
-public:
-    TextureFolder(const fs::path& outDir, bool keep)
-        : path_(keep ? outDir / "textures"
-                     : outDir / (std::string(kPrivatePrefix) + std::to_string(CurrentProcessId()))),
-          keep_(keep) {
-        RemoveAbandoned(outDir);
-    }
-    ~TextureFolder() {
-        std::error_code ignored;
-        if (!keep_)
-            fs::remove_all(path_, ignored);
-    }
-    TextureFolder(const TextureFolder&) = delete;
-    TextureFolder& operator=(const TextureFolder&) = delete;
-
-    std::string Path() const { return path_.string(); }
-
-private:
-    static constexpr std::string_view kPrivatePrefix = ".zarnok-textures-";
-
-    // The folders of earlier runs that were killed outright, whose process is gone.
-    static void RemoveAbandoned(const fs::path& outDir) {
-        std::error_code error;
-        for (const fs::directory_entry& entry : fs::directory_iterator(outDir, error)) {
-            const std::string name = entry.path().filename().string();
-            if (!name.starts_with(kPrivatePrefix))
-                continue;
-            long process = 0;
-            const char* digits = name.data() + kPrivatePrefix.size();
-            const auto [end, failed] = std::from_chars(digits, name.data() + name.size(), process);
-            if (failed != std::errc() || end != name.data() + name.size() || process <= 0 ||
-                process == CurrentProcessId() || !ProcessEnded(process))
-                continue;
-            std::error_code ignored;
-            fs::remove_all(entry.path(), ignored);
-        }
-    }
-
-    fs::path path_;
-    bool keep_;
-};
 
 std::vector<std::string> WorkerCommand(const ConvertOptions& options, std::size_t workers) {
     std::vector<std::string> command{OwnExecutable("zarnok"), kConvertWorkerCommand, "--format",
@@ -151,17 +75,6 @@ std::vector<std::string> WorkerCommand(const ConvertOptions& options, std::size_
     if (options.gallery && workers > 1)
         command.push_back("--draw-on-own-thread");
     return command;
-}
-
-std::size_t MissingTextures(const std::vector<FileResult>& files) {
-    std::set<std::string> missing;
-    for (const FileResult& file : files) {
-        for (const TextureUse& texture : file.textures) {
-            if (!texture.decoded)
-                missing.insert(texture.file);
-        }
-    }
-    return missing.size();
 }
 
 // The bounds of --timeout and --memory-limit: a week, and a size whose bytes (<< 20) fit in
@@ -204,126 +117,6 @@ std::optional<std::uint64_t> ParseMemoryLimit(const std::string& text) {
         value > kMaxMemoryLimitMb)
         return std::nullopt;
     return value << 20;
-}
-
-// A lexically normal absolute path, as the report and the jobs name files.
-std::string Normal(const fs::path& path) {
-    std::error_code ignored;
-    return fs::absolute(path, ignored).lexically_normal().string();
-}
-
-// Whether `inner` lies strictly below `outer` (both lexically normal and absolute).
-bool StrictlyBelow(const fs::path& inner, const fs::path& outer) {
-    const fs::path relative = inner.lexically_relative(outer);
-    return !relative.empty() && *relative.begin() != ".." && relative != ".";
-}
-
-// --report may name none of the files the run reads or writes. Before the run: the models,
-// their outputs and pictures, the contact sheet and the folders whose files the run names
-// itself (OUTDIR/textures, OUTDIR/thumbnails).
-util::Status CheckReportBeforeRun(const std::string& report, const fs::path& outDir,
-                                  const std::vector<ConvertJob>& jobs) {
-    FileIdentities models;
-    for (const ConvertJob& job : jobs)
-        models.AddFile(job.input.string());
-    const std::string target[] = {report};
-    if (util::Status usable = CheckOutputTargets(target, models); !usable)
-        return usable;
-    std::error_code error;
-    const fs::path name = fs::weakly_canonical(fs::absolute(report, error), error);
-    const fs::path out = fs::weakly_canonical(outDir, error);
-    if (!StrictlyBelow(name, out))
-        return {};
-    const fs::path mirrored = outDir / name.lexically_relative(out);
-    const fs::path first = *name.lexically_relative(out).begin();
-    bool taken = first == "textures" || first == "thumbnails" || mirrored == outDir / "index.html";
-    for (const ConvertJob& job : jobs) {
-        taken = taken || mirrored == job.output;
-        for (const char* side : {".bin", ".mtl"}) {
-            fs::path sideFile = job.output;
-            taken = taken || mirrored == sideFile.replace_extension(side);
-        }
-    }
-    if (taken)
-        return util::Fail(
-            util::ErrorKind::Conflict,
-            PathForTerminal(report) + ": refusing to overwrite an output of this run");
-    return {};
-}
-
-// After the run, with every file it read and wrote known: the meshes and textures too.
-util::Status CheckReportAfterRun(const std::string& report, const std::vector<FileResult>& files) {
-    FileIdentities read;
-    FileIdentities written;
-    std::set<std::string> writtenNames;
-    for (const FileResult& file : files) {
-        read.AddFile(file.input);
-        for (const FileRead& opened : file.filesRead)
-            read.AddFile(opened.path);
-        for (const TextureUse& texture : file.textures)
-            read.AddFile(texture.file);
-        for (const std::string& output : file.outputs) {
-            written.AddFile(output);
-            writtenNames.insert(Normal(output));
-        }
-    }
-    const std::string target[] = {report};
-    if (util::Status usable = CheckOutputTargets(target, read); !usable)
-        return usable;
-    const std::optional<FileStatus> info = StatusOf(report);
-    if (writtenNames.contains(Normal(report)) ||
-        (info && written.Contains(info->device, info->inode)))
-        return util::Fail(
-            util::ErrorKind::Conflict,
-            PathForTerminal(report) + ": refusing to overwrite an output of this run");
-    return {};
-}
-
-// Removes the outputs that the earlier report lists and that no file of this run (converted,
-// up to date, failed or kept) writes any more: only regular files strictly inside OUTDIR, of
-// the kinds this program writes, and never one that is (under another name, as on a file
-// system that ignores case) a current output or an input of the run.
-void RemoveStaleOutputs(const fs::path& outDir, const std::map<std::string, FileResult>& previous,
-                        const std::vector<FileResult>& current,
-                        const std::vector<ConvertJob>& jobs) {
-    std::set<std::string> kept;
-    for (const FileResult& file : current) {
-        for (const std::string& output : file.outputs)
-            kept.insert(Normal(output));
-        if (!file.thumbnail.empty())
-            kept.insert(Normal(file.thumbnail));
-    }
-    std::vector<std::string> stale;
-    for (const auto& [output, file] : previous) {
-        std::vector<std::string> paths = file.outputs;
-        if (!file.thumbnail.empty())
-            paths.push_back(file.thumbnail);
-        for (const std::string& path : paths) {
-            const std::string normal = Normal(path);
-            const std::string extension = util::AsciiLower(fs::path(normal).extension().string());
-            static const std::set<std::string> kWritten = {".glb", ".gltf", ".bin",
-                                                           ".obj", ".mtl",  ".png"};
-            if (!kept.contains(normal) && kWritten.contains(extension) &&
-                StrictlyBelow(normal, outDir))
-                stale.push_back(normal);
-        }
-    }
-    if (stale.empty())
-        return;
-    FileIdentities untouchable;
-    for (const std::string& path : kept)
-        untouchable.AddFile(path);
-    for (const ConvertJob& job : jobs)
-        untouchable.AddFile(job.input.string());
-    for (const std::string& path : std::set<std::string>(stale.begin(), stale.end())) {
-        std::error_code error;
-        if (!fs::is_regular_file(fs::symlink_status(path, error)))
-            continue;
-        const std::optional<FileStatus> info = StatusOf(path);
-        if (!info || untouchable.Contains(info->device, info->inode))
-            continue;
-        fs::remove(path, error);
-    }
 }
 
 int RunConvert(const ConvertOptions& options) {
@@ -402,7 +195,7 @@ int RunConvert(const ConvertOptions& options) {
 
     // What an earlier run with the same options made, by output. A report that cannot be
     // trusted as a whole is ignored, saying why; one entry that cannot is left out.
-    std::map<std::string, FileResult> previous;
+    EarlierEntries previous;
     util::Result<ConvertReport> earlier =
         ReadReport(reportPath, outDir,
                    std::max<std::uint64_t>(kReportSizeLimit, jobs.size() * kReportBytesPerFile));
@@ -417,52 +210,15 @@ int RunConvert(const ConvertOptions& options) {
                                 : IsTerminal(stderr) ? ProgressStyle::Bar
                                                      : ProgressStyle::Lines;
     ConvertProgress progress(style, jobs.size());
-    std::vector<std::optional<FileResult>> results(jobs.size());
-    std::vector<JobRequest> requests;
-    std::vector<std::size_t> jobOfRequest;
-    // Listings of the content folders, read once for every check of a file found without case.
-    std::optional<platform::DirectoryListingScope> listings(std::in_place);
+    ConvertPlan plan = PlanConvert(jobs, previous, {outDir, options.force, options.gallery});
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const ConvertJob& job = jobs[i];
         if (!job.renamedFrom.empty() && !options.quiet)
             PrintProblem(PathForTerminal(job.input.string()) + ": written to " +
                          PathForTerminal(job.output.string()) + ", as another input writes " +
                          PathForTerminal(job.renamedFrom));
-        const std::string input = fs::absolute(job.input).lexically_normal().string();
-        const auto earlier = previous.find(job.output.string());
-        if (!options.force && earlier != previous.end() && earlier->second.input == input &&
-            IsUpToDate(earlier->second, job.output.string(), options.gallery)) {
-            FileResult result = earlier->second;
-            result.status = kUpToDate;
-            result.relative = job.relative;
-            result.renamedFrom = job.renamedFrom;
-            result.seconds = 0;
+        if (plan.results[i])
             progress.Finished(job.input.string(), kUpToDate, "");
-            results[i] = std::move(result);
-            continue;
-        }
-        requests.push_back(
-            {input, job.output.string(), options.gallery ? ThumbnailFor(outDir, job.output) : ""});
-        jobOfRequest.push_back(i);
-    }
-
-    listings.reset();
-
-    // Entries of files this run did not select (filtered out, or of INPUTs not named this time)
-    // stay as they were, while their input is there and no file of this run takes their output.
-    std::vector<FileResult> unselected;
-    {
-        std::set<std::string> selectedInputs;
-        std::set<std::string> selectedOutputs;
-        for (const ConvertJob& job : jobs) {
-            selectedInputs.insert(Normal(job.input));
-            selectedOutputs.insert(Normal(job.output));
-        }
-        for (const auto& [output, file] : previous) {
-            if (!selectedInputs.contains(file.input) && !selectedOutputs.contains(output) &&
-                FileStamp::Of(file.input).exists)
-                unselected.push_back(file);
-        }
     }
 
     SchedulerSettings settings;
@@ -487,14 +243,14 @@ int RunConvert(const ConvertOptions& options) {
         }
         SchedulerEvents events;
         events.started = [&](std::size_t request) {
-            progress.Started(jobs[jobOfRequest[request]].input.string());
+            progress.Started(jobs[plan.jobOfRequest[request]].input.string());
         };
         events.finished = [&](std::size_t request, FileResult result) {
-            const ConvertJob& job = jobs[jobOfRequest[request]];
+            const ConvertJob& job = jobs[plan.jobOfRequest[request]];
             result.relative = job.relative;
             result.renamedFrom = job.renamedFrom;
             progress.Finished(job.input.string(), result.status, PathForTerminal(result.cause));
-            results[jobOfRequest[request]] = std::move(result);
+            plan.results[plan.jobOfRequest[request]] = std::move(result);
         };
         events.interrupted = [&] { return held.Arrived(); };
         events.tick = [&] { progress.Tick(); };
@@ -502,39 +258,15 @@ int RunConvert(const ConvertOptions& options) {
             progress.End();
             PrintProblem(PathForTerminal(text));
         };
-        ran = RunJobs(requests, settings, textures, events);
+        ran = RunJobs(plan.requests, settings, textures, events);
         progress.End();
         interrupted = !ran && ran.GetError().kind == util::ErrorKind::Interrupted;
 
+        AssembledResults assembled =
+            AssembleResults(std::move(plan.results), std::move(plan.unselected), previous);
         ConvertReport report;
         report.options = reportOptions;
-        std::size_t converted = 0, upToDate = 0, failed = 0;
-        for (std::optional<FileResult>& result : results) {
-            if (!result)
-                continue;
-            converted += result->status == kConverted;
-            upToDate += result->status == kUpToDate;
-            failed += result->status == kFailed;
-            // A failed file keeps the outputs an earlier run made of it.
-            if (result->status == kFailed) {
-                for (const auto& [output, file] : previous) {
-                    if (file.input == result->input)
-                        unselected.push_back(file);
-                }
-            }
-            report.files.push_back(std::move(*result));
-        }
-        const std::size_t ofThisRun = report.files.size();
-        std::vector<FileResult> kept;  // outputs not to remove
-        for (FileResult& file : unselected) {
-            const bool earlierOfAFailedFile =
-                std::any_of(report.files.begin(), report.files.begin() + ofThisRun,
-                            [&](const FileResult& now) { return now.input == file.input; });
-            if (earlierOfAFailedFile)
-                kept.push_back(std::move(file));
-            else
-                report.files.push_back(std::move(file));
-        }
+        report.files = std::move(assembled.files);
         report.texturesMissing = MissingTextures(report.files);
         report.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
@@ -560,23 +292,25 @@ int RunConvert(const ConvertOptions& options) {
         if (reportUsable && sheet)
             outputs.push_back({(outDir / "index.html").string(),
                                gallery::ContactSheetHtml(
-                                   Cards(outDir, report.files),
+                                   ContactCards(outDir, report.files),
                                    "zarnok: " + util::PathToUtf8(outDir.filename().string()))});
         util::Status written = reportUsable ? WriteOutputFiles(outputs) : reportUsable;
         if (!written && reportUsable)
             PrintProblem(written.GetError().message);
         // Once the report no longer lists them; a run that did not finish leaves them.
         if (written && ran) {
+            std::vector<FileResult>& kept = assembled.keptAside;
             kept.insert(kept.end(), report.files.begin(), report.files.end());
             RemoveStaleOutputs(outDir, previous, kept, jobs);
         }
 
         std::fprintf(stderr,
                      "%zu converted, %zu up to date, %zu failed; %zu textures missing; %.1f s\n",
-                     converted, upToDate, failed, report.texturesMissing, report.seconds);
+                     assembled.converted, assembled.upToDate, assembled.failed,
+                     report.texturesMissing, report.seconds);
         std::fflush(stderr);
         // Leaving the scope ends the program for a signal that arrived, as it would have.
-        if (!ran || !written || failed > 0)
+        if (!ran || !written || assembled.failed > 0)
             return interrupted ? 130 : 1;
     }
     return 0;
