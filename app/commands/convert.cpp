@@ -119,32 +119,122 @@ std::optional<std::uint64_t> ParseMemoryLimit(const std::string& text) {
     return value << 20;
 }
 
-int RunConvert(const ConvertOptions& options) {
-    const auto begun = std::chrono::steady_clock::now();
+// The values of the options that are checked by hand, so that each says in one line what is
+// wrong; nothing (the line printed) when one is out of bounds.
+struct CheckedOptions {
+    ExportFormat format = ExportFormat::Glb;
+    double timeout = 0;
+    std::uint64_t memoryLimit = 0;  // bytes; 0 when not given
+    std::size_t jobs = 0;           // 0 when not given
+};
+
+std::optional<CheckedOptions> CheckOptions(const ConvertOptions& options) {
     const std::optional<ExportFormat> format = ParseExportFormat(options.format);
     if (!format) {
         PrintProblem("--format takes glb, gltf or obj");
-        return 2;
+        return std::nullopt;
     }
     if (const util::Result<exporting::AlphaChoice> alpha = options.settings.Alpha(); !alpha) {
         PrintProblem(alpha.GetError().message);
-        return 2;
+        return std::nullopt;
     }
     const std::optional<double> timeout = ParseTimeout(options.timeout);
     if (!timeout) {
         PrintProblem("--timeout takes seconds above 0, at most 604800 (a week)");
-        return 2;
+        return std::nullopt;
     }
     const std::optional<std::uint64_t> memoryLimit = ParseMemoryLimit(options.memoryLimitMb);
     if (!memoryLimit) {
         PrintProblem("--memory-limit takes a whole number of MB from 1 to 1073741824 (1 PiB)");
-        return 2;
+        return std::nullopt;
     }
-    const std::optional<std::size_t> jobCount = ParseJobs(options.jobs);
-    if (!jobCount) {
+    const std::optional<std::size_t> jobs = ParseJobs(options.jobs);
+    if (!jobs) {
         PrintProblem("-j takes a whole number of files from 1 to " + std::to_string(kMaxJobs));
+        return std::nullopt;
+    }
+    return CheckedOptions{*format, *timeout, *memoryLimit, *jobs};
+}
+
+// Makes OUTDIR and checks that it takes files: the exit status for a failure (its line printed),
+// 0 when it is ready. A folder that cannot be written is said once, as such, rather than by
+// every file and texture failing on a folder it could not make.
+int PrepareOutDir(const fs::path& outDir) {
+    std::error_code error;
+    if (fs::exists(outDir, error) && !fs::is_directory(outDir, error)) {
+        PrintProblem(PathForTerminal(outDir.string()) + ": not a directory");
         return 2;
     }
+    fs::create_directories(outDir, error);
+    const fs::path probe = outDir / (".zarnok-probe-" + std::to_string(CurrentProcessId()));
+    if (!error && fs::create_directory(probe, error))
+        fs::remove(probe, error);
+    if (error) {
+        PrintProblem(PathForTerminal(outDir.string()) + ": " + error.message());
+        return 1;
+    }
+    return 0;
+}
+
+// What decides the outputs besides the files: the settings, the program and the plug-ins.
+ReportOptions OptionsOfThisRun(const ConvertOptions& options) {
+    ImportSettings recorded = options.settings;
+    recorded.pluginDir =
+        fs::absolute(options.settings.PluginDirectory()).lexically_normal().string();
+    return {options.format, recorded, FileStamp::Of(OwnExecutable("zarnok")),
+            PluginStamps(recorded.pluginDir)};
+}
+
+// What an earlier run with the same options made, by output. A report that cannot be trusted
+// as a whole is ignored, saying why; one entry that cannot is left out.
+EarlierEntries ReadEarlierRun(const std::string& reportPath, const fs::path& outDir,
+                              std::size_t files, const ReportOptions& options) {
+    EarlierEntries previous;
+    util::Result<ConvertReport> earlier = ReadReport(
+        reportPath, outDir, std::max<std::uint64_t>(kReportSizeLimit, files * kReportBytesPerFile));
+    if (!earlier && earlier.GetError().kind != util::ErrorKind::NotFound)
+        PrintProblem(PathForTerminal(reportPath) + ": ignored: " + earlier.GetError().message);
+    if (earlier && earlier->options == options) {
+        for (FileResult& file : earlier->files)
+            previous.emplace(file.outputs.front(), std::move(file));
+    }
+    return previous;
+}
+
+// Writes the report and, with --gallery or over an OUTDIR whose earlier run drew pictures, the
+// contact sheet (the files this run converted then lose their old pictures).
+util::Status WriteRunRecord(const ConvertOptions& options, const fs::path& outDir,
+                            const std::string& reportPath, const ConvertReport& report,
+                            const EarlierEntries& previous) {
+    if (!options.report.empty()) {
+        if (util::Status usable = CheckReportAfterRun(reportPath, report.files); !usable) {
+            PrintProblem("--report " + usable.GetError().message);
+            return usable;
+        }
+    }
+    std::error_code error;
+    const bool sheet =
+        options.gallery ||
+        (std::any_of(previous.begin(), previous.end(),
+                     [](const auto& entry) { return !entry.second.thumbnail.empty(); }) &&
+         fs::is_regular_file(outDir / "index.html", error));
+    std::vector<OutputFile> outputs{{reportPath, ReportToJson(report)}};
+    if (sheet)
+        outputs.push_back(
+            {(outDir / "index.html").string(),
+             gallery::ContactSheetHtml(ContactCards(outDir, report.files),
+                                       "zarnok: " + util::PathToUtf8(outDir.filename().string()))});
+    util::Status written = WriteOutputFiles(outputs);
+    if (!written)
+        PrintProblem(written.GetError().message);
+    return written;
+}
+
+int RunConvert(const ConvertOptions& options) {
+    const auto begun = std::chrono::steady_clock::now();
+    const std::optional<CheckedOptions> checked = CheckOptions(options);
+    if (!checked)
+        return 2;
     const fs::path outDir = fs::absolute(options.outDir).lexically_normal();
     InputSelection selection{options.inputs,  options.meshes, options.include,
                              options.exclude, outDir,         "." + options.format};
@@ -162,11 +252,6 @@ int RunConvert(const ConvertOptions& options) {
             "select");
         return 1;
     }
-    std::error_code error;
-    if (fs::exists(outDir, error) && !fs::is_directory(outDir, error)) {
-        PrintProblem(PathForTerminal(outDir.string()) + ": not a directory");
-        return 2;
-    }
     const std::string reportPath =
         options.report.empty() ? (outDir / "zarnok-report.json").string() : options.report;
     if (!options.report.empty()) {
@@ -175,36 +260,10 @@ int RunConvert(const ConvertOptions& options) {
             return 2;
         }
     }
-    fs::create_directories(outDir, error);
-    // A folder that cannot be written is said once, as such, rather than by every file and
-    // texture failing on a folder it could not make.
-    const fs::path probe = outDir / (".zarnok-probe-" + std::to_string(CurrentProcessId()));
-    if (!error && fs::create_directory(probe, error))
-        fs::remove(probe, error);
-    if (error) {
-        PrintProblem(PathForTerminal(outDir.string()) + ": " + error.message());
-        return 1;
-    }
-    // The program and the plug-ins are among what decides the outputs.
-    ImportSettings recorded = options.settings;
-    recorded.pluginDir =
-        fs::absolute(options.settings.PluginDirectory()).lexically_normal().string();
-    const ReportOptions reportOptions{options.format, recorded,
-                                      FileStamp::Of(OwnExecutable("zarnok")),
-                                      PluginStamps(recorded.pluginDir)};
-
-    // What an earlier run with the same options made, by output. A report that cannot be
-    // trusted as a whole is ignored, saying why; one entry that cannot is left out.
-    EarlierEntries previous;
-    util::Result<ConvertReport> earlier =
-        ReadReport(reportPath, outDir,
-                   std::max<std::uint64_t>(kReportSizeLimit, jobs.size() * kReportBytesPerFile));
-    if (!earlier && earlier.GetError().kind != util::ErrorKind::NotFound)
-        PrintProblem(PathForTerminal(reportPath) + ": ignored: " + earlier.GetError().message);
-    if (earlier && earlier->options == reportOptions) {
-        for (FileResult& file : earlier->files)
-            previous.emplace(file.outputs.front(), std::move(file));
-    }
+    if (const int status = PrepareOutDir(outDir); status != 0)
+        return status;
+    const ReportOptions reportOptions = OptionsOfThisRun(options);
+    const EarlierEntries previous = ReadEarlierRun(reportPath, outDir, jobs.size(), reportOptions);
 
     const ProgressStyle style = options.quiet        ? ProgressStyle::Quiet
                                 : IsTerminal(stderr) ? ProgressStyle::Bar
@@ -222,97 +281,71 @@ int RunConvert(const ConvertOptions& options) {
     }
 
     SchedulerSettings settings;
-    settings.workers = *jobCount != 0 ? *jobCount : std::min(CoresAvailable(), kMaxJobs);
+    settings.workers = checked->jobs != 0 ? checked->jobs : std::min(CoresAvailable(), kMaxJobs);
     settings.workerCommand = WorkerCommand(options, settings.workers);
-    settings.timeoutSeconds = *timeout;
-    settings.memoryLimit = *memoryLimit != 0 ? *memoryLimit : FairMemoryShare(settings.workers);
+    settings.timeoutSeconds = checked->timeout;
+    settings.memoryLimit =
+        checked->memoryLimit != 0 ? checked->memoryLimit : FairMemoryShare(settings.workers);
 
-    util::Status ran;
-    bool interrupted = false;
-    {
-        HeldInterrupts held;
-        // Made after `held`, so that it is gone (a run's own folder removed) before a signal
-        // that arrived ends the program at the end of the scope.
-        const TextureFolder textureFolder(outDir, WritesTextureFiles(*format));
-        TextureCoordinator textures(textureFolder.Path());
-        for (const auto& [output, file] : previous) {
-            for (const TextureUse& texture : file.textures) {
-                if (!texture.png.empty())
-                    textures.Keep(texture.file, texture.png);
-            }
+    HeldInterrupts held;
+    // Made after `held`, so that it is gone (a run's own folder removed) before a signal that
+    // arrived ends the program when `held` goes.
+    const TextureFolder textureFolder(outDir, WritesTextureFiles(checked->format));
+    TextureCoordinator textures(textureFolder.Path());
+    for (const auto& [output, file] : previous) {
+        for (const TextureUse& texture : file.textures) {
+            if (!texture.png.empty())
+                textures.Keep(texture.file, texture.png);
         }
-        SchedulerEvents events;
-        events.started = [&](std::size_t request) {
-            progress.Started(jobs[plan.jobOfRequest[request]].input.string());
-        };
-        events.finished = [&](std::size_t request, FileResult result) {
-            const ConvertJob& job = jobs[plan.jobOfRequest[request]];
-            result.relative = job.relative;
-            result.renamedFrom = job.renamedFrom;
-            progress.Finished(job.input.string(), result.status, PathForTerminal(result.cause));
-            plan.results[plan.jobOfRequest[request]] = std::move(result);
-        };
-        events.interrupted = [&] { return held.Arrived(); };
-        events.tick = [&] { progress.Tick(); };
-        events.warning = [&](const std::string& text) {
-            progress.End();
-            PrintProblem(PathForTerminal(text));
-        };
-        ran = RunJobs(plan.requests, settings, textures, events);
-        progress.End();
-        interrupted = !ran && ran.GetError().kind == util::ErrorKind::Interrupted;
-
-        AssembledResults assembled =
-            AssembleResults(std::move(plan.results), std::move(plan.unselected), previous);
-        ConvertReport report;
-        report.options = reportOptions;
-        report.files = std::move(assembled.files);
-        report.texturesMissing = MissingTextures(report.files);
-        report.seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
-        report.interrupted = interrupted;
-        if (!ran && !interrupted)
-            PrintProblem(PathForTerminal(ran.GetError().message));
-        util::Status reportUsable;
-        if (!options.report.empty()) {
-            reportUsable = CheckReportAfterRun(reportPath, report.files);
-            if (!reportUsable)
-                PrintProblem("--report " + reportUsable.GetError().message);
-        }
-        // A contact sheet of an earlier run is kept in step by a run without --gallery too: the
-        // files it converted lose their (old) pictures.
-        const bool sheet =
-            options.gallery ||
-            (std::any_of(previous.begin(), previous.end(),
-                         [](const auto& entry) { return !entry.second.thumbnail.empty(); }) &&
-             fs::is_regular_file(outDir / "index.html", error));
-        std::vector<OutputFile> outputs;
-        if (reportUsable)
-            outputs.push_back({reportPath, ReportToJson(report)});
-        if (reportUsable && sheet)
-            outputs.push_back({(outDir / "index.html").string(),
-                               gallery::ContactSheetHtml(
-                                   ContactCards(outDir, report.files),
-                                   "zarnok: " + util::PathToUtf8(outDir.filename().string()))});
-        util::Status written = reportUsable ? WriteOutputFiles(outputs) : reportUsable;
-        if (!written && reportUsable)
-            PrintProblem(written.GetError().message);
-        // Once the report no longer lists them; a run that did not finish leaves them.
-        if (written && ran) {
-            std::vector<FileResult>& kept = assembled.keptAside;
-            kept.insert(kept.end(), report.files.begin(), report.files.end());
-            RemoveStaleOutputs(outDir, previous, kept, jobs);
-        }
-
-        std::fprintf(stderr,
-                     "%zu converted, %zu up to date, %zu failed; %zu textures missing; %.1f s\n",
-                     assembled.converted, assembled.upToDate, assembled.failed,
-                     report.texturesMissing, report.seconds);
-        std::fflush(stderr);
-        // Leaving the scope ends the program for a signal that arrived, as it would have.
-        if (!ran || !written || assembled.failed > 0)
-            return interrupted ? 130 : 1;
     }
+    SchedulerEvents events;
+    events.started = [&](std::size_t request) {
+        progress.Started(jobs[plan.jobOfRequest[request]].input.string());
+    };
+    events.finished = [&](std::size_t request, FileResult result) {
+        const ConvertJob& job = jobs[plan.jobOfRequest[request]];
+        result.relative = job.relative;
+        result.renamedFrom = job.renamedFrom;
+        progress.Finished(job.input.string(), result.status, PathForTerminal(result.cause));
+        plan.results[plan.jobOfRequest[request]] = std::move(result);
+    };
+    events.interrupted = [&] { return held.Arrived(); };
+    events.tick = [&] { progress.Tick(); };
+    events.warning = [&](const std::string& text) {
+        progress.End();
+        PrintProblem(PathForTerminal(text));
+    };
+    const util::Status ran = RunJobs(plan.requests, settings, textures, events);
+    progress.End();
+    const bool interrupted = !ran && ran.GetError().kind == util::ErrorKind::Interrupted;
+    if (!ran && !interrupted)
+        PrintProblem(PathForTerminal(ran.GetError().message));
+
+    AssembledResults assembled =
+        AssembleResults(std::move(plan.results), std::move(plan.unselected), previous);
+    ConvertReport report;
+    report.options = reportOptions;
+    report.files = std::move(assembled.files);
+    report.texturesMissing = MissingTextures(report.files);
+    report.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    report.interrupted = interrupted;
+    const util::Status written = WriteRunRecord(options, outDir, reportPath, report, previous);
+    // Once the report no longer lists them; a run that did not finish leaves them.
+    if (written && ran) {
+        std::vector<FileResult>& kept = assembled.keptAside;
+        kept.insert(kept.end(), report.files.begin(), report.files.end());
+        RemoveStaleOutputs(outDir, previous, kept, jobs);
+    }
+
+    std::fprintf(stderr,
+                 "%zu converted, %zu up to date, %zu failed; %zu textures missing; %.1f s\n",
+                 assembled.converted, assembled.upToDate, assembled.failed, report.texturesMissing,
+                 report.seconds);
+    std::fflush(stderr);
+    // Leaving ends the program for a signal that arrived, as it would have.
+    if (!ran || !written || assembled.failed > 0)
+        return interrupted ? 130 : 1;
     return 0;
 }
 
