@@ -123,24 +123,13 @@ int RunImportCommand(const ImportOptions& options) {
         PrintProblem(strict.GetError().message + "; nothing written");
         return 1;
     }
-    // The summary and the texture lines reached the user, or nothing is written.
-    if (const util::Status printed = FinishStandardOutput(); !printed) {
-        PrintProblem(printed.GetError().message);
-        return 1;
-    }
-
     std::string sceneJson;
     if (!options.sceneJson.empty())
         sceneJson = exporting::SceneJsonWithTextures(run.Scene(), exported) + "\n";
-    const std::vector<OutputFile> outputs =
-        PlanOutputs(std::move(exportFiles), options.sceneJson, std::move(sceneJson));
-    if (const util::Status written = run.Write(outputs); !written) {
-        PrintProblem(written.GetError().message);
-        return 1;
-    }
-    if (!options.quiet)
-        PrintWritten(outputs);
-    return 0;
+    // The summary and the texture lines reach the user before anything is written.
+    return DeliverOutputs(
+        run, PlanOutputs(std::move(exportFiles), options.sceneJson, std::move(sceneJson)),
+        options.quiet);
 }
 
 }  // namespace

@@ -137,20 +137,8 @@ int RunRenderCommand(const RenderOptions& options) {
         PrintProblem(PathForTerminal(options.output) + ": " + png.GetError().message);
         return 1;
     }
-    if (const util::Status printed = FinishStandardOutput(); !printed) {
-        PrintProblem(printed.GetError().message);
-        return 1;
-    }
-
-    const std::vector<OutputFile> outputs = {
-        {options.output, std::string(png->begin(), png->end())}};
-    if (const util::Status written = run.Write(outputs); !written) {
-        PrintProblem(written.GetError().message);
-        return 1;
-    }
-    if (!options.quiet)
-        PrintWritten(outputs);
-    return 0;
+    const OutputFile picturePng{options.output, std::string(png->begin(), png->end())};
+    return DeliverOutputs(run, {&picturePng, 1}, options.quiet);
 }
 
 }  // namespace

@@ -116,6 +116,20 @@ void PrintWritten(std::span<const OutputFile> files) {
     std::fflush(stderr);
 }
 
+int DeliverOutputs(const ImportRun& run, std::span<const OutputFile> outputs, bool quiet) {
+    if (const util::Status printed = FinishStandardOutput(); !printed) {
+        PrintProblem(printed.GetError().message);
+        return 1;
+    }
+    if (const util::Status written = run.Write(outputs); !written) {
+        PrintProblem(written.GetError().message);
+        return 1;
+    }
+    if (!quiet)
+        PrintWritten(outputs);
+    return 0;
+}
+
 FileIdentities ImportRun::Inputs() const {
     FileIdentities inputs;
     inputs.AddFile(file_);

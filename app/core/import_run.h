@@ -73,6 +73,11 @@ private:
 // Says on standard error what was written, a line a file: "Wrote PATH (SIZE)".
 void PrintWritten(std::span<const OutputFile> files);
 
+// Ends a command that imported with `run`: what it printed must have reached the user whole,
+// then `outputs` are written (see ImportRun::Write) and, unless `quiet`, named. The exit status:
+// 0, or 1 with the problem's line printed (and nothing written).
+int DeliverOutputs(const ImportRun& run, std::span<const OutputFile> outputs, bool quiet);
+
 // A size in bytes as people read it: "812 bytes", "14.2 kB", "3.1 MB" (powers of 1000).
 std::string SizeForPeople(std::uint64_t bytes);
 
