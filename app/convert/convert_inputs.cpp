@@ -1,19 +1,11 @@
 #include "app/convert/convert_inputs.h"
-#include "util/text_encoding.h"
-
-#ifdef _WIN32
-#include "platform/win_types.h"
-// Windows has no fnmatch: its shell's matcher takes * and ? the same way, without case, but no
-// [...] sets.
-#include <shlwapi.h>
-#else
-#include <fnmatch.h>
-#endif
 
 #include <algorithm>
 #include <cctype>
 #include <system_error>
 #include <unordered_map>
+
+#include "util/text_encoding.h"
 
 namespace zarnok::convert {
 namespace {
@@ -100,14 +92,6 @@ void GiveDistinctOutputs(std::vector<ConvertJob>& jobs) {
 }
 
 }  // namespace
-
-bool GlobMatches(const std::string& glob, const std::string& relative) {
-#ifdef _WIN32
-    return PathMatchSpecA(relative.c_str(), glob.c_str()) != FALSE;
-#else
-    return fnmatch(glob.c_str(), relative.c_str(), FNM_CASEFOLD) == 0;
-#endif
-}
 
 util::Result<std::vector<ConvertJob>> FindConvertJobs(const InputSelection& selection) {
     std::vector<ConvertJob> jobs;

@@ -35,7 +35,8 @@ struct ConvertJob {
 util::Result<std::vector<ConvertJob>> FindConvertJobs(const InputSelection& selection);
 
 // Whether `relative` matches the glob: '*' and '?' also match across '/', '[...]' classes,
-// letters compared without case.
+// letters compared without case. Per system, in posix/ and win32/convert_inputs.cpp (Windows's
+// matcher has no '[...]' classes).
 bool GlobMatches(const std::string& glob, const std::string& relative);
 
 }  // namespace zarnok::convert

@@ -16,8 +16,9 @@ namespace zarnok::convert {
 // own (descriptors 3 and 4 in the child), so that whatever the child prints on its standard
 // output cannot be mistaken for an answer. Its standard input and output are /dev/null; its
 // standard error is the program's, so that what it cannot tell over the pipe reaches the user.
-// POSIX in worker_process.cpp; Windows in worker_process_win32.cpp, where the C runtime hands
-// the child the two descriptors.
+// What does not depend on the system is in worker_process.cpp; starting, ending and waiting for
+// the child in posix/worker_process.cpp and win32/worker_process.cpp (where the C runtime hands
+// the child the two descriptors).
 class WorkerProcess {
 public:
     // The descriptors the child reads requests from and writes answers to.
@@ -53,7 +54,21 @@ public:
     pid_t Pid() const { return pid_; }
 
 private:
+    bool Running() const { return pid_ > 0; }
+    // Closes the pipes, and ends and waits for a child still running.
     void Release();
+    // Forgets the child once it has been waited for.
+    void Forget();
+
+    // Per system, for a running child: ends it at once and waits for it; whether it ended
+    // within `graceMs` (it was then waited for); waits for it to end and returns its wait
+    // status (POSIX) or exit code (Windows).
+    void EndAndWait();
+    bool EndedWithin(int graceMs);
+    int WaitForEnd();
+    // Per system: appends what the answer pipe holds to pending_; false once the child has
+    // closed its end.
+    bool ReadAvailable();
 
     pid_t pid_ = -1;
     void* process_ = nullptr;  // the child's handle, where the system gives one (Windows)

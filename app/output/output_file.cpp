@@ -4,11 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef _WIN32
-#include <io.h>
-
-#include "platform/win_types.h"
-#endif
 
 #include <cerrno>
 #include <charconv>
@@ -19,6 +14,7 @@
 #include <optional>
 #include <set>
 
+#include "app/output/output_file_system.h"
 #include "app/system/console_output.h"
 #include "app/system/interrupt.h"
 #include "app/system/system.h"
@@ -122,83 +118,6 @@ void RemoveStaleTemporariesIn(const std::string& directory) {
 
 namespace {
 
-#ifdef _WIN32
-// Files there have no permission bits to keep (and mkstemp opens them in binary mode).
-int KeepMode(int, const std::string&, int) {
-    return 0;
-}
-
-// Each file is flushed as it is written: the system has no call that flushes one volume
-// without administrator rights.
-int SyncFile(int fd, bool) {
-    return _commit(fd);
-}
-
-int SyncFileSystems(const std::set<std::string>&, bool) {
-    return 0;
-}
-
-// The system's rename does not replace an existing file.
-int Rename(const std::string& from, const std::string& to) {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
-        return 0;
-    errno = EACCES;
-    return -1;
-}
-
-int CurrentUmask() {
-    return 0;
-}
-#else
-int KeepMode(int fd, const std::string& target, int mask) {
-    struct stat info {};
-    const bool replaced = stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    return fchmod(fd, replaced ? info.st_mode & 0777 : 0666 & ~static_cast<mode_t>(mask));
-}
-
-// A set of files is made durable together, once all are written (SyncFileSystems); a lone
-// file is flushed by itself, which waits for less than its whole file system.
-int SyncFile(int fd, bool alone) {
-    return alone ? fsync(fd) : 0;
-}
-
-// One flush of each file system that holds a directory of `directories`: one call makes
-// every file written there durable, where one per file would wait for the disk once a file.
-int SyncFileSystems(const std::set<std::string>& directories, bool alone) {
-    if (alone)
-        return 0;
-    std::set<dev_t> synced;
-    for (const std::string& directory : directories) {
-        const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct stat info {};
-        int error = 0;
-        if (fd < 0 || fstat(fd, &info) != 0)
-            error = errno;
-        else if (!synced.contains(info.st_dev) && syncfs(fd) != 0)
-            error = errno;
-        else
-            synced.insert(info.st_dev);
-        if (fd >= 0)
-            close(fd);
-        if (error != 0) {
-            errno = error;
-            return -1;
-        }
-    }
-    return 0;
-}
-
-int Rename(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str());
-}
-
-int CurrentUmask() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return static_cast<int>(mask);
-}
-#endif
-
 util::Error WriteError(const std::string& path, std::string_view what, int error) {
     return util::Fail(
         util::ErrorKind::WriteFailed,
@@ -232,7 +151,8 @@ util::Status WriteTemporary(const OutputFile& file, int mask, bool alone,
         else if (n == 0 || errno != EINTR)
             error = n == 0 ? EIO : errno;
     }
-    if (error == 0 && (KeepMode(fd, file.path, mask) != 0 || SyncFile(fd, alone) != 0))
+    if (error == 0 &&
+        (native::KeepMode(fd, file.path, mask) != 0 || native::SyncFile(fd, alone) != 0))
         error = errno;
     if (close(fd) != 0 && error == 0)
         error = errno;
@@ -246,7 +166,7 @@ util::Status WriteTemporary(const OutputFile& file, int mask, bool alone,
 util::Status WriteOutputFiles(std::span<const OutputFile> files) {
     RemoveStaleTemporaries(files);
     InterruptibleTemporaries temporaries(files.size());
-    const int mask = CurrentUmask();
+    const int mask = native::CurrentUmask();
     std::set<std::string> directories;
     for (const OutputFile& file : files) {
         util::Status written = WriteTemporary(file, mask, files.size() == 1, temporaries);
@@ -258,7 +178,7 @@ util::Status WriteOutputFiles(std::span<const OutputFile> files) {
         directories.insert(DirectoryOf(file.path));
     }
     // Every temporary is on disk before any of them replaces its target.
-    if (SyncFileSystems(directories, files.size() == 1) != 0) {
+    if (native::SyncFileSystems(directories, files.size() == 1) != 0) {
         const int error = errno;
         temporaries.RemoveAllNow();
         temporaries.Clear();
@@ -268,7 +188,7 @@ util::Status WriteOutputFiles(std::span<const OutputFile> files) {
     BlockedInterrupts blocked;
     const std::vector<std::string>& paths = temporaries.Paths();
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (Rename(paths[i], files[i].path) != 0) {
+        if (native::Rename(paths[i], files[i].path) != 0) {
             const int error = errno;
             // Renames inside one directory fail only on the rarest faults; the files already
             // renamed stay, the rest are dropped.

@@ -5,12 +5,15 @@
 #include <csignal>
 #include <stdexcept>
 
+#include "app/system/interrupt_system.h"
+
 namespace zarnok {
 namespace {
 
 std::atomic<const InterruptibleTemporaries*> gTemporaries{nullptr};
 volatile std::sig_atomic_t gHolding = 0;
 volatile std::sig_atomic_t gHeldSignal = 0;
+thread_local int tBlockDepth = 0;
 
 [[noreturn]] void EndForSignal(int signal) {
     if (const InterruptibleTemporaries* temporaries = gTemporaries.load())
@@ -26,41 +29,17 @@ void OnInterrupt(int signal) {
     gHeldSignal = signal;
 }
 
-#ifndef _WIN32
-namespace {
-
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-}  // namespace
-
-void InstallInterruptHandlers() {
-    for (const int signal : kSignals) {
-        struct sigaction previous {};
-        sigaction(signal, nullptr, &previous);
-        if (previous.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction action {};
-        action.sa_handler = OnInterrupt;
-        action.sa_flags = SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        for (const int other : kSignals)
-            sigaddset(&action.sa_mask, other);
-        sigaction(signal, &action, nullptr);
-    }
-}
-
+// The system is asked only at the outermost block of a thread: an inner block finds the signals
+// blocked already and leaves them so.
 BlockedInterrupts::BlockedInterrupts() {
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    for (const int signal : kSignals)
-        sigaddset(&blocked, signal);
-    sigprocmask(SIG_BLOCK, &blocked, &previous_);
+    if (tBlockDepth++ == 0)
+        native::BlockInterrupts();
 }
 
 BlockedInterrupts::~BlockedInterrupts() {
-    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+    if (--tBlockDepth == 0)
+        native::UnblockInterrupts();
 }
-#endif
 
 InterruptibleTemporaries::InterruptibleTemporaries(std::size_t capacity) {
     paths_.reserve(capacity);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <signal.h>
-
 #include <atomic>
 #include <cstddef>
 #include <string>
@@ -13,8 +11,8 @@
 namespace zarnok {
 
 // Installs the handlers; a signal ignored when the program started (nohup) stays ignored. On
-// Windows the console's Ctrl-C, Ctrl-Break and close events count as SIGINT, SIGINT and SIGTERM
-// (interrupt_win32.cpp).
+// Windows the console's Ctrl-C, Ctrl-Break and close events count as SIGINT, SIGINT and SIGTERM.
+// Per system, in posix/interrupt.cpp and win32/interrupt.cpp.
 void InstallInterruptHandlers();
 
 // What an interrupt does, called by the handlers: ends the program as the signal would, or
@@ -45,18 +43,13 @@ private:
 
 // Blocks SIGINT, SIGTERM and SIGHUP for its lifetime, so that a few steps happen together or not
 // at all (a file created and registered; a set of files renamed into place); a signal that
-// arrives meanwhile is delivered at the end.
+// arrives meanwhile is delivered at the end of the outermost block.
 class BlockedInterrupts {
 public:
     BlockedInterrupts();
     ~BlockedInterrupts();
     BlockedInterrupts(const BlockedInterrupts&) = delete;
     BlockedInterrupts& operator=(const BlockedInterrupts&) = delete;
-
-private:
-#ifndef _WIN32
-    sigset_t previous_;
-#endif
 };
 
 // Holds SIGINT, SIGTERM and SIGHUP for its lifetime: a signal that arrives is recorded for an

@@ -7,7 +7,7 @@
 
 // What the program asks of the operating system beyond the platform layer's file services:
 // files' identities and stamps, processes, processors and memory, the terminal. POSIX in
-// system_posix.cpp, Windows in system_win32.cpp.
+// posix/system.cpp, Windows in win32/system.cpp.
 namespace zarnok {
 
 struct FileStatus {

@@ -11,47 +11,32 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <utility>
-
-#include "app/convert/worker_channel.h"
 
 extern char** environ;
 
 namespace zarnok::convert {
 
-WorkerProcess::~WorkerProcess() {
-    Release();
+void WorkerProcess::EndAndWait() {
+    kill(pid_, SIGKILL);
+    WaitForEnd();
 }
 
-WorkerProcess::WorkerProcess(WorkerProcess&& other) noexcept {
-    *this = std::move(other);
-}
-
-WorkerProcess& WorkerProcess::operator=(WorkerProcess&& other) noexcept {
-    if (this != &other) {
-        Release();
-        pid_ = std::exchange(other.pid_, -1);
-        requests_ = std::exchange(other.requests_, -1);
-        answers_ = std::exchange(other.answers_, -1);
-        pending_ = std::move(other.pending_);
-    }
-    return *this;
-}
-
-// A worker still running when its handle goes is ended and reaped, so none is left behind.
-void WorkerProcess::Release() {
-    if (requests_ >= 0)
-        close(requests_);
-    if (answers_ >= 0)
-        close(answers_);
-    requests_ = answers_ = -1;
-    if (pid_ > 0) {
-        kill(pid_, SIGKILL);
+bool WorkerProcess::EndedWithin(int graceMs) {
+    for (int waited = 0; waited < graceMs; waited += 10) {
         int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
+        const pid_t ended = waitpid(pid_, &status, WNOHANG);
+        if (ended == pid_ || (ended < 0 && errno != EINTR))
+            return true;
+        usleep(10'000);
     }
+    return false;
+}
+
+int WorkerProcess::WaitForEnd() {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
 }
 
 util::Result<WorkerProcess> WorkerProcess::Start(const std::vector<std::string>& argv) {
@@ -95,24 +80,13 @@ util::Result<WorkerProcess> WorkerProcess::Start(const std::vector<std::string>&
     return worker;
 }
 
-util::Status WorkerProcess::Send(std::string_view line) {
-    return WriteLine(requests_, line);
-}
-
-std::vector<std::string> WorkerProcess::ReadLines(bool& closed) {
-    closed = false;
+bool WorkerProcess::ReadAvailable() {
     char buffer[65536];
     const ssize_t n = read(answers_, buffer, sizeof buffer);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
-        closed = true;
+    const bool open = n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN));
     if (n > 0)
         pending_.append(buffer, static_cast<std::size_t>(n));
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = pending_.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(pending_.substr(start, end - start));
-    pending_.erase(0, start);
-    return lines;
+    return open;
 }
 
 void WorkerProcess::Signal(int signal) const {
@@ -142,32 +116,6 @@ std::vector<bool> WaitForAnswers(std::span<WorkerProcess* const> workers, int ti
 
 void IgnoreBrokenPipes() {
     signal(SIGPIPE, SIG_IGN);
-}
-
-void WorkerProcess::Stop(int graceMs) {
-    if (pid_ <= 0)
-        return;
-    kill(pid_, SIGTERM);
-    for (int waited = 0; waited < graceMs; waited += 10) {
-        int status = 0;
-        const pid_t ended = waitpid(pid_, &status, WNOHANG);
-        if (ended == pid_ || (ended < 0 && errno != EINTR)) {
-            pid_ = -1;
-            return;
-        }
-        usleep(10'000);
-    }
-    Release();
-}
-
-std::string WorkerProcess::Reap() {
-    if (pid_ <= 0)
-        return "not running";
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-    return DescribeWaitStatus(status);
 }
 
 std::uint64_t WorkerProcess::ResidentBytes() const {

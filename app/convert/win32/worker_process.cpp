@@ -12,7 +12,6 @@
 #include <thread>
 #include <utility>
 
-#include "app/convert/worker_channel.h"
 #include "app/convert/worker_process.h"
 
 // Windows has no fork and no descriptors beyond the C runtime's. The child gets its two pipes as
@@ -86,40 +85,24 @@ struct Handle {
 
 }  // namespace
 
-WorkerProcess::~WorkerProcess() {
-    Release();
+void WorkerProcess::EndAndWait() {
+    TerminateProcess(process_, 1);
+    WaitForEnd();
 }
 
-WorkerProcess::WorkerProcess(WorkerProcess&& other) noexcept {
-    *this = std::move(other);
+bool WorkerProcess::EndedWithin(int graceMs) {
+    if (WaitForSingleObject(process_, static_cast<DWORD>(graceMs)) != WAIT_OBJECT_0)
+        return false;
+    CloseHandle(process_);
+    return true;
 }
 
-WorkerProcess& WorkerProcess::operator=(WorkerProcess&& other) noexcept {
-    if (this != &other) {
-        Release();
-        pid_ = std::exchange(other.pid_, -1);
-        process_ = std::exchange(other.process_, nullptr);
-        requests_ = std::exchange(other.requests_, -1);
-        answers_ = std::exchange(other.answers_, -1);
-        pending_ = std::move(other.pending_);
-    }
-    return *this;
-}
-
-// A worker still running when its handle goes is ended and waited for, so none is left behind.
-void WorkerProcess::Release() {
-    if (requests_ >= 0)
-        _close(requests_);
-    if (answers_ >= 0)
-        _close(answers_);
-    requests_ = answers_ = -1;
-    if (process_ != nullptr) {
-        TerminateProcess(process_, 1);
-        WaitForSingleObject(process_, INFINITE);
-        CloseHandle(process_);
-        process_ = nullptr;
-        pid_ = -1;
-    }
+int WorkerProcess::WaitForEnd() {
+    WaitForSingleObject(process_, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    CloseHandle(process_);
+    return static_cast<int>(code);
 }
 
 util::Result<WorkerProcess> WorkerProcess::Start(const std::vector<std::string>& argv) {
@@ -174,30 +157,19 @@ util::Result<WorkerProcess> WorkerProcess::Start(const std::vector<std::string>&
     return worker;
 }
 
-util::Status WorkerProcess::Send(std::string_view line) {
-    return WriteLine(requests_, line);
-}
-
-std::vector<std::string> WorkerProcess::ReadLines(bool& closed) {
-    closed = false;
+bool WorkerProcess::ReadAvailable() {
     HANDLE pipe = HandleOf(answers_);
     DWORD available = 0;
-    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
-        closed = true;  // the child's end is closed: it ended
-    } else if (available > 0) {
-        char buffer[65536];
-        DWORD n = 0;
-        if (ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &n, nullptr))
-            pending_.append(buffer, n);
-        else
-            closed = true;
-    }
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = pending_.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(pending_.substr(start, end - start));
-    pending_.erase(0, start);
-    return lines;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr))
+        return false;  // the child's end is closed: it ended
+    if (available == 0)
+        return true;
+    char buffer[65536];
+    DWORD n = 0;
+    if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &n, nullptr))
+        return false;
+    pending_.append(buffer, n);
+    return true;
 }
 
 // There are no signals to send: any of them ends the child.
@@ -212,31 +184,6 @@ void WorkerProcess::Kill() const {
 
 void WorkerProcess::AskToEnd() const {
     Signal(0);
-}
-
-void WorkerProcess::Stop(int graceMs) {
-    if (process_ == nullptr)
-        return;
-    AskToEnd();
-    if (WaitForSingleObject(process_, static_cast<DWORD>(graceMs)) == WAIT_OBJECT_0) {
-        CloseHandle(process_);
-        process_ = nullptr;
-        pid_ = -1;
-        return;
-    }
-    Release();
-}
-
-std::string WorkerProcess::Reap() {
-    if (process_ == nullptr)
-        return "not running";
-    WaitForSingleObject(process_, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process_, &code);
-    CloseHandle(process_);
-    process_ = nullptr;
-    pid_ = -1;
-    return DescribeWaitStatus(static_cast<int>(code));
 }
 
 std::uint64_t WorkerProcess::ResidentBytes() const {

@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "app/system/interrupt.h"
+#include "app/system/interrupt_system.h"
 #include "platform/win_types.h"
 
 // The console calls its control handler on a thread of its own. Blocking interrupts therefore
@@ -36,12 +37,16 @@ void InstallInterruptHandlers() {
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
-BlockedInterrupts::BlockedInterrupts() {
+namespace native {
+
+void BlockInterrupts() {
     gBlocked.lock();
 }
 
-BlockedInterrupts::~BlockedInterrupts() {
+void UnblockInterrupts() {
     gBlocked.unlock();
 }
+
+}  // namespace native
 
 }  // namespace zarnok
