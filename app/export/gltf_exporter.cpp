@@ -366,7 +366,12 @@ private:
             json.Key("name").String(scene_.nodes[n].name);
             json.EndObject();
         }
-        // The groups follow the scene's nodes, each the parent of its file's nodes.
+        // The groups follow the scene's nodes, each the parent of its file's nodes. A group is
+        // named "<file> (file)", and never as a mesh node is: a viewer that keeps names unique
+        // (Blender) would otherwise rename one of the two, as "lamp_head.001".
+        UniqueNames names;
+        for (const ExportNode& node : scene_.nodes)
+            (void)names.Add(node.name);
         for (std::size_t g = 0; g < scene_.groups.size(); ++g) {
             json.BeginObject();
             json.Key("children").BeginArray();
@@ -375,7 +380,7 @@ private:
                     json.UInt(n);
             }
             json.EndArray();
-            json.Key("name").String(scene_.groups[g]);
+            json.Key("name").String(names.Add(scene_.groups[g] + " (file)"));
             json.EndObject();
         }
         json.EndArray();
