@@ -47,6 +47,7 @@ header { position: sticky; top: 0; display: flex; gap: 12px; align-items: center
 header h1 { font-size: 16px; margin: 0 12px 0 0; }
 header input { flex: 1; max-width: 420px; padding: 6px 8px; }
 #count { color: #aab; }
+#nomatches { margin: 0; padding: 0 16px; color: #aab; }
 main { display: grid; grid-template-columns: repeat(auto-fill, minmax(220px, 1fr)); gap: 12px;
   padding: 16px; }
 .card { background: #30333a; border-radius: 6px; overflow: hidden; border: 2px solid transparent; }
@@ -81,6 +82,7 @@ const main = document.querySelector('main');
 const search = document.getElementById('search');
 const sort = document.getElementById('sort');
 const count = document.getElementById('count');
+const noMatches = document.getElementById('nomatches');
 const markup = document.getElementById('cards').text;
 // The opening tag of each card, as the program writes it.
 const opening = /<div class="(?:card)[^"]*" data-name="([^"]*)" data-path="([^"]*)" data-folder="([^"]*)" data-polygons="(-?\d+)">/g;
@@ -170,6 +172,8 @@ function filter() {
   const words = search.value.toLowerCase().split(/\s+/).filter(w => w);
   shown = words.length ? order.filter(i => words.every(w => lower[i].includes(w))) : order;
   count.textContent = shown.length + ' of ' + total;
+  // An empty page says why: the words typed are in no card's path.
+  noMatches.hidden = !(words.length && !shown.length);
   render();
 }
 let frame = 0;
@@ -234,6 +238,7 @@ std::string ContactSheetHtml(std::span<const Card> cards, const std::string& tit
         "autofocus><label>Sort by <select id=\"sort\"><option value=\"name\">name</option>"
         "<option value=\"polygons\">polygons</option><option value=\"folder\">folder</option>"
         "</select></label><span id=\"count\"></span></header>\n<main></main>\n"
+        "<p id=\"nomatches\" hidden>no matches</p>\n"
         "<noscript>The cards are shown by the page's script.</noscript>\n"
         "<script type=\"text/html\" id=\"cards\">\n";
     for (const Card& card : cards)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The contact sheet of a converted tree, opened from disk in headless Chromium: every picture
 # loads, nothing else is fetched, no script error, the failed file is marked, sorting and the
-# search box work. A second run keeps the pictures of files that are up to date. Then a sheet
+# search box work (a search that hides every card says "no matches"). A second run keeps the pictures of files that are up to date. Then a sheet
 # of 20,000 generated cards (from SHEET_OF_CARDS) is searched key by key and sorted, the cards
 # on screen checked, and the times the page took printed (first card on screen, each keystroke
 # and sort through the next frame: figures to compare, not judged here).

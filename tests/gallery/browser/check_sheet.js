@@ -61,6 +61,10 @@ async function main() {
       const want = [...search.visible].sort();
       if (JSON.stringify(visible.sort()) !== JSON.stringify(want))
         problems.push(`search "${search.text}" shows ${JSON.stringify(visible)}, expected ${JSON.stringify(want)}`);
+      // A search that hides every card says so on the page, and only such a search does.
+      const saysNoMatches = await page.getByText('no matches', { exact: true }).isVisible();
+      if (saysNoMatches !== (want.length === 0))
+        problems.push(`search "${search.text}" ${saysNoMatches ? 'says' : 'does not say'} "no matches"`);
     }
   } finally {
     await browser.close();
