@@ -3,7 +3,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh build -DZARNOK_TESTS=OFF -DZARNOK_BENCH=OFF >/dev/null
+# The build's progress as one percentage, rewritten in place on a terminal and a line per step
+# otherwise; the compilers' messages (standard error) pass as they are.
+echo "Building the program in build/ (about 10 minutes on a new 2-core machine)"
+[ -t 1 ] && terminal=1 || terminal=0
+scripts/build.sh build -DZARNOK_TESTS=OFF -DZARNOK_BENCH=OFF |
+    awk -v terminal="$terminal" '
+        BEGIN { last = -1 }
+        match($0, /^\[ *[0-9]+%\]/) {
+            done = substr($0, RSTART + 1, RLENGTH - 3) + 0
+            if (done != last) {
+                printf(terminal ? "\rBuilding: %3d%%" : "Building: %3d%%\n", done)
+                fflush()
+                last = done
+            }
+        }
+        END { if (terminal && last >= 0) print "" }'
 build/bin/zarnok import --yes examples/content/meshes/camp.model -o build/sample.glb
 echo "Wrote $(pwd)/build/sample.glb"
 # A picture of it, as the README shows it.

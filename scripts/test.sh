@@ -3,6 +3,32 @@
 # UndefinedBehaviorSanitizer, and a bounded run of the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Each phase is announced as it starts ("== phase: ...") and its duration given as it ends,
+# the last one's also when the run stops.
+phase_name=""
+phase_start=0
+since_phase_start() {
+    local took=$((SECONDS - phase_start))
+    echo "$((took / 60)) min $((took % 60)) s"
+}
+end_phase() {
+    if [ -n "$phase_name" ]; then
+        local outcome="done"
+        [ "$1" -eq 0 ] || outcome="stopped (exit $1)"
+        echo "== phase: $phase_name: $outcome after $(since_phase_start)"
+    fi
+    phase_name=""
+}
+phase() {
+    end_phase 0
+    phase_name=$1
+    phase_start=$SECONDS
+    echo "== phase: $phase_name"
+}
+trap 'end_phase $?' EXIT
+
+phase "Debian and npm packages, when missing"
 # Chromium shows the contact sheet to the gallery's browser test.
 scripts/deps.sh chromium
 # Debian's Blender runs the add-on's test; its glTF importer needs numpy.
@@ -15,9 +41,11 @@ for tool in tests/export/validator tests/convert/report_schema tests/gallery/bro
     fi
 done
 
+phase "the build (build/) and its tests"
 scripts/build.sh build -DZARNOK_TESTS=ON -DZARNOK_BENCH=ON
 (cd build && ctest --output-on-failure -j "$(nproc)")
 
+phase "the sanitized build (build-asan/) and its tests"
 # The sanitized build also keeps assertions (no NDEBUG), so internal contracts are checked.
 scripts/build.sh build-asan -DZARNOK_SANITIZE=ON -DZARNOK_TESTS=ON -DZARNOK_BENCH=OFF \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g"
@@ -27,11 +55,13 @@ scripts/build.sh build-asan -DZARNOK_SANITIZE=ON -DZARNOK_TESTS=ON -DZARNOK_BENC
 # The fuzz targets (the seeds and stored findings replayed, then a bounded run of each, one core
 # for a fixed time) run beside the Windows builds (the 32-bit plug-in, the 64-bit program) and
 # their tests under Wine; the fuzzers' log follows the Windows one.
+phase "the fuzz targets, beside the Windows builds and their tests under Wine"
 fuzz_log=build/fuzz-ci.log
 fuzz/run.sh ci >"$fuzz_log" 2>&1 &
 fuzzing=$!
 windows=0
 scripts/test-windows.sh || windows=$?
+echo "== the Windows builds and tests: exit $windows after $(since_phase_start)"
 fuzzed=0
 wait "$fuzzing" || fuzzed=$?
 cat "$fuzz_log"
