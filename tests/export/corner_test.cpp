@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <ostream>
 
 #include "app/export/alpha_mode.h"
 #include "app/export/export_scene.h"
@@ -58,6 +59,11 @@ struct CornerCase {
     std::vector<Tri> tvFaces;
     std::size_t vertices;
 };
+
+// A case is shown by what it is, in the test's name and in its failures.
+void PrintTo(const CornerCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Corners : public testing::TestWithParam<CornerCase> {};
 
@@ -166,6 +172,15 @@ struct WidthCase {
     int componentType;
 };
 
+std::string WidthName(const WidthCase& c) {
+    return std::to_string(c.triangles) + "_triangles_" +
+           (c.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ? "16" : "32") + "_bits";
+}
+
+void PrintTo(const WidthCase& c, std::ostream* os) {
+    *os << WidthName(c);
+}
+
 class IndexWidth : public testing::TestWithParam<WidthCase> {};
 
 // Triangles of three corners each, none shared, so the vertex count is three per triangle.
@@ -201,7 +216,8 @@ TEST_P(IndexWidth, IsSixteenBitsWhileTheVerticesFit) {
 INSTANTIATE_TEST_SUITE_P(Export, IndexWidth,
                          testing::Values(WidthCase{1, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT},
                                          WidthCase{21845, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT},
-                                         WidthCase{21846, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT}));
+                                         WidthCase{21846, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT}),
+                         [](const auto& info) { return WidthName(info.param); });
 
 struct AlphaCase {
     AlphaChoice choice;

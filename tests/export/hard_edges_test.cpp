@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <ostream>
 
 #include "app/export/export_scene.h"
 #include "host/scene.h"
@@ -168,6 +169,11 @@ struct ShadingCase {
     FixtureMesh (*shape)();
     Expected expected;
 };
+
+// A case is shown by its shape's name, in the test's name and in its failures.
+void PrintTo(const ShadingCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Shading : public testing::TestWithParam<ShadingCase> {
 protected:
