@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace {
 
 using zarnok::rendering::Halve;
@@ -28,6 +31,17 @@ struct SizeCase {
     std::uint32_t expectWidth, expectHeight;
 };
 
+// "1024x16_to_300": the image's size and the side it must fit in, as the case's name.
+std::string SizeName(const SizeCase& c) {
+    return std::to_string(c.width) + "x" + std::to_string(c.height) + "_to_" +
+           std::to_string(c.side);
+}
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height << " to fit " << c.side << ", expected " << c.expectWidth
+        << "x" << c.expectHeight;
+}
+
 class Sizes : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(Sizes, HalvesUntilBothSidesFit) {
@@ -43,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Sizes,
                                          SizeCase{512, 512, 512, 512, 512},
                                          SizeCase{1024, 16, 300, 256, 4},
                                          SizeCase{16, 2048, 512, 4, 512}, SizeCase{5, 3, 2, 2, 1},
-                                         SizeCase{64, 2, 1, 1, 1}));
+                                         SizeCase{64, 2, 1, 1, 1}),
+                         [](const auto& info) { return SizeName(info.param); });
 
 TEST(ReduceToFit, BlackAndWhiteAverageInLinearLight) {
     const Image reduced = ReduceToFit(Columns(8, 8), 4);
@@ -63,6 +78,22 @@ struct BlockCase {
     std::uint8_t alphas[4];
     std::uint8_t expectLevel, expectAlpha;
 };
+
+// "levels_0_255_255_0_alphas_255_255_255_255": the block's four pixels, as the case's name.
+std::string BlockName(const BlockCase& c) {
+    std::string name = "levels";
+    for (const std::uint8_t level : c.levels)
+        name += "_" + std::to_string(level);
+    name += "_alphas";
+    for (const std::uint8_t alpha : c.alphas)
+        name += "_" + std::to_string(alpha);
+    return name;
+}
+
+void PrintTo(const BlockCase& c, std::ostream* os) {
+    *os << BlockName(c) << ", expected level " << int(c.expectLevel) << " alpha "
+        << int(c.expectAlpha);
+}
 
 class Blocks : public testing::TestWithParam<BlockCase> {};
 
@@ -91,6 +122,6 @@ INSTANTIATE_TEST_SUITE_P(
                     // An edge over a transparent background: colour premultiplied by coverage.
                     BlockCase{{255, 255, 0, 0}, {255, 255, 0, 0}, 188, 128},
                     BlockCase{{100, 100, 100, 100}, {0, 64, 128, 255}, 100, 112}),
-    [](const testing::TestParamInfo<BlockCase>& info) { return std::to_string(info.index); });
+    [](const testing::TestParamInfo<BlockCase>& info) { return BlockName(info.param); });
 
 }  // namespace
