@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ struct StopCase {
     const char* name;
     const char* script;  // says "ready" once it is ready to be stopped
 };
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class WorkerStop : public testing::TestWithParam<StopCase> {};
 
