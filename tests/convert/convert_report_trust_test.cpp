@@ -74,8 +74,9 @@ TEST(ConvertReportTrust, AnEditedReportWritesNothingOutsideOutdir) {
     // What the rerun wrote follows the schema again.
     const auto verdict =
         RunValidator(ZARNOK_REPORT_VALIDATOR_DIR, {ZARNOK_REPORT_SCHEMA, work.Report()});
-    if (verdict)
+    if (verdict) {
         EXPECT_EQ(verdict->exitStatus, 0) << verdict->out << verdict->err;
+    }
 }
 
 // A FIFO or a link to a device in the report's place neither hangs the run nor fills its

@@ -325,8 +325,9 @@ struct SharedTextureTree {
             ASSERT_EQ(file["textures"].size(), textures.size()) << file.dump();
             for (const json& texture : file["textures"]) {
                 EXPECT_EQ(texture["decoded"], decoded) << texture;
-                if (!decoded)
+                if (!decoded) {
                     EXPECT_NE(texture["reason"].dump().find(reason), std::string::npos) << texture;
+                }
             }
         }
         EXPECT_EQ(Temporaries(work.Base()), std::vector<std::string>());
