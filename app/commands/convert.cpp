@@ -339,9 +339,9 @@ int RunConvert(const ConvertOptions& options) {
     }
 
     std::fprintf(stderr,
-                 "%zu converted, %zu up to date, %zu failed; %zu textures missing; %.1f s\n",
+                 "%zu converted, %zu up to date, %zu failed; %zu textures missing; %.1f s%s\n",
                  assembled.converted, assembled.upToDate, assembled.failed, report.texturesMissing,
-                 report.seconds);
+                 report.seconds, interrupted ? "; interrupted" : "");
     std::fflush(stderr);
     // Leaving ends the program for a signal that arrived, as it would have.
     if (!ran || !written || assembled.failed > 0)

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "util/text_encoding.h"
 
@@ -95,6 +96,14 @@ void GiveDistinctOutputs(std::vector<ConvertJob>& jobs) {
 
 util::Result<std::vector<ConvertJob>> FindConvertJobs(const InputSelection& selection) {
     std::vector<ConvertJob> jobs;
+    // A file reached twice (an INPUT given twice, or a file inside a folder INPUT named again)
+    // is converted once, where it was reached first.
+    std::unordered_set<std::string> taken;
+    const auto add = [&](ConvertJob job) {
+        std::error_code ignored;
+        if (taken.insert(fs::absolute(job.input, ignored).lexically_normal().string()).second)
+            jobs.push_back(std::move(job));
+    };
     for (const std::string& input : selection.inputs) {
         std::error_code error;
         const fs::file_status status = fs::status(input, error);
@@ -111,14 +120,13 @@ util::Result<std::vector<ConvertJob>> FindConvertJobs(const InputSelection& sele
                 return files.GetError();
             for (const std::string& relative : *files) {
                 if (Selected(selection, relative))
-                    jobs.push_back(
-                        {fs::path(input) / relative, relative, OutputFor(selection, relative), {}});
+                    add({fs::path(input) / relative, relative, OutputFor(selection, relative), {}});
             }
         } else {
             // A file named on the command line is taken whatever its extension and filters:
             // the user chose it.
             const std::string name = fs::path(input).filename().string();
-            jobs.push_back({fs::path(input), name, OutputFor(selection, name), {}});
+            add({fs::path(input), name, OutputFor(selection, name), {}});
         }
     }
     GiveDistinctOutputs(jobs);

@@ -27,9 +27,9 @@ struct ConvertJob {
     std::string renamedFrom;  // the output it would have had, when another input took it
 };
 
-// The files the selection names, in a stable order (INPUT arguments as given, the files of a
-// directory sorted by their relative path), each with an output below `outDir` that mirrors
-// the INPUT directory's layout. Two files that would write one output both keep theirs: the
+// The files the selection names, each once, in a stable order (INPUT arguments as given, the
+// files of a directory sorted by their relative path), each with an output below `outDir` that
+// mirrors the INPUT directory's layout. Two files that would write one output both keep theirs: the
 // later gets "<stem>~2" (then ~3, ...). Usage errors: an INPUT that does not exist, `outDir`
 // inside an INPUT directory.
 util::Result<std::vector<ConvertJob>> FindConvertJobs(const InputSelection& selection);

@@ -103,6 +103,11 @@ TEST_F(Folders, OutputsMirrorTheLayoutBelowEachInput) {
         {{"loose/part.mesh", "A/meshes"},
          false,
          {"part.mesh -> part.glb", "Sub/C.MODEL -> Sub/C.glb", "b.model -> b.glb"}},
+        // A file reached twice is converted once, where it was reached first.
+        {{"A/meshes", "A/meshes/", "A/meshes/b.model", "A/./meshes/b.model"},
+         false,
+         {"Sub/C.MODEL -> Sub/C.glb", "b.model -> b.glb"}},
+        {{"A/meshes/b.model", "A/meshes"}, false, {"b.model -> b.glb", "Sub/C.MODEL -> Sub/C.glb"}},
     };
     for (const auto& c : cases) {
         InputSelection selection = Selection(c.inputs);
@@ -163,9 +168,9 @@ TEST_F(Folders, CollidingOutputsGetDistinctNamesInOrder) {
     const auto jobs = FindConvertJobs(selection);
     ASSERT_TRUE(jobs) << jobs.GetError().message;
     const std::vector<std::string> expected = {
-        "m/a.model -> m/a.glb",     "m/a.model -> m/a~3.glb (not m/a.glb)",
-        "m/a~2.model -> m/a~2.glb", "M/A.model -> M/A~4.glb (not M/A.glb)",
-        "a.model -> a.glb",
+        "m/a.model -> m/a.glb", "m/a.model -> m/a~3.glb (not m/a.glb)", "m/a~2.model -> m/a~2.glb",
+        "M/A.model -> M/A~4.glb (not M/A.glb)",
+        // A/m/a.model named again is A's first file, already taken.
     };
     EXPECT_EQ(Describe(*jobs, selection.outDir), expected);
     const auto again = FindConvertJobs(selection);

@@ -196,6 +196,8 @@ TEST(ConvertWorkers, AnInterruptWritesTheReportOfWhatFinished) {
         ASSERT_EQ(kill(c.group ? -run : run, c.signal), 0);
         const ProgramResult result = running.get();
         EXPECT_EQ(result.exitStatus, 128 + c.signal) << result.err;
+        const std::string summary = program_test::LastLine(result.err);
+        EXPECT_TRUE(summary.ends_with(" s; interrupted")) << summary;
 
         // One worker took the files in order: those before the heavy one finished.
         const json report = ReadJson(tree.work.Report());
