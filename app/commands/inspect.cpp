@@ -37,10 +37,13 @@ void PrintBounds(const CModelMesh& mesh) {
 
 void PrintSummary(const CZarnokModel& model) {
     const std::string& root = model.BasePath();
-    std::printf("content root: %s\n", root.empty() ? "(none)" : PathForTerminal(root).c_str());
+    // Paths are shown as this system spells them, not in the importer's '\\' form.
+    std::printf("content root: %s\n",
+                root.empty() ? "(none)" : PathForTerminal(platform::NativePath(root)).c_str());
     std::printf("files:\n");
     for (const CFileRecord& file : model.Report().files) {
-        std::printf("  %*s%s  %s", file.depth * 2, "", PathForTerminal(file.path).c_str(),
+        std::printf("  %*s%s  %s", file.depth * 2, "",
+                    PathForTerminal(platform::NativePath(file.path)).c_str(),
                     Describe(file.outcome));
         if (file.outcome == CFileOutcome::NotOpened) {
             std::printf(" (%s)", platform::Describe(file.openError));
@@ -64,9 +67,9 @@ void PrintSummary(const CZarnokModel& model) {
     if (!report.discarded.empty()) {
         std::printf("discarded mesh chunks: %zu\n", report.discarded.size());
         for (const CMeshDiscard& d : report.discarded) {
-            std::printf("  %s at byte %llu: %s\n", PathForTerminal(d.file).c_str(),
-                        static_cast<unsigned long long>(d.offset),
-                        PathForTerminal(d.reason).c_str());
+            std::printf(
+                "  %s at byte %llu: %s\n", PathForTerminal(platform::NativePath(d.file)).c_str(),
+                static_cast<unsigned long long>(d.offset), PathForTerminal(d.reason).c_str());
         }
     }
     if (report.unrecorded != 0) {

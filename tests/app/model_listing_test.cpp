@@ -77,6 +77,13 @@ TEST(Inspect, SummaryListsFilesAndMeshes) {
     EXPECT_NE(plain.out.find("gone.mesh  skipped: cannot be opened (no such file)"),
               std::string::npos);
     EXPECT_NE(plain.out.find("meshes: 1"), std::string::npos);
+    // Paths as this system spells them: the content root and the files read.
+    EXPECT_NE(plain.out.find("content root: " + content.root.string() + "/\n"), std::string::npos)
+        << plain.out;
+    EXPECT_NE(plain.out.find((content.root / "meshes/body.mesh").string() + "  read"),
+              std::string::npos)
+        << plain.out;
+    EXPECT_EQ(plain.out.find("\\content\\"), std::string::npos) << plain.out;
     EXPECT_NE(plain.out.find("bounds     (0, 0, 0) to (1, 0, 1)"), std::string::npos) << plain.out;
 
     const auto lods = Zarnok({"inspect", "--include-lods", file});
