@@ -11,7 +11,6 @@
 #include "app/hosting/interactive_presenter.h"
 #include "app/hosting/scripted_presenter.h"
 #include "app/output/output_file.h"
-#include "app/output/output_targets.h"
 #include "app/system/console_output.h"
 
 namespace zarnok {
@@ -61,18 +60,12 @@ int RunImportCommand(const ImportOptions& options) {
         return 2;
     }
     // The outputs named on the command line are checked before the import's work.
-    FileIdentities inputs;
-    inputs.AddFile(options.file);
     std::vector<std::string> named;
     for (const std::string* path : {&options.output, &options.sceneJson}) {
         if (!path->empty())
             named.push_back(*path);
     }
-    if (const util::Status usable = CheckOutputTargets(named, inputs); !usable) {
-        PrintProblem(usable.GetError().message);
-        return 1;
-    }
-    if (const util::Status usable = CheckOutputPlaces(named); !usable) {
+    if (const util::Status usable = CheckNamedOutputs(options.file, named); !usable) {
         PrintProblem(usable.GetError().message);
         return 1;
     }

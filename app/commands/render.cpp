@@ -11,9 +11,7 @@
 #include "app/export/export_scene.h"
 #include "app/export/texture_report.h"
 #include "app/hosting/scripted_presenter.h"
-#include "app/output/file_identities.h"
 #include "app/output/output_file.h"
-#include "app/output/output_targets.h"
 #include "app/render/render_settings.h"
 #include "app/render/scene_renderer.h"
 #include "app/system/console_output.h"
@@ -73,14 +71,8 @@ int RunRenderCommand(const RenderOptions& options) {
         PrintProblem(alpha.GetError().message);
         return 2;
     }
-    FileIdentities inputs;
-    inputs.AddFile(options.file);
-    const std::vector<std::string> named = {options.output};
-    if (const util::Status usable = CheckOutputTargets(named, inputs); !usable) {
-        PrintProblem(usable.GetError().message);
-        return 1;
-    }
-    if (const util::Status usable = CheckOutputPlaces(named); !usable) {
+    const std::string named[] = {options.output};
+    if (const util::Status usable = CheckNamedOutputs(options.file, named); !usable) {
         PrintProblem(usable.GetError().message);
         return 1;
     }

@@ -116,6 +116,14 @@ void PrintWritten(std::span<const OutputFile> files) {
     std::fflush(stderr);
 }
 
+util::Status CheckNamedOutputs(const std::string& file, std::span<const std::string> outputs) {
+    FileIdentities model;
+    model.AddFile(file);
+    if (util::Status usable = CheckOutputTargets(outputs, model); !usable)
+        return usable;
+    return CheckOutputPlaces(outputs);
+}
+
 int DeliverOutputs(const ImportRun& run, std::span<const OutputFile> outputs, bool quiet) {
     if (const util::Status printed = FinishStandardOutput(); !printed) {
         PrintProblem(printed.GetError().message);

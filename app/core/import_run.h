@@ -70,6 +70,11 @@ private:
     std::optional<CZarnokModel> document_;
 };
 
+// Checks the outputs named on a command line before any import: none is the model itself or
+// another of them, and each can be made where it is named.
+[[nodiscard]] util::Status CheckNamedOutputs(const std::string& file,
+                                             std::span<const std::string> outputs);
+
 // Says on standard error what was written, a line a file: "Wrote PATH (SIZE)".
 void PrintWritten(std::span<const OutputFile> files);
 
