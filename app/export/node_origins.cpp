@@ -23,9 +23,9 @@ namespace {
 constexpr float kWeldSlack = 0.002f;
 
 // Two file normals are one normal when they lie within 2 degrees of each other (the cosine
-// below). A packed component's step is 1/255: for the unit normals tools write, a step in every
-// component turns the decoded vector by about 1.1 degrees at most, so rounding never reaches the
-// bound, and edges a file means to be hard are far wider.
+// below). A packed component's step is 2/255 of a unit normal: a step in every component turns
+// it by under a degree, so rounding never reaches the bound, and edges a file means to be hard
+// are far wider.
 constexpr float kSameNormal = 0.99939083f;
 
 bool Near(float host, float file) {
@@ -49,8 +49,12 @@ public:
                                                        std::bit_cast<std::uint32_t>(normal[2])};
             const auto [known, added] =
                 distinct_.try_emplace(bits, static_cast<std::uint32_t>(directions_.size()));
+            // Tools store each component c of a unit normal as the byte nearest (c + 1) * 127.5,
+            // which the decoding reads as (c + 1) / 2: directions are compared as written, since
+            // in the decoded form two normals far apart can lie a degree from each other.
             if (added)
-                directions_.push_back(Point3(normal[0], normal[1], normal[2]).Normalize());
+                directions_.push_back(
+                    Point3(2 * normal[0] - 1, 2 * normal[1] - 1, 2 * normal[2] - 1).Normalize());
             key = known->second;
         }
         return key;

@@ -266,21 +266,25 @@ Point3 Tilted(double degrees) {
 // Normals further apart meet at a hard edge, as the file means.
 TEST(Shading, NormalsWithinRoundingAreOneNormal) {
     const std::uint32_t up = NormalWord({0, 0, 1});
+    const float s2 = std::numbers::sqrt2_v<float> / 2, s3 = std::numbers::inv_sqrt3_v<float>;
     const struct {
         const char* what;
-        std::uint32_t second;
+        std::uint32_t first, second;
         bool smooth;
     } cases[] = {
-        {"equal", up, true},
-        {"one step apart", up + 1, true},
-        {"one step in every byte", up - 0x010101, true},
-        {"10 degrees", NormalWord(Tilted(10)), false},
-        {"90 degrees", NormalWord(Tilted(90)), false},
+        {"equal", up, up, true},
+        {"one step apart", up, up + 1, true},
+        {"one step in every byte", up, up - 0x010101, true},
+        {"10 degrees", up, NormalWord(Tilted(10)), false},
+        {"90 degrees", up, NormalWord(Tilted(90)), false},
+        // 35 degrees apart, though their bytes read as fractions lie 1.4 degrees apart.
+        {"a chamfer's and a corner's", NormalWord({-s2, -s2, 0}), NormalWord({-s3, -s3, s3}),
+         false},
     };
     for (const auto& c : cases) {
         ContentTree tree;
         const std::string model =
-            tree.Put("meshes/hinge.model", export_testing::ModelFile({Hinge(up, c.second)}));
+            tree.Put("meshes/hinge.model", export_testing::ModelFile({Hinge(c.first, c.second)}));
         HostScene scene;
         ASSERT_TRUE(export_testing::ImportInto(scene, model));
         const SourceFile source{model, false, false};
