@@ -10,6 +10,8 @@ PROGRAM_NAME = "zarnok"
 
 # The program's texture report: one line on standard error per texture it could not use.
 _TEXTURE_LINE = "zarnok: texture "
+# The program's account of each file it wrote; the add-on reads the file itself.
+_WROTE_LINE = "Wrote "
 
 
 class ProgramError(Exception):
@@ -75,7 +77,8 @@ def run_import(program, model, output, options):
                                                        "--smooth-normals"):
         command.append("--smooth-normals")
     done = _run(command)
-    lines = [line for line in done.stderr.splitlines() if line.strip()]
+    lines = [line for line in done.stderr.splitlines()
+             if line.strip() and not line.startswith(_WROTE_LINE)]
     if done.returncode == 0:
         return ImportRun(done.stdout.strip(), lines)
     if done.returncode < 0:

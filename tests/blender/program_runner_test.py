@@ -7,7 +7,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "blender"))
-from program_runner import output_name  # noqa: E402
+from program_runner import ImportOptions, output_name, run_import  # noqa: E402
 
 
 class OutputNames(unittest.TestCase):
@@ -37,6 +37,23 @@ class OutputNames(unittest.TestCase):
                         # A file of that name can be made.
                         with tempfile.TemporaryDirectory() as folder:
                             open(os.path.join(folder, name), "wb").close()
+
+
+class ImportedFiles(unittest.TestCase):
+    def test_the_programs_account_of_what_it_wrote_is_no_problem(self):
+        with tempfile.TemporaryDirectory() as folder:
+            program = os.path.join(folder, "zarnok")
+            with open(program, "w") as script:
+                script.write("#!/bin/sh\n"
+                             "echo 'Imported objects : 1'\n"
+                             "echo 'zarnok: texture t.dds (material m): not found' >&2\n"
+                             "echo 'Wrote out.glb (1.2 kB)' >&2\n")
+            os.chmod(program, 0o755)
+            run = run_import(program, "a.model", os.path.join(folder, "out.glb"),
+                             ImportOptions())
+            self.assertEqual(run.summary, "Imported objects : 1")
+            self.assertEqual(run.texture_problems,
+                             ["zarnok: texture t.dds (material m): not found"])
 
 
 if __name__ == "__main__":
