@@ -45,9 +45,9 @@ def scene_of(path, *options):
 
 
 def program_errors(path):
-    """What the program itself says on standard error when it imports `path`."""
-    done = subprocess.run([program, "import", "--yes", path, "-o", os.path.join(work, "x.glb")],
-                          capture_output=True, text=True)
+    """The problems the program itself reports on standard error when it imports `path`."""
+    done = subprocess.run([program, "import", "--yes", "--quiet", path, "-o",
+                           os.path.join(work, "x.glb")], capture_output=True, text=True)
     return done.returncode, [line for line in done.stderr.splitlines() if line]
 
 
