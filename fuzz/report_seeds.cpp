@@ -47,12 +47,8 @@ int main(int argc, char** argv) {
     fs::create_directories(folder);
     ConvertReport report;
     report.options = {"gltf",
-                      true,
-                      "blend",
-                      false,
-                      true,
+                      {true, "blend", false, true, "/usr/lib/zarnok/plugins"},
                       {"/usr/bin/zarnok", true, 1, 2},
-                      "/usr/lib/zarnok/plugins",
                       {{"/usr/lib/zarnok/plugins/a.dli", true, 3, 4}}};
     const auto write = [&](const std::string& name) {
         std::ofstream(folder / name, std::ios::binary) << ReportToJson(report);
