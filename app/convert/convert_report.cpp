@@ -104,15 +104,26 @@ void WriteStamp(util::JsonWriter& out, const FileStamp& stamp, PathStyle style) 
     out.EndObject();
 }
 
-// A stamp as written; `broken` is set when its size is negative.
+// The value of a whole-number field. Another number (a fraction, one past 64 bits, a negative
+// one where `needUnsigned`) sets `broken` and reads as 0: converting it could overflow. What is no
+// number at all is of the wrong type, which refuses the report as a whole.
+template <class T>
+T WholeNumber(const json& value, bool needUnsigned, bool& broken) {
+    if (!value.is_number())
+        return value.get<T>();  // throws the type error
+    const bool whole = needUnsigned ? value.is_number_unsigned() : value.is_number_integer();
+    broken = broken || !whole;
+    return whole ? value.get<T>() : T{};
+}
+
+// A stamp as written; `broken` is set when its time or size is not a whole number, or its size
+// is negative.
 FileStamp StampFrom(const json& j, PathStyle style, bool& broken) {
     FileStamp stamp;
     stamp.path = DecodePath(j.at("path").get<std::string>(), style);
     stamp.exists = j.at("exists").get<bool>();
-    stamp.modified = j.at("modified").get<std::int64_t>();
-    const json& size = j.at("size");
-    broken = broken || !size.is_number_unsigned();
-    stamp.size = size.get<std::uint64_t>();
+    stamp.modified = WholeNumber<std::int64_t>(j.at("modified"), false, broken);
+    stamp.size = WholeNumber<std::uint64_t>(j.at("size"), true, broken);
     return stamp;
 }
 
@@ -164,10 +175,8 @@ FileResult FileResultFrom(const json& j, PathStyle style, bool& broken) {
     result.cause = OptionalString(j, "cause");
     if (const std::string from = OptionalString(j, "renamedFrom"); !from.empty())
         result.renamedFrom = DecodePath(from, style);
-    broken =
-        broken || !j.at("objects").is_number_unsigned() || !j.at("polygons").is_number_unsigned();
-    result.objects = j.at("objects").get<std::int64_t>();
-    result.polygons = j.at("polygons").get<std::int64_t>();
+    result.objects = WholeNumber<std::int64_t>(j.at("objects"), true, broken);
+    result.polygons = WholeNumber<std::int64_t>(j.at("polygons"), true, broken);
     for (const json& file : j.at("filesRead"))
         result.filesRead.push_back({path(file.at("path")), file.at("outcome").get<std::string>()});
     for (const json& texture : j.at("textures")) {
@@ -213,8 +222,10 @@ bool FollowsTheRules(FileResult& file, const fs::path& outDir) {
         return false;
     if (file.status != kFailed && !file.cause.empty())
         return false;
+    // Seconds are written in single precision: a time past a year is no time a file took.
+    constexpr double kLongestSeconds = 365.0 * 24 * 3600;
     if (file.objects < 0 || file.polygons < 0 || !std::isfinite(file.seconds) || file.seconds < 0 ||
-        file.outputs.empty())
+        file.seconds > kLongestSeconds || file.outputs.empty())
         return false;
     for (const std::string* path : {&file.input, &file.relative, &file.renamedFrom}) {
         if (path->find('\0') != std::string::npos)

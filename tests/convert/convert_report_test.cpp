@@ -277,6 +277,12 @@ TEST_F(ReportFile, AnEntryThatCannotBeTrustedIsLeftOut) {
         {"negative polygons", [](json& e) { e["polygons"] = -1; }},
         {"a negative dependency size", [](json& e) { e["dependencies"][0]["size"] = -175; }},
         {"negative seconds", [](json& e) { e["seconds"] = -0.5; }},
+        {"seconds past single precision", [](json& e) { e["seconds"] = 1e300; }},
+        // Numbers that are not whole, or past 64 bits, where whole numbers stand.
+        {"a dependency time past 64 bits",
+         [](json& e) { e["dependencies"][0]["modified"] = 1.7e117; }},
+        {"a fraction of a size", [](json& e) { e["dependencies"][0]["size"] = 2.5; }},
+        {"objects past 64 bits", [](json& e) { e["objects"] = 1e30; }},
         {"a cause on a converted file", [](json& e) { e["cause"] = "<img src=x>"; }},
         {"a cause on an up-to-date file",
          [](json& e) {
