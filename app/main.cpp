@@ -25,7 +25,7 @@ int Run(int argc, char** argv) {
     commands.push_back(zarnok::AddImportCommand(program));
     commands.push_back(zarnok::AddConvertCommand(program));
     commands.push_back(zarnok::AddConvertWorkerCommand(program));
-    commands.push_back(zarnok::AddInspectCommand(program));
+    commands.push_back(zarnok::AddListingCommand(program));
     commands.push_back(zarnok::AddPluginsCommand(program));
     commands.push_back(zarnok::AddRenderCommand(program));
 

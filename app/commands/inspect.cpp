@@ -15,7 +15,7 @@
 namespace zarnok {
 namespace {
 
-struct InspectOptions {
+struct ListingOptions {
     std::string file;
     bool json = false;
     bool chunks = false;
@@ -78,7 +78,7 @@ void PrintSummary(const CZarnokModel& model) {
     }
 }
 
-int RunInspect(const InspectOptions& options) {
+int RunListing(const ListingOptions& options) {
     const std::string shownFile = PathForTerminal(options.file);
     const std::string path = platform::HostPath(options.file);
     if (options.chunks) {
@@ -115,8 +115,8 @@ int RunInspect(const InspectOptions& options) {
 
 }  // namespace
 
-Command AddInspectCommand(CLI::App& program) {
-    auto options = std::make_shared<InspectOptions>();
+Command AddListingCommand(CLI::App& program) {
+    auto options = std::make_shared<ListingOptions>();
     CLI::App* app = program.add_subcommand(
         "inspect", "Show what a model or mesh file holds, as the importer reads it.");
     app->add_option("FILE", options->file, "the .model or .mesh file")->required();
@@ -125,7 +125,7 @@ Command AddInspectCommand(CLI::App& program) {
     app->add_flag("--include-lods", options->includeLods,
                   "also read level-of-detail mesh references (names containing \"_lod\")");
     app->get_option("--chunks")->excludes("--json");
-    return {app, [options] { return RunInspect(*options); }};
+    return {app, [options] { return RunListing(*options); }};
 }
 
 }  // namespace zarnok
