@@ -24,8 +24,11 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// Length of the well-formed UTF-8 sequence at the start of `text`, or 0.
-std::size_t SequenceLength(std::string_view text) {
+}  // namespace
+
+std::size_t Utf8SequenceLength(std::string_view text) {
+    if (text.empty())
+        return 0;
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
     const std::uint8_t lead = byte(0);
     if (lead < 0x80)
@@ -58,8 +61,6 @@ std::size_t SequenceLength(std::string_view text) {
     return length;
 }
 
-}  // namespace
-
 std::string Windows1252ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -75,7 +76,7 @@ std::string Windows1252ToUtf8(std::string_view text) {
 
 bool IsValidUtf8(std::string_view text) {
     while (!text.empty()) {
-        const std::size_t length = SequenceLength(text);
+        const std::size_t length = Utf8SequenceLength(text);
         if (length == 0)
             return false;
         text.remove_prefix(length);

@@ -18,6 +18,9 @@ std::string Windows1252ToUtf8(std::string_view text);
 std::string PathToUtf8(std::string_view text);
 
 bool IsValidUtf8(std::string_view text);
+// The length of the well-formed UTF-8 sequence at the start of `text` (no overlong forms, no
+// surrogates, nothing past U+10FFFF), or 0.
+std::size_t Utf8SequenceLength(std::string_view text);
 
 // ASCII letters in lower case, every other byte as it is: how file names and extensions are
 // compared where the game's case-insensitive file system is assumed.

@@ -39,41 +39,6 @@ std::string OptionalString(const json& j, const char* key) {
     return it == j.end() || it->is_null() ? std::string() : it->get<std::string>();
 }
 
-// The length of the valid UTF-8 sequence that begins at text[i] (no overlong forms, no
-// surrogates, nothing past U+10FFFF), or 0.
-std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high)
-        return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
-            return 0;
-    }
-    return length;
-}
-
 void AppendEscaped(std::string& out, unsigned char byte) {
     out += '%';
     out += kHex[byte >> 4];
@@ -280,7 +245,8 @@ std::string EncodePath(const std::string& path, PathStyle style) {
             return path;
         out += '%';
         for (std::size_t i = 0; i < path.size();) {
-            const std::size_t length = path[i] == '%' ? 0 : Utf8SequenceAt(path, i);
+            const std::size_t length =
+                path[i] == '%' ? 0 : util::Utf8SequenceLength(std::string_view(path).substr(i));
             if (length == 0) {
                 AppendEscaped(out, static_cast<unsigned char>(path[i++]));
             } else {

@@ -95,9 +95,8 @@ std::string FileUri(std::string_view fileName) {
     for (std::size_t i = 0; i < fileName.size();) {
         const char c = fileName[i];
         const auto byte = static_cast<std::uint8_t>(c);
-        const std::size_t length = SequenceLength(byte);
-        if (byte >= 0x80 && length > 1 && i + length <= fileName.size() &&
-            util::IsValidUtf8(fileName.substr(i, length))) {
+        const std::size_t length = util::Utf8SequenceLength(fileName.substr(i));
+        if (length > 1) {
             out += fileName.substr(i, length);
             i += length;
             continue;
