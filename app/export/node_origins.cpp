@@ -78,40 +78,48 @@ private:
 // stay smooth. Merging follows chains of near normals, which few normals at one vertex make short.
 void MergeNearNormals(const Mesh& mesh, const NormalKeys& normals,
                       std::vector<std::uint32_t>& keys) {
-    // (vertex, key) in the high and low half, sorted: each vertex's keys side by side.
-    std::vector<std::uint64_t> surfaces(keys.size());
+    // Corners sorted by (vertex, key): each vertex's corners side by side, their keys in order.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> corners(keys.size());
     for (std::size_t corner = 0; corner < keys.size(); ++corner)
-        surfaces[corner] = std::uint64_t{mesh.faces[corner / 3].v[corner % 3]} << 32 | keys[corner];
-    std::vector<std::uint64_t> distinct = surfaces;
-    std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    // The key each (vertex, key) becomes: the smallest key it is chained to at that vertex.
-    std::vector<std::uint32_t> merged(distinct.size());
-    for (std::size_t begin = 0; begin < distinct.size();) {
-        std::size_t end = begin + 1;
-        while (end < distinct.size() && distinct[end] >> 32 == distinct[begin] >> 32)
-            ++end;
-        std::vector<std::size_t> root(end - begin);
-        std::iota(root.begin(), root.end(), 0);
-        const auto find = [&root](std::size_t i) {
-            while (root[i] != i)
-                i = root[i] = root[root[i]];
-            return i;
-        };
-        for (std::size_t i = 0; i < root.size(); ++i) {
-            for (std::size_t j = i + 1; j < root.size(); ++j) {
-                if (normals.Same(static_cast<std::uint32_t>(distinct[begin + i]),
-                                 static_cast<std::uint32_t>(distinct[begin + j])))
-                    root[std::max(find(i), find(j))] = std::min(find(i), find(j));
+        corners[corner] = {std::uint64_t{mesh.faces[corner / 3].v[corner % 3]} << 32 | keys[corner],
+                           static_cast<std::uint32_t>(corner)};
+    std::sort(corners.begin(), corners.end());
+    std::vector<std::uint32_t> distinct;  // one vertex's keys
+    std::vector<std::size_t> root;
+    const auto find = [&root](std::size_t i) {
+        while (root[i] != i)
+            i = root[i] = root[root[i]];
+        return i;
+    };
+    for (std::size_t begin = 0; begin < corners.size();) {
+        std::size_t end = begin;
+        distinct.clear();
+        for (; end < corners.size() && corners[end].first >> 32 == corners[begin].first >> 32;
+             ++end) {
+            const auto key = static_cast<std::uint32_t>(corners[end].first);
+            if (distinct.empty() || distinct.back() != key)
+                distinct.push_back(key);
+        }
+        // Most vertices carry one normal: nothing to merge.
+        if (distinct.size() > 1) {
+            root.resize(distinct.size());
+            std::iota(root.begin(), root.end(), 0);
+            for (std::size_t i = 0; i < distinct.size(); ++i) {
+                for (std::size_t j = i + 1; j < distinct.size(); ++j) {
+                    if (normals.Same(distinct[i], distinct[j]))
+                        root[std::max(find(i), find(j))] = std::min(find(i), find(j));
+                }
+            }
+            // Each corner takes the smallest key it is chained to; corners and `distinct` run in
+            // the same key order.
+            std::size_t at = 0;
+            for (std::size_t k = begin; k < end; ++k) {
+                while (distinct[at] != static_cast<std::uint32_t>(corners[k].first))
+                    ++at;
+                keys[corners[k].second] = distinct[find(at)];
             }
         }
-        for (std::size_t i = 0; i < root.size(); ++i)
-            merged[begin + i] = static_cast<std::uint32_t>(distinct[begin + find(i)]);
         begin = end;
-    }
-    for (std::size_t corner = 0; corner < keys.size(); ++corner) {
-        const auto at = std::lower_bound(distinct.begin(), distinct.end(), surfaces[corner]);
-        keys[corner] = merged[static_cast<std::size_t>(at - distinct.begin())];
     }
 }
 
