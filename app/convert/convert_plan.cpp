@@ -25,6 +25,8 @@ ConvertPlan PlanConvert(const std::vector<ConvertJob>& jobs, const EarlierEntrie
                         const PlanSettings& settings) {
     ConvertPlan plan;
     plan.results.resize(jobs.size());
+    std::set<std::string> selectedInputs;
+    std::set<std::string> selectedOutputs;
     {
         // Listings of the content folders, read once for every check of a file found without
         // case.
@@ -32,6 +34,8 @@ ConvertPlan PlanConvert(const std::vector<ConvertJob>& jobs, const EarlierEntrie
         for (std::size_t i = 0; i < jobs.size(); ++i) {
             const ConvertJob& job = jobs[i];
             const std::string input = NormalPath(job.input);
+            selectedInputs.insert(input);
+            selectedOutputs.insert(NormalPath(job.output));
             const auto entry = earlier.find(job.output.string());
             if (!settings.force && entry != earlier.end() && entry->second.input == input &&
                 IsUpToDate(entry->second, job.output.string(), settings.pictures)) {
@@ -48,12 +52,6 @@ ConvertPlan PlanConvert(const std::vector<ConvertJob>& jobs, const EarlierEntrie
                  settings.pictures ? ThumbnailFor(settings.outDir, job.output) : ""});
             plan.jobOfRequest.push_back(i);
         }
-    }
-    std::set<std::string> selectedInputs;
-    std::set<std::string> selectedOutputs;
-    for (const ConvertJob& job : jobs) {
-        selectedInputs.insert(NormalPath(job.input));
-        selectedOutputs.insert(NormalPath(job.output));
     }
     for (const auto& [output, file] : earlier) {
         if (!selectedInputs.contains(file.input) && !selectedOutputs.contains(output) &&
