@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ int Run(int argc, char** argv) {
     // A path such as /content/a.model is a file there too, not a "/option" (CLI11's default on
     // Windows); the subcommands inherit this.
     program.allow_windows_style_options(false);
+    zarnok::AddVersionFlag(program);
 
     std::vector<zarnok::Command> commands;
     commands.push_back(zarnok::AddImportCommand(program));
@@ -28,6 +30,13 @@ int Run(int argc, char** argv) {
     commands.push_back(zarnok::AddListingCommand(program));
     commands.push_back(zarnok::AddPluginsCommand(program));
     commands.push_back(zarnok::AddRenderCommand(program));
+    commands.push_back(zarnok::AddHelpCommand(program));
+
+    // Said before parsing, which would only find the word unexpected.
+    if (const std::optional<std::string> unknown = zarnok::UnknownCommand(program, argc, argv)) {
+        zarnok::PrintProblem(*unknown);
+        return 2;
+    }
 
     try {
         program.parse(argc, argv);
@@ -35,6 +44,8 @@ int Run(int argc, char** argv) {
         return program.exit(help);
     } catch (const CLI::CallForAllHelp& help) {
         return program.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return program.exit(version);
     } catch (const CLI::ParseError& error) {
         program.exit(error);
         return 2;

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <functional>
+#include <optional>
+#include <string>
 
 // Each subcommand registers its options on the program's parser and returns the exit status
 // of its run: 0 success, 1 a failed run, 2 a usage error.
@@ -17,6 +19,18 @@ Command AddImportCommand(CLI::App& program);
 Command AddPluginsCommand(CLI::App& program);
 Command AddRenderCommand(CLI::App& program);
 Command AddConvertCommand(CLI::App& program);
+
+// `zarnok help [COMMAND]`: the command's help, or the program's.
+Command AddHelpCommand(CLI::App& program);
+// The line to say when the command line names a command the program lacks ("unknown command
+// 'imprt' ..."); nothing when it names one, or none.
+std::optional<std::string> UnknownCommand(const CLI::App& program, int argc, char** argv);
+
+// `zarnok --version` (-V): the program's version line ("zarnok 0.1.0 (git ...)"), then its
+// plug-ins' versions and what draws its pictures, or "none".
+std::string ProgramVersionLine();
+std::string VersionText();
+void AddVersionFlag(CLI::App& program);
 
 // The hidden command `zarnok convert` starts its worker processes with.
 inline constexpr const char* kConvertWorkerCommand = "convert-worker";

@@ -42,7 +42,8 @@ Command AddPluginsCommand(CLI::App& program) {
     CLI::App* app =
         program.add_subcommand("plugins", "List the importer plug-ins the program finds.");
     app->add_option("--plugin-dir", *directory,
-                    "where the plug-in libraries are (default: plugins beside the program)");
+                    "where the plug-in libraries are (default: plugins beside the program, or its "
+                    "installed prefix's lib/zarnok/plugins)");
     return {app, [directory] { return RunPlugins(*directory); }};
 }
 

@@ -44,7 +44,8 @@ void AddImportSettings(CLI::App& command, ImportSettings& settings) {
                      "use the host's normals, smooth across each whole mesh, instead of keeping "
                      "the hard edges the file has");
     command.add_option("--plugin-dir", settings.pluginDir,
-                       "where the plug-in libraries are (default: plugins beside the program)");
+                       "where the plug-in libraries are (default: plugins beside the program, "
+                       "or its installed prefix's lib/zarnok/plugins)");
 }
 
 CLI::Option* TakeAnyCase(CLI::Option* option) {

@@ -21,7 +21,7 @@ struct ImportSettings {
     std::string alpha = "auto";   // --alpha as given; see Alpha()
     bool strictTextures = false;  // a missing or undecodable texture fails the file
     bool smoothNormals = false;   // the host's normals instead of the file's hard edges
-    std::string pluginDir;        // empty: the default folder, "plugins" beside the program
+    std::string pluginDir;        // empty: the default folder, DefaultPluginDirectory()
 
     // The alpha choice, or the usage error's line when --alpha names none.
     util::Result<exporting::AlphaChoice> Alpha() const;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/hosting/plugin_loader.h"
+#include "app/system/install_layout.h"
 #include "host/plugin_frame.h"
 #include "host/sdk_version.h"
 
@@ -70,6 +71,7 @@ util::Result<std::unique_ptr<PluginLibrary>> PluginLibrary::Load(const std::stri
         return util::Fail(util::ErrorKind::Invalid, "its LibInitialize failed");
     library->shutdown_ = shutdown;
     library->description_ = Text(description());
+    library->version_ = version();
 
     const int count = numberClasses();
     for (int i = 0; i < count && i < 1024; ++i) {
@@ -117,10 +119,7 @@ std::vector<std::unique_ptr<PluginLibrary>> LoadPlugins(const std::string& direc
 }
 
 std::string DefaultPluginDirectory() {
-    const std::string directory = plugin_loader::ProgramDirectory();
-    if (directory.empty())
-        return "plugins";
-    return (std::filesystem::path(directory) / "plugins").string();
+    return ProgramPluginDirectory();
 }
 
 }  // namespace zarnok

@@ -45,6 +45,8 @@ public:
 
     const std::string& Path() const { return path_; }
     const std::string& Description() const { return description_; }
+    // The host version word the library's LibVersion answered.
+    DWORD Version() const { return version_; }
     const std::vector<ImporterClass>& Importers() const { return importers_; }
 
 private:
@@ -54,6 +56,7 @@ private:
     int (*shutdown_)() = nullptr;
     std::string path_;
     std::string description_;
+    DWORD version_ = 0;
     std::vector<ImporterClass> importers_;
 };
 
@@ -62,7 +65,8 @@ private:
 std::vector<std::unique_ptr<PluginLibrary>> LoadPlugins(const std::string& directory,
                                                         std::vector<std::string>& problems);
 
-// The directory the program looks in by default: "plugins" beside the executable.
+// The directory the program looks in by default: "plugins" beside the executable in a build
+// tree, the installed prefix's plug-in folder once installed.
 std::string DefaultPluginDirectory();
 
 }  // namespace zarnok

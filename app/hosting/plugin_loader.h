@@ -15,7 +15,4 @@ void Close(void* library);
 // The entry point of that name and ordinal; nullptr when the library has none.
 void* Entry(void* library, const char* name, unsigned ordinal);
 
-// The directory of the running program.
-std::string ProgramDirectory();
-
 }  // namespace zarnok::plugin_loader

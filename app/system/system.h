@@ -39,4 +39,7 @@ std::size_t TerminalColumns(std::FILE* stream);
 // Readies the console for the program's UTF-8 output (a no-op where terminals take UTF-8).
 void PrepareConsole();
 
+// The folder of the running program's executable; empty when the system does not say.
+std::string ProgramDirectory();
+
 }  // namespace zarnok

@@ -1,9 +1,6 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include "app/hosting/plugin_loader.h"
 
 namespace zarnok::plugin_loader {
@@ -27,14 +24,6 @@ void Close(void* library) {
 
 void* Entry(void* library, const char* name, unsigned) {
     return dlsym(library, name);
-}
-
-std::string ProgramDirectory() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return "";
-    return self.parent_path().string();
 }
 
 }  // namespace zarnok::plugin_loader

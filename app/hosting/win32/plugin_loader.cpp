@@ -41,13 +41,4 @@ void* Entry(void* library, const char*, unsigned ordinal) {
         GetProcAddress(static_cast<HMODULE>(library), MAKEINTRESOURCEA(ordinal)));
 }
 
-std::string ProgramDirectory() {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return "";
-    std::string directory(path, length);
-    return directory.substr(0, directory.find_last_of("\\/"));
-}
-
 }  // namespace zarnok::plugin_loader

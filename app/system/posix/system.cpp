@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "app/system/system.h"
 
@@ -58,5 +60,13 @@ std::size_t TerminalColumns(std::FILE* stream) {
 }
 
 void PrepareConsole() {}
+
+std::string ProgramDirectory() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return "";
+    return self.parent_path().string();
+}
 
 }  // namespace zarnok

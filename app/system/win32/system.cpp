@@ -85,4 +85,13 @@ void PrepareConsole() {
     SetConsoleOutputCP(CP_UTF8);
 }
 
+std::string ProgramDirectory() {
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return "";
+    std::string directory(path, length);
+    return directory.substr(0, directory.find_last_of("\\/"));
+}
+
 }  // namespace zarnok

@@ -1,0 +1,65 @@
+#include "app/system/install_layout.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/system/install_dirs.h"
+#include "app/system/system.h"
+
+namespace zarnok {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsDirectory(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+// A relative path of the install layout, in the system's own separators.
+fs::path Relative(const char* path) {
+    return fs::path(path).make_preferred();
+}
+
+}  // namespace
+
+std::string PluginDirectoryFor(const std::string& programDirectory) {
+    const fs::path beside = fs::path(programDirectory) / "plugins";
+    if (IsDirectory(beside))
+        return beside.string();
+    const fs::path installed =
+        (fs::path(programDirectory) / Relative(kInstalledPluginDirectory)).lexically_normal();
+    if (IsDirectory(installed))
+        return installed.string();
+    return beside.string();
+}
+
+util::Result<std::string> DataDirectoryFor(const std::string& programDirectory) {
+    const fs::path candidates[] = {
+        (fs::path(programDirectory) / Relative(kInstalledDataDirectory)).lexically_normal(),
+        fs::path(programDirectory) / "share" / "zarnok",
+    };
+    for (const fs::path& candidate : candidates) {
+        if (IsDirectory(candidate))
+            return candidate.string();
+    }
+    return util::Fail(util::ErrorKind::NotFound, "the program's data folder is missing: neither " +
+                                                     candidates[0].string() + " nor " +
+                                                     candidates[1].string() + " is there");
+}
+
+std::string ProgramPluginDirectory() {
+    const std::string directory = ProgramDirectory();
+    return directory.empty() ? std::string("plugins") : PluginDirectoryFor(directory);
+}
+
+util::Result<std::string> ProgramDataDirectory() {
+    const std::string directory = ProgramDirectory();
+    if (directory.empty())
+        return util::Fail(util::ErrorKind::NotFound,
+                          "the program's data folder is unknown: the system does not say where "
+                          "the program is");
+    return DataDirectoryFor(directory);
+}
+
+}  // namespace zarnok
