@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/export/output_names.h"
 #include "util/text_encoding.h"
 
 namespace zarnok::convert {
@@ -60,10 +61,15 @@ util::Result<std::vector<std::string>> ListDirectory(const fs::path& directory, 
     return found;
 }
 
+// The output mirrors the INPUT's layout, except that a name Windows takes for a device is
+// escaped, so that the tree can be copied there; its separators are the system's own.
 fs::path OutputFor(const InputSelection& selection, const std::string& relative) {
-    fs::path output = selection.outDir / fs::path(relative);
-    output.replace_extension(selection.extension);
-    return output;
+    fs::path mirrored(relative);
+    mirrored.replace_extension(selection.extension);
+    fs::path output = selection.outDir;
+    for (const fs::path& name : mirrored)
+        output /= exporting::EscapeDeviceName(name.string());
+    return output.make_preferred();
 }
 
 // Outputs are told apart without case, so that the tree stays whole when it is copied to a
@@ -120,13 +126,16 @@ util::Result<std::vector<ConvertJob>> FindConvertJobs(const InputSelection& sele
                 return files.GetError();
             for (const std::string& relative : *files) {
                 if (Selected(selection, relative))
-                    add({fs::path(input) / relative, relative, OutputFor(selection, relative), {}});
+                    add({(fs::path(input) / relative).make_preferred(),
+                         relative,
+                         OutputFor(selection, relative),
+                         {}});
             }
         } else {
             // A file named on the command line is taken whatever its extension and filters:
             // the user chose it.
             const std::string name = fs::path(input).filename().string();
-            add({fs::path(input), name, OutputFor(selection, name), {}});
+            add({fs::path(input).make_preferred(), name, OutputFor(selection, name), {}});
         }
     }
     GiveDistinctOutputs(jobs);

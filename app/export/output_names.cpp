@@ -45,6 +45,32 @@ bool KeptInFileName(char c) {
 
 }  // namespace
 
+bool IsDeviceName(std::string_view name) {
+    std::string_view base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.remove_suffix(1);
+    if (base.size() < 3)
+        return false;
+    const std::string prefix = util::AsciiLower(base.substr(0, 3));
+    const std::string_view rest = base.substr(3);
+    if (rest.empty())
+        return prefix == "con" || prefix == "prn" || prefix == "aux" || prefix == "nul";
+    if (prefix != "com" && prefix != "lpt")
+        return false;
+    // A digit 1 to 9, or the superscripts 1, 2 and 3 (U+00B9, U+00B2, U+00B3) in UTF-8.
+    return (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '9') || rest == "\xC2\xB9" ||
+           rest == "\xC2\xB2" || rest == "\xC2\xB3";
+}
+
+std::string EscapeDeviceName(std::string_view name) {
+    if (!IsDeviceName(name))
+        return std::string(name);
+    std::string out;
+    AppendEscaped(out, static_cast<std::uint8_t>(name[0]));
+    out += name.substr(1);
+    return out;
+}
+
 std::string SideFileName(std::string_view name) {
     std::string out;
     out.reserve(name.size());
@@ -81,7 +107,7 @@ std::string SideFileName(std::string_view name) {
         for (int shift = 60; shift >= 0; shift -= 4)
             out += kHex[(hash >> shift) & 15];
     }
-    return out;
+    return EscapeDeviceName(out);
 }
 
 std::string FileUri(std::string_view fileName) {

@@ -22,9 +22,19 @@ struct ExportFile {
 // become %XX, byte by byte: bytes that are not UTF-8, control characters (C0, DEL and C1),
 // white space, the characters Windows reserves (/ \ : * ? " < > |) and '#'. A name longer
 // than 200 bytes is cut, whole characters kept, and ends in '~' and a hash of the whole name,
-// leaving room for a suffix, an extension and a temporary name's additions. Distinct names stay
+// leaving room for a suffix, an extension and a temporary name's additions. A name that Windows
+// takes for a device (IsDeviceName) has its first character escaped too. Distinct names stay
 // distinct.
 std::string SideFileName(std::string_view name);
+
+// Whether Windows opens a device in place of a file of this name, wherever it stands: CON, PRN,
+// AUX, NUL, COM1 to COM9 and LPT1 to LPT9 (also with a superscript 1, 2 or 3), in any case,
+// alone or before an extension ("nul.tar.gz"), spaces before the extension ignored.
+bool IsDeviceName(std::string_view name);
+
+// `name`, or when it IsDeviceName, `name` with its first character as %XX ("%63on.gltf"), so
+// that a tree written on any system can be copied to Windows. Other names are kept as they are.
+std::string EscapeDeviceName(std::string_view name);
 
 // A side file's name (from SideFileName) as the relative URI that glTF refers to it by:
 // '%' and the few other characters a URI may not hold are percent-encoded; UTF-8 text is kept,

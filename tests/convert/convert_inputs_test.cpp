@@ -178,6 +178,26 @@ TEST_F(Folders, CollidingOutputsGetDistinctNamesInOrder) {
     EXPECT_EQ(Describe(*again, selection.outDir), expected);
 }
 
+// Folders and files named for Windows' devices get escaped outputs on every system, so that
+// the converted tree copies to Windows; one that then meets another input's output is told
+// apart as any other.
+TEST_F(Folders, OutputsNamedForDevicesAreEscaped) {
+    for (const char* file : {"A/con.model", "A/%63on.model", "A/Aux/lpt1.tar.model",
+                             "A/nul/x.model", "A/console/com1.model", "A/prn_1.model"})
+        Put(file);
+    const auto jobs = FindConvertJobs(Selection({"A"}));
+    ASSERT_TRUE(jobs) << jobs.GetError().message;
+    const std::vector<std::string> expected = {
+        "%63on.model -> %63on.glb",
+        "Aux/lpt1.tar.model -> %41ux/%6Cpt1.tar.glb",
+        "con.model -> %63on~2.glb (not %63on.glb)",
+        "console/com1.model -> console/%63om1.glb",
+        "nul/x.model -> %6Eul/x.glb",
+        "prn_1.model -> prn_1.glb",
+    };
+    EXPECT_EQ(Describe(*jobs, base / "out"), expected);
+}
+
 TEST_F(Folders, AMissingInputOrAnOutputInsideAnInputIsRefused) {
     Put("A/meshes/a.model");
     fs::create_directory_symlink(base / "A", base / "link");

@@ -77,6 +77,61 @@ TEST(SideFileName, KeepsTextAndEscapesWhatFileSystemsAndReferencesCannotHold) {
     EXPECT_EQ(SideFileName(std::string(200, 'x')), std::string(200, 'x'));
 }
 
+// Names Windows opens as devices, wherever they stand, are escaped on every system, so that a
+// tree written anywhere copies to Windows whole; names that only look like them are kept.
+TEST(SideFileName, EscapesTheNamesWindowsKeepsForDevices) {
+    const struct {
+        const char* name;
+        bool device;
+        const char* sideFile;
+    } cases[] = {
+        {"CON", true, "%43ON"},
+        {"con", true, "%63on"},
+        {"Prn.bin", true, "%50rn.bin"},
+        {"aux.tar.gz", true, "%61ux.tar.gz"},
+        {"nul.", true, "%6Eul."},
+        {"NuL", true, "%4EuL"},
+        {"COM1", true, "%43OM1"},
+        {"com9.png", true, "%63om9.png"},
+        {"lpt1.mtl", true, "%6Cpt1.mtl"},
+        {"LPT9", true, "%4CPT9"},
+        {"COM\xC2\xB9.png", true, "%43OM\xC2\xB9.png"},  // superscript one
+        {"lpt\xC2\xB3", true, "%6Cpt\xC2\xB3"},          // superscript three
+        {"COM0", false, "COM0"},
+        {"LPT10", false, "LPT10"},
+        {"com", false, "com"},
+        {"COM\xC2\xB4", false, "COM\xC2\xB4"},  // an acute accent, no digit
+        {"console", false, "console"},
+        {"icon", false, "icon"},
+        {"con_crate.png", false, "con_crate.png"},
+        {"auxiliary.bin", false, "auxiliary.bin"},
+        {"x.con", false, "x.con"},
+        {"%43ON", false, "%2543ON"},  // an escaped name stays apart from the one it escapes
+        {"", false, ""},
+    };
+    std::set<std::string> outputs;
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsDeviceName(c.name), c.device) << c.name;
+        EXPECT_EQ(SideFileName(c.name), c.sideFile) << c.name;
+        EXPECT_EQ(EscapeDeviceName(c.name), c.device ? c.sideFile : c.name) << c.name;
+        outputs.insert(SideFileName(c.name));
+    }
+    EXPECT_EQ(outputs.size(), std::size(cases));
+    // Spaces before the extension do not hide a device; in a side file's name they are escaped,
+    // which leaves no device name.
+    EXPECT_TRUE(IsDeviceName("con .bin"));
+    EXPECT_EQ(EscapeDeviceName("aux  .txt"), "%61ux  .txt");
+    EXPECT_EQ(SideFileName("con .bin"), "con%20.bin");
+
+    // A model named for a device gets side files Windows can write.
+    std::vector<TextureFile> files(1);
+    files[0].nativePath = "/content/textures/nul.512.dds";
+    files[0].png = {1};
+    EXPECT_EQ(PngFileNames(files, "con"), std::vector<std::string>{"con_nul.512.png"});
+    files[0].nativePath = "/content/textures/aux.dds";
+    EXPECT_EQ(TextureName(files[0]), "aux");
+}
+
 TEST(FileUri, EncodesWhatAUriCannotHold) {
     const std::pair<std::string, std::string> cases[] = {
         {"sample.bin", "sample.bin"},
