@@ -1,6 +1,7 @@
-// PNG encoding of textures: the encoder as the exports use it beside the settings it had
-// before (RGBA always, zlib level 6), on the sample's textures and on a 2048 x 2048 texture,
-// timed and weighed side by side in one run.
+// PNG encoding of textures: the encoder as the exports use it (one filter a row, libdeflate)
+// beside the one they used before (libpng, zlib, each image compressed twice and the smaller
+// kept), on the sample's textures, on the benchmark tree's mix of textures and on a 2048 x 2048
+// texture, timed and weighed side by side in one run.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -13,14 +14,13 @@
 #include "app/texture/dds_decoder.h"
 #include "app/texture/png_writer.h"
 #include "app/texture/texture_conversion.h"
+#include "bench/content_tree_bytes.h"
+#include "bench/libpng_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace zarnok;
-
-// What the encoder did before: every texture RGBA, filtered per row, at zlib's default level.
-constexpr texture::PngSettings kBefore{true, texture::PngFilters::PerRow, 6};
 
 std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -51,32 +51,77 @@ const std::vector<std::vector<std::uint8_t>>& SampleTextures() {
     return textures;
 }
 
-// The old conversion: decode a strip at a time into an encoder with `settings`.
-std::vector<std::uint8_t> ConvertWith(std::span<const std::uint8_t> dds,
-                                      texture::PngSettings settings) {
+// The conversion as it was: the rows decoded a strip at a time into libpng's two encodings.
+std::vector<std::uint8_t> ConvertBefore(std::span<const std::uint8_t> dds) {
     const auto layout = texture::ParseDdsHeader(dds);
-    auto writer = texture::PngWriter::Start(layout->width, layout->height, settings);
+    bool alpha = false;
+    (void)texture::DecodeDdsRows(dds, *layout, [&](auto rows, std::uint32_t) {
+        alpha = alpha || texture::HasTransparency(rows);
+        return util::Status();
+    });
+    auto writer = libpng_encoder::CompactPngWriter::Start(layout->width, layout->height, alpha);
     (void)texture::DecodeDdsRows(
         dds, *layout, [&](auto rows, std::uint32_t count) { return writer->AddRows(rows, count); });
     return writer->Finish().Value();
 }
 
-// arg 0: before, 1: as the exports encode now (RGB where opaque, CompactPngWriter).
-void BM_SampleTextures(benchmark::State& state) {
+// The benchmark tree's textures (bench/content_tree.cpp): 150 DXT1, DXT5 and RGBA textures of
+// 64 to 2048 texels square, a third of the DXT5 ones cut out as foliage is.
+const std::vector<std::vector<std::uint8_t>>& TreeTextures() {
+    static const std::vector<std::vector<std::uint8_t>> textures = [] {
+        struct Row {
+            std::uint32_t size;
+            int dxt1, dxt5, rgba;
+        };
+        const Row rows[] = {{2048, 4, 4, 0},   {1024, 12, 12, 6}, {512, 15, 15, 10},
+                            {256, 10, 10, 10}, {128, 8, 8, 8},    {64, 6, 6, 6}};
+        using bench_support::TextureFormat;
+        std::vector<std::vector<std::uint8_t>> files;
+        std::uint32_t seed = 1;
+        for (const Row& row : rows) {
+            for (int i = 0; i < row.dxt1; ++i)
+                files.push_back(
+                    bench_support::TextureBytes(row.size, TextureFormat::Dxt1, false, seed++));
+            for (int i = 0; i < row.dxt5; ++i)
+                files.push_back(
+                    bench_support::TextureBytes(row.size, TextureFormat::Dxt5, i % 3 == 0, seed++));
+            for (int i = 0; i < row.rgba; ++i)
+                files.push_back(
+                    bench_support::TextureBytes(row.size, TextureFormat::Rgba32, false, seed++));
+        }
+        return files;
+    }();
+    return textures;
+}
+
+// arg 0: before, 1: now (texture::ConvertDds).
+void Convert(benchmark::State& state, const std::vector<std::vector<std::uint8_t>>& textures) {
     const bool now = state.range(0) == 1;
     std::size_t bytes = 0;
     for (auto _ : state) {
         bytes = 0;
-        for (const auto& dds : SampleTextures()) {
-            bytes +=
-                now ? texture::ConvertDds(dds, true)->png.size() : ConvertWith(dds, kBefore).size();
-        }
+        for (const auto& dds : textures)
+            bytes += now ? texture::ConvertDds(dds, true)->png.size() : ConvertBefore(dds).size();
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["png_bytes"] = static_cast<double>(bytes);
-    state.counters["textures"] = static_cast<double>(SampleTextures().size());
+    state.counters["textures"] = static_cast<double>(textures.size());
+}
+
+void BM_SampleTextures(benchmark::State& state) {
+    Convert(state, SampleTextures());
 }
 BENCHMARK(BM_SampleTextures)->Arg(0)->Arg(1)->ArgName("now")->Unit(benchmark::kMillisecond);
+
+void BM_TreeTextures(benchmark::State& state) {
+    Convert(state, TreeTextures());
+}
+BENCHMARK(BM_TreeTextures)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("now")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // A 2048 x 2048 opaque texture: the sample's crate-like picture doubled with bilinear
 // filtering, so that it has the gradients of a real texture rather than repeated texels.
@@ -119,13 +164,7 @@ void BM_Encode2048(benchmark::State& state) {
     const texture::Image& image = Large();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        if (now) {
-            bytes = texture::EncodePng(image)->size();
-        } else {
-            auto writer = texture::PngWriter::Start(image.width, image.height, kBefore);
-            (void)writer->AddRows(image.rgba, image.height);
-            bytes = writer->Finish()->size();
-        }
+        bytes = now ? texture::EncodePng(image)->size() : libpng_encoder::EncodePng(image)->size();
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["png_bytes"] = static_cast<double>(bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -12,10 +13,15 @@ namespace zarnok::texture {
 
 struct PngWriterState;  // the encoder's state, kept out of this header
 
+// The most filtered bytes a PNG is compressed from in one piece: a 2048 x 2048 RGBA image and
+// its rows' filter bytes. Larger images are compressed as their rows come, holding a row or two.
+inline constexpr std::size_t kWholeImageBytes = 2048 * (2048 * 4 + 1);
+
 // How the rows are prepared for compression.
 enum class PngFilters {
-    None,    // as they are
-    PerRow,  // each with the filter (difference to its neighbours) that suits it best
+    None,    // as they are: best for decoded block-compressed textures, whose 4 x 4 blocks of a
+             // few colours repeat exactly, which any difference to the neighbours breaks up
+    PerRow,  // each with the filter whose bytes have the smallest sum of magnitudes
 };
 
 // How a PNG is laid out and packed.
@@ -24,14 +30,16 @@ struct PngSettings {
     // whose texels are all opaque loses nothing and a quarter of its bytes).
     bool alpha = true;
     PngFilters filters = PngFilters::PerRow;
-    int compressionLevel = 6;  // zlib's: 9 packs tightest, 6 is its default
-    // zlib looks for repeats of the byte before only (Z_RLE): twice as quick as its fastest
-    // level, and tighter on filtered pictures of flat backgrounds.
-    bool runsOnly = false;
+    // 1 packs fastest, 12 tightest (libdeflate's levels; zlib's, capped at 9, for an image
+    // compressed as it comes).
+    int compressionLevel = 9;
+    // Images whose filtered bytes are at most this many are held and compressed in one piece;
+    // larger ones are compressed row by row (zlib), which is slower and a little larger.
+    std::size_t wholeImageBytes = kWholeImageBytes;
 };
 
-// Encodes an 8-bit image as a PNG file in memory, a few rows at a time, so that the pixels
-// need never be held whole.
+// Encodes an 8-bit image as a PNG file in memory, its rows filtered once as they come (see
+// PngFilters) and compressed once.
 class PngWriter {
 public:
     // Fails (Invalid) for an empty size, TooLarge past what PNG and memory can take.
@@ -53,37 +61,20 @@ private:
     std::unique_ptr<PngWriterState> state_;
 };
 
-// A PNG as small as the encoder makes it at a bearable cost: the rows are encoded two ways at
-// once and the smaller file kept. Unfiltered at zlib's best level suits decoded
-// block-compressed textures, whose rows repeat exactly; filtered per row suits smooth
-// pictures, at zlib's default level (its best costs several times the time for a few per cent).
-class CompactPngWriter {
-public:
-    // As PngWriter::Start; `alpha` false writes RGB.
-    static util::Result<CompactPngWriter> Start(std::uint32_t width, std::uint32_t height,
-                                                bool alpha);
-    // As PngWriter::AddRows.
-    util::Status AddRows(std::span<const std::uint8_t> rows, std::uint32_t count);
-    util::Result<std::vector<std::uint8_t>> Finish();
-
-private:
-    CompactPngWriter(PngWriter unfiltered, PngWriter filtered)
-        : unfiltered_(std::move(unfiltered)), filtered_(std::move(filtered)) {}
-    PngWriter unfiltered_;
-    PngWriter filtered_;
-};
+// The settings textures are written with: small files at a fraction of zlib's best level's
+// time. `blockCompressed` for pixels decoded from 4 x 4 blocks, which pack best unfiltered.
+PngSettings TextureSettings(bool alpha, bool blockCompressed = false);
 
 // Whether some texel of these RGBA bytes has alpha below 255.
 bool HasTransparency(std::span<const std::uint8_t> rgba);
 
-// The image as a complete PNG file (CompactPngWriter), RGB when every texel is opaque. Fails
-// (Invalid) for an image without pixels or whose pixel buffer does not match its size.
+// The image as a complete PNG file (TextureSettings, filtered per row), RGB when every texel is
+// opaque. Fails (Invalid) for an image without pixels or whose pixel buffer does not match its
+// size.
 util::Result<std::vector<std::uint8_t>> EncodePng(const Image& image);
 
-// The image as a PNG made quickly rather than small: one encoding, filtered per row, packed as
-// runs (a fraction of EncodePng's time, for somewhat more bytes on a rendered picture), RGB
-// when every pixel is opaque. For pictures written once, such as renders.
-// Fails as EncodePng does.
+// The image as a PNG made quickly rather than small (the fastest level), RGB when every pixel
+// is opaque. For pictures written once, such as renders. Fails as EncodePng does.
 util::Result<std::vector<std::uint8_t>> EncodePngQuickly(const Image& image);
 
 }  // namespace zarnok::texture

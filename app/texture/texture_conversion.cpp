@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "app/texture/dds_decoder.h"
 #include "app/texture/png_writer.h"
@@ -50,8 +51,9 @@ util::Result<ConvertedTexture> ConvertDds(std::span<const std::uint8_t> dds, boo
     if (!encodePng)
         return converted;
 
-    util::Result<CompactPngWriter> png =
-        CompactPngWriter::Start(layout->width, layout->height, converted.hasTransparency);
+    const bool blockCompressed = std::holds_alternative<DdsBlockFormat>(layout->format);
+    util::Result<PngWriter> png = PngWriter::Start(
+        layout->width, layout->height, TextureSettings(converted.hasTransparency, blockCompressed));
     if (!png)
         return CannotEncode(png.GetError());
     Image kept;

@@ -5,7 +5,9 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -111,46 +113,108 @@ TEST(PngWriter, RgbTakesRgbaRowsAndDropsTheirAlpha) {
     EXPECT_EQ(ReadPng(*png).rgba, expected.rgba);
 }
 
-// Of the two encodings, the smaller file is kept: unfiltered for a mosaic of a few noisy 4 x 4
-// tiles (as decoded block-compressed textures are), whose pieces of rows recur exactly;
-// filtered for a smooth gradient, whose rows differ by steady steps.
-TEST(CompactPngWriter, KeepsTheSmallerEncoding) {
-    Image mosaic{64, 64, std::vector<std::uint8_t>(64 * 64 * 4)};
-    Image gradient = mosaic;
-    const auto noise = [](std::uint32_t n) { return std::uint8_t((n * 2654435761u) >> 24); };
-    for (std::uint32_t y = 0; y < 64; ++y) {
-        for (std::uint32_t x = 0; x < 64; ++x) {
-            std::uint8_t* r = &mosaic.rgba[(y * 64 + x) * 4];
-            std::uint8_t* g = &gradient.rgba[(y * 64 + x) * 4];
-            const std::uint32_t tile = noise(x / 4 * 31 + y / 4 * 17) % 4;
-            for (std::uint32_t c = 0; c < 3; ++c)
-                r[c] = noise(tile * 64 + (y % 4) * 16 + (x % 4) * 4 + c + 1);
-            g[0] = std::uint8_t(x * 3 + y), g[1] = std::uint8_t(y * 2), g[2] = std::uint8_t(x + y);
-            r[3] = g[3] = 255;
+// The rows after their filter bytes, as the PNG's IDAT chunks hold them compressed.
+std::vector<std::uint8_t> FilteredRows(const std::vector<std::uint8_t>& png, std::size_t size) {
+    std::vector<std::uint8_t> packed;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = std::size_t(png[at]) << 24 | std::size_t(png[at + 1]) << 16 |
+                                   std::size_t(png[at + 2]) << 8 | png[at + 3];
+        if (std::equal(png.begin() + at + 4, png.begin() + at + 8, "IDAT"))
+            packed.insert(packed.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+        at += length + 12;
+    }
+    std::vector<std::uint8_t> rows(size);
+    uLongf unpacked = size;
+    EXPECT_EQ(uncompress(rows.data(), &unpacked, packed.data(), packed.size()), Z_OK);
+    EXPECT_EQ(unpacked, size);
+    return rows;
+}
+
+// Each row takes the filter whose bytes, read as signed, have the smallest magnitudes (the
+// first of equals): a ramp its difference to the left (Sub), the same ramp again its
+// difference to the row above (Up), a row of zeros none, a flat row Sub again.
+TEST(PngWriter, FiltersEachRowByItsSmallestDifferences) {
+    constexpr std::uint32_t kWidth = 8;
+    const struct {
+        const char* row;
+        std::uint8_t (*value)(std::uint32_t x);
+        std::uint8_t filter;
+    } rows[] = {
+        {"ramp", [](std::uint32_t x) { return std::uint8_t(10 * x + 3); }, 1},
+        {"the ramp again", [](std::uint32_t x) { return std::uint8_t(10 * x + 3); }, 2},
+        {"zeros", [](std::uint32_t) { return std::uint8_t(0); }, 0},
+        {"flat 200", [](std::uint32_t) { return std::uint8_t(200); }, 1},
+    };
+    Image image{kWidth, 4, std::vector<std::uint8_t>(kWidth * 4 * 4, 255)};
+    for (std::uint32_t y = 0; y < 4; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 3; ++c)
+                image.rgba[(y * kWidth + x) * 4 + c] = rows[y].value(x);
+    }
+    const auto png = EncodePng(image);
+    ASSERT_TRUE(png.Ok()) << png.GetError().message;
+    ASSERT_EQ(ColourType(*png), 2);
+    const std::vector<std::uint8_t> filtered = FilteredRows(*png, 4 * (kWidth * 3 + 1));
+    for (std::uint32_t y = 0; y < 4; ++y)
+        EXPECT_EQ(filtered[y * (kWidth * 3 + 1)], rows[y].filter) << rows[y].row;
+    EXPECT_EQ(ReadPng(*png).rgba, image.rgba);
+}
+
+// An image held whole (compressed at once) and one past the bound (compressed as its rows come)
+// hold the same filtered rows, whichever filters they have: only the compression differs.
+TEST(PngWriter, WholeAndStreamedImagesHoldTheSameRows) {
+    const Image image = Pattern(37, 23);
+    const std::size_t size = 23 * (37 * 4 + 1);
+    for (const auto filters :
+         {zarnok::texture::PngFilters::PerRow, zarnok::texture::PngFilters::None}) {
+        std::vector<std::uint8_t> rows[2];
+        for (const std::size_t bound : {size, size - 1}) {
+            auto writer = PngWriter::Start(37, 23, {true, filters, 6, bound});
+            ASSERT_TRUE(writer.Ok()) << writer.GetError().message;
+            ASSERT_TRUE(writer->AddRows(image.rgba, 23).Ok());
+            const auto png = writer->Finish();
+            ASSERT_TRUE(png.Ok()) << png.GetError().message;
+            EXPECT_EQ(ReadPng(*png).rgba, image.rgba) << "bound " << bound;
+            rows[bound == size ? 0 : 1] = FilteredRows(*png, size);
+        }
+        EXPECT_EQ(rows[0], rows[1]);
+        for (std::size_t y = 0; y < 23; ++y) {
+            if (filters == zarnok::texture::PngFilters::None) {
+                EXPECT_EQ(rows[0][y * (37 * 4 + 1)], 0) << "row " << y;
+            }
         }
     }
-    const auto encode = [](const Image& image, zarnok::texture::PngSettings settings) {
-        auto writer = PngWriter::Start(image.width, image.height, settings);
-        EXPECT_TRUE(writer->AddRows(image.rgba, image.height).Ok());
-        return writer->Finish().Value();
-    };
-    using zarnok::texture::PngFilters;
-    const struct {
-        const Image* image;
-        bool filteredSmaller;
-    } cases[] = {{&mosaic, false}, {&gradient, true}};
-    for (const auto& c : cases) {
-        const auto unfiltered = encode(*c.image, {false, PngFilters::None, 9});
-        const auto filtered = encode(*c.image, {false, PngFilters::PerRow, 6});
-        ASSERT_EQ(filtered.size() < unfiltered.size(), c.filteredSmaller);
-        auto writer = zarnok::texture::CompactPngWriter::Start(64, 64, false);
-        ASSERT_TRUE(writer.Ok()) << writer.GetError().message;
-        ASSERT_TRUE(writer->AddRows(c.image->rgba, 64).Ok());
-        const auto compact = writer->Finish();
-        ASSERT_TRUE(compact.Ok()) << compact.GetError().message;
-        EXPECT_EQ(*compact, c.filteredSmaller ? filtered : unfiltered);
-        EXPECT_EQ(ReadPng(*compact).rgba, c.image->rgba);
+}
+
+// A texture decoded from 4 x 4 blocks is written unfiltered, a texture of plain texels
+// filtered per row.
+TEST(PngWriter, BlockCompressedTexturesAreWrittenUnfiltered) {
+    using namespace texture_testing;
+    DdsLayout layout;
+    layout.width = layout.height = 16;
+    std::vector<std::uint8_t> blocks;
+    for (std::uint16_t i = 0; i < 16; ++i) {
+        const auto block =
+            Bc1Block(std::uint16_t(0xF800 + i * 0x41), std::uint16_t(i * 3), 0x1B1B1B1B);
+        blocks.insert(blocks.end(), block.begin(), block.end());
     }
+    const auto bc1 = zarnok::texture::ConvertDds(WriteDds(layout, blocks), true);
+    ASSERT_TRUE(bc1.Ok()) << bc1.GetError().message;
+    const std::vector<std::uint8_t> bc1Rows = FilteredRows(bc1->png, 16 * (16 * 3 + 1));
+    Image ramp{16, 16, std::vector<std::uint8_t>(16 * 16 * 4, 255)};
+    for (std::size_t i = 0; i < ramp.rgba.size(); ++i)
+        if (i % 4 != 3)
+            ramp.rgba[i] = std::uint8_t(i / 4 % 16 * 9 + i / 64 * 5);
+    const auto plain = zarnok::texture::ConvertDds(Rgba32Dds(16, 16, ramp.rgba), true);
+    ASSERT_TRUE(plain.Ok()) << plain.GetError().message;
+    const std::vector<std::uint8_t> plainRows = FilteredRows(plain->png, 16 * (16 * 3 + 1));
+    int plainFiltered = 0;
+    for (std::size_t y = 0; y < 16; ++y) {
+        EXPECT_EQ(bc1Rows[y * (16 * 3 + 1)], 0) << "row " << y;
+        plainFiltered += plainRows[y * (16 * 3 + 1)] != 0;
+    }
+    EXPECT_EQ(plainFiltered, 16);
+    EXPECT_EQ(ReadPng(plain->png).rgba, ramp.rgba);
 }
 
 // Rows given a few at a time make the same image; rows past the last, or a file finished
