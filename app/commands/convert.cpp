@@ -22,6 +22,7 @@
 #include "app/convert/worker_process.h"
 #include "app/core/export_format.h"
 #include "app/core/import_settings.h"
+#include "app/core/model_path.h"
 #include "app/export/alpha_mode.h"
 #include "app/gallery/contact_sheet.h"
 #include "app/hosting/plugin_library.h"
@@ -174,6 +175,19 @@ int PrepareOutDir(const fs::path& outDir) {
         return 1;
     }
     return 0;
+}
+
+// One line when models converted in this run had no content root while naming other files
+// (references or textures), which were then looked for from the working folder.
+void WarnOfMissingContentRoots(const std::vector<FileResult>& files) {
+    const auto rootless = std::count_if(files.begin(), files.end(), [](const FileResult& file) {
+        return file.status != kUpToDate && (file.filesRead.size() > 1 || !file.textures.empty()) &&
+               LacksContentRoot(file.input);
+    });
+    if (rootless > 0)
+        PrintProblem(std::to_string(rootless) + (rootless == 1 ? " model names" : " models name") +
+                     " other files but lies in no folder named exactly \"content\", the root "
+                     "they are found from; name the tree's root with --content-root DIR");
 }
 
 // What decides the outputs besides the files: the settings, the program and the plug-ins.
@@ -338,6 +352,8 @@ int RunConvert(const ConvertOptions& options) {
         RemoveStaleOutputs(outDir, previous, kept, jobs);
     }
 
+    if (options.settings.contentRoot.empty())
+        WarnOfMissingContentRoots(report.files);
     std::fprintf(stderr,
                  "%zu converted, %zu up to date, %zu failed; %zu textures missing; %.1f s%s\n",
                  assembled.converted, assembled.upToDate, assembled.failed, report.texturesMissing,

@@ -83,9 +83,11 @@ int RunImportCommand(const ImportOptions& options) {
     const std::unique_ptr<platform::DialogPresenter> interactive = MakeInteractivePresenter();
     const bool ask = options.interactive || (canAsk && !options.yes);
     ImportRun run(options.settings, options.file);
-    if (const util::Status imported =
-            run.Import(*loaded->importerClass, ask ? *interactive : scripted);
-        !imported) {
+    const util::Status imported = run.Import(*loaded->importerClass, ask ? *interactive : scripted);
+    // Said first: it explains the failures that follow from it.
+    if (const std::optional<std::string> warning = run.ContentRootWarning())
+        PrintProblem(shownFile + ": " + *warning);
+    if (!imported) {
         PrintProblem(shownFile + ": " + PathForTerminal(imported.GetError().message));
         return 1;
     }

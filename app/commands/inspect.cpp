@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/commands/commands.h"
+#include "app/core/import_settings.h"
+#include "app/core/model_path.h"
 #include "app/document/chunk_tree.h"
 #include "app/document/model_json.h"
 #include "app/system/console_output.h"
@@ -20,6 +22,7 @@ struct ListingOptions {
     bool json = false;
     bool chunks = false;
     bool includeLods = false;
+    std::string contentRoot;
 };
 
 void PrintBounds(const CModelMesh& mesh) {
@@ -91,10 +94,15 @@ int RunListing(const ListingOptions& options) {
         return 0;
     }
 
+    const ModelPath modelPath(options.file, options.contentRoot);
+    if (!modelPath.HostPath()) {
+        PrintProblem(shownFile + ": " + modelPath.HostPath().GetError().message);
+        return 2;
+    }
     // Directory listings are kept for the load's case-insensitive lookups.
     platform::DirectoryListingScope listings;
     CZarnokModel model;
-    const bool loaded = model.Load(path, options.includeLods);
+    const bool loaded = model.Load(*modelPath.HostPath(), options.includeLods);
     if (model.OpenError() != platform::OpenError::None) {
         PrintProblem(shownFile + ": " + platform::ToError(model.OpenError()).message);
         return 1;
@@ -106,6 +114,8 @@ int RunListing(const ListingOptions& options) {
     } else {
         PrintSummary(model);
     }
+    if (const std::optional<std::string> warning = MissingContentRootWarning(model))
+        PrintProblem(shownFile + ": " + *warning);
     if (!loaded) {
         PrintProblem(shownFile + ": " + kNoMeshesRetained);
         return 1;
@@ -124,6 +134,7 @@ Command AddListingCommand(CLI::App& program) {
     app->add_flag("--chunks", options->chunks, "print the raw chunk tree of the file");
     app->add_flag("--include-lods", options->includeLods,
                   "also read level-of-detail mesh references (names containing \"_lod\")");
+    AddContentRootOption(*app, options->contentRoot);
     app->get_option("--chunks")->excludes("--json");
     return {app, [options] { return RunListing(*options); }};
 }

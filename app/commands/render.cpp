@@ -104,7 +104,11 @@ int RunRenderCommand(const RenderOptions& options) {
                                    : std::vector<std::string>{},
                                options.quiet ? nullptr : stdout);
     ImportRun run(options.settings, options.file);
-    if (const util::Status imported = run.Import(*loaded->importerClass, scripted); !imported) {
+    const util::Status imported = run.Import(*loaded->importerClass, scripted);
+    // Said first: it explains the failures that follow from it.
+    if (const std::optional<std::string> warning = run.ContentRootWarning())
+        PrintProblem(shownFile + ": " + *warning);
+    if (!imported) {
         PrintProblem(shownFile + ": " + PathForTerminal(imported.GetError().message));
         return 1;
     }

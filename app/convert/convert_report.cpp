@@ -102,6 +102,7 @@ void WriteOptions(util::JsonWriter& out, const ReportOptions& options) {
     out.Key("program");
     WriteStamp(out, options.program, PathStyle::Text);
     out.Key("pluginDir").String(EncodePath(options.import.pluginDir, PathStyle::Text));
+    out.Key("contentRoot").String(EncodePath(options.import.contentRoot, PathStyle::Text));
     out.Key("plugins").BeginArray();
     for (const FileStamp& plugin : options.plugins)
         WriteStamp(out, plugin, PathStyle::Text);
@@ -120,6 +121,10 @@ ReportOptions OptionsFrom(const json& o) {
     bool ignored = false;
     options.program = StampFrom(o.at("program"), PathStyle::Text, ignored);
     options.import.pluginDir = DecodePath(o.at("pluginDir").get<std::string>(), PathStyle::Text);
+    // Reports written before the option existed had no content root of their own.
+    if (o.contains("contentRoot"))
+        options.import.contentRoot =
+            DecodePath(o.at("contentRoot").get<std::string>(), PathStyle::Text);
     for (const json& plugin : o.at("plugins"))
         options.plugins.push_back(StampFrom(plugin, PathStyle::Text, ignored));
     return options;

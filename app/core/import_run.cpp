@@ -6,6 +6,7 @@
 #include "app/export/texture_report.h"
 #include "app/output/output_targets.h"
 #include "app/system/console_output.h"
+#include "format/references.h"
 #include "platform/paths.h"
 
 namespace zarnok {
@@ -43,15 +44,17 @@ private:
 }  // namespace
 
 ImportRun::ImportRun(const ImportSettings& settings, std::string file)
-    : settings_(settings), file_(std::move(file)) {}
+    : settings_(settings), file_(std::move(file)), path_(file_, settings_.contentRoot) {}
 
 util::Status ImportRun::Import(const ImporterClass& importer,
                                platform::DialogPresenter& presenter) {
+    if (!path_.HostPath())
+        return path_.HostPath().GetError();
     LodsWatcher watcher(presenter);
     util::Status imported;
     {
         platform::DialogPresenterScope presenting(watcher);
-        imported = ImportThroughPlugin(importer, file_, scene_);
+        imported = ImportThroughPlugin(importer, *path_.HostPath(), scene_);
     }
     answered_ = watcher.Answered();
     lodsRead_ = watcher.Ticked();
@@ -63,10 +66,16 @@ const CZarnokModel& ImportRun::Document() {
         document_.emplace();
         // A file that fails to load leaves an empty document: nothing is traced, and its report
         // says what was read.
-        (void)document_->Load(platform::HostPath(file_),
-                              answered_ ? lodsRead_ : settings_.includeLods);
+        if (path_.HostPath())
+            (void)document_->Load(*path_.HostPath(), answered_ ? lodsRead_ : settings_.includeLods);
     }
     return *document_;
+}
+
+std::optional<std::string> ImportRun::ContentRootWarning() {
+    if (!path_.HostPath() || !ContentRoot(*path_.HostPath()).empty())
+        return std::nullopt;
+    return MissingContentRootWarning(Document());
 }
 
 exporting::ExportScene ImportRun::Collect(exporting::AlphaChoice alpha, SceneUse use,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/core/import_settings.h"
+#include "app/core/model_path.h"
 #include "app/export/export_scene.h"
 #include "app/hosting/plugin_import.h"
 #include "app/output/file_identities.h"
@@ -39,6 +40,9 @@ public:
                                       platform::DialogPresenter& presenter);
 
     const std::string& File() const { return file_; }
+    // The line that says the model has no content root while it names other files (see
+    // MissingContentRootWarning); reads the model document only when there is no root.
+    std::optional<std::string> ContentRootWarning();
     const HostScene& Scene() const { return scene_; }
     // Nothing imported: the options dialog was closed.
     bool Empty() const { return scene_.Nodes().empty(); }
@@ -62,6 +66,7 @@ public:
 private:
     const ImportSettings& settings_;
     std::string file_;
+    ModelPath path_;  // first made, last gone: the importer's paths go through it
     platform::OpenedFileLog opened_;
     platform::DirectoryListingScope listings_;
     HostScene scene_;

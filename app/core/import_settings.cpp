@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
+
 #include "app/hosting/plugin_library.h"
 #include "util/text_encoding.h"
 
@@ -25,6 +27,8 @@ std::vector<std::string> ImportSettings::Arguments() const {
         arguments.push_back("--strict-textures");
     if (smoothNormals)
         arguments.push_back("--smooth-normals");
+    if (!contentRoot.empty())
+        arguments.insert(arguments.end(), {"--content-root", contentRoot});
     return arguments;
 }
 
@@ -46,6 +50,18 @@ void AddImportSettings(CLI::App& command, ImportSettings& settings) {
     command.add_option("--plugin-dir", settings.pluginDir,
                        "where the plug-in libraries are (default: plugins beside the program, "
                        "or its installed prefix's lib/zarnok/plugins)");
+    AddContentRootOption(command, settings.contentRoot);
+}
+
+void AddContentRootOption(CLI::App& command, std::string& contentRoot) {
+    command
+        .add_option("--content-root", contentRoot,
+                    "the folder references and textures are found from (default: the last "
+                    "folder in the model's path named exactly \"content\")")
+        ->check(CLI::ExistingDirectory)
+        // Workers and reruns must see the same folder whatever their working directory.
+        ->transform([](std::string value) { return std::filesystem::absolute(value).string(); })
+        ->type_name("DIR");
 }
 
 CLI::Option* TakeAnyCase(CLI::Option* option) {

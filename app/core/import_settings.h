@@ -22,6 +22,7 @@ struct ImportSettings {
     bool strictTextures = false;  // a missing or undecodable texture fails the file
     bool smoothNormals = false;   // the host's normals instead of the file's hard edges
     std::string pluginDir;        // empty: the default folder, DefaultPluginDirectory()
+    std::string contentRoot;      // empty: the last folder spelled "content" in the model's path
 
     // The alpha choice, or the usage error's line when --alpha names none.
     util::Result<exporting::AlphaChoice> Alpha() const;
@@ -35,6 +36,9 @@ struct ImportSettings {
 
 // Registers the settings' options on a command, each with its one help text.
 void AddImportSettings(CLI::App& command, ImportSettings& settings);
+
+// Registers --content-root alone, for a command that reads models without importing them.
+void AddContentRootOption(CLI::App& command, std::string& contentRoot);
 
 // Makes an option that names one of a few words (a format, a view) take it in any case, as file
 // extensions are: the value is stored in lower case.

@@ -74,9 +74,8 @@ util::Result<PluginImporter> LoadImporterFor(const std::string& pluginDir,
     return loaded;
 }
 
-util::Status ImportThroughPlugin(const ImporterClass& importerClass, const std::string& file,
+util::Status ImportThroughPlugin(const ImporterClass& importerClass, const std::string& hostPath,
                                  HostScene& scene) {
-    const std::string hostPath = platform::HostPath(file);
     int result = 0;
     {
         ActiveSceneScope active(scene);

@@ -27,11 +27,11 @@ struct PluginImporter {
 [[nodiscard]] util::Result<PluginImporter> LoadImporterFor(const std::string& pluginDir,
                                                            const std::string& file);
 
-// Imports `file` (a file-system path) into `scene` through a new importer of `importerClass`,
-// as the host does; the active dialog presenter answers the options dialog. An import that
-// returns failure fails with its likely cause ("import failed: ...").
+// Imports the file at `hostPath` (in the host's convention) into `scene` through a new importer
+// of `importerClass`, as the host does; the active dialog presenter answers the options dialog.
+// An import that returns failure fails with its likely cause ("import failed: ...").
 [[nodiscard]] util::Status ImportThroughPlugin(const ImporterClass& importerClass,
-                                               const std::string& file, HostScene& scene);
+                                               const std::string& hostPath, HostScene& scene);
 
 // The two numbers of the importer's summary message ("Imported objects : N", "Total polygons
 // count : N"); nothing when the text is not that message.

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/content_root.h"
+
 namespace zarnok::platform {
 namespace {
 
@@ -179,7 +181,7 @@ std::optional<std::string> MatchedDirectory(const std::string& directory) {
 
 // A host path's native form and whether a file or directory is there.
 std::pair<std::string, bool> Lookup(std::string_view hostPath) {
-    std::string path(hostPath);
+    std::string path = UnaliasedHostPath(hostPath);
     std::replace(path.begin(), path.end(), '\\', '/');
     if (path.empty())
         return {path, false};

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/content_root.h"
 #include "platform/mapped_file_system.h"
 #include "platform/opened_files.h"
 #include "platform/win_types.h"
@@ -54,7 +55,7 @@ std::uintptr_t PageSize() {
 
 OpenError OpenFile(std::string_view hostPath, std::intptr_t& file, FileStamp& stamp) {
     // Host paths are Windows paths already.
-    const std::string path(hostPath);
+    const std::string path = UnaliasedHostPath(hostPath);
     // Others may keep reading and writing the file meanwhile.
     HANDLE opened = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/content_root.h"
 #include "platform/win_types.h"
 
 // Host paths are Windows paths, and the file system matches them without regard to case itself:
@@ -23,11 +24,11 @@ std::uint64_t FileSystemQueries() {
 }
 
 std::string NativePath(std::string_view hostPath) {
-    return std::string(hostPath);
+    return UnaliasedHostPath(hostPath);
 }
 
 bool PathExists(std::string_view hostPath) {
-    return PathFileExistsA(std::string(hostPath).c_str()) != FALSE;
+    return PathFileExistsA(UnaliasedHostPath(hostPath).c_str()) != FALSE;
 }
 
 std::string CanonicalPath(std::string_view nativePath) {

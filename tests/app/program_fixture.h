@@ -101,9 +101,10 @@ inline testing_support::ProgramResult RunChecked(const std::vector<std::string>&
     return std::move(run).Value();
 }
 
-inline testing_support::ProgramResult Zarnok(std::vector<std::string> args) {
+inline testing_support::ProgramResult Zarnok(std::vector<std::string> args,
+                                             const testing_support::RunOptions& options = {}) {
     args.insert(args.begin(), ZARNOK_PROGRAM);
-    return RunChecked(args);
+    return RunChecked(args, options);
 }
 
 // The program run by /bin/sh after `setup`: shell commands such as ulimit, umask or a
