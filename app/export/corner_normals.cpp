@@ -13,40 +13,45 @@ std::vector<Point3> SplitCornerNormals(const Mesh& mesh,
     assert(cornerKeys.size() == 3 * faceCount);
     const auto limit = static_cast<DWORD>(mesh.numVerts);
 
-    // One entry per corner, sorted so that the corners of one smooth surface at one vertex
-    // are adjacent: (vertex, key) in the high bits, then the corner itself, which fixes the
-    // order of the sums.
-    struct Entry {
-        std::uint64_t surface;
-        std::uint32_t corner;
-        auto operator<=>(const Entry&) const = default;
+    // The smooth surfaces at each vertex, as a chain through `next` from `first[vertex]`: most
+    // vertices carry one or two, so finding a corner's surface compares few keys and sorts
+    // nothing. A surface's sum adds its faces' normals in corner order.
+    constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    struct Surface {
+        std::uint32_t key;
+        std::uint32_t next;
+        Point3 sum;
     };
-    std::vector<Entry> entries;
-    entries.reserve(3 * faceCount);
-    std::vector<Point3> faceNormals(faceCount);
+    std::vector<std::uint32_t> first(static_cast<std::size_t>(std::max(mesh.numVerts, 0)), kNone);
+    std::vector<Surface> surfaces;
+    surfaces.reserve(first.size());
+    std::vector<std::uint32_t> surfaceOf(3 * faceCount, kNone);
     for (std::size_t f = 0; f < faceCount; ++f) {
         const Face& face = mesh.faces[f];
         if (face.v[0] >= limit || face.v[1] >= limit || face.v[2] >= limit)
             continue;
         const Point3& p0 = mesh.verts[face.v[0]];
-        faceNormals[f] = CrossProd(mesh.verts[face.v[1]] - p0, mesh.verts[face.v[2]] - p0);
+        const Point3 faceNormal = CrossProd(mesh.verts[face.v[1]] - p0, mesh.verts[face.v[2]] - p0);
         for (std::size_t k = 0; k < 3; ++k) {
             const std::size_t corner = 3 * f + k;
-            entries.push_back({std::uint64_t{face.v[k]} << 32 | cornerKeys[corner],
-                               static_cast<std::uint32_t>(corner)});
+            std::uint32_t* link = &first[face.v[k]];
+            while (*link != kNone && surfaces[*link].key != cornerKeys[corner])
+                link = &surfaces[*link].next;
+            if (*link == kNone) {
+                *link = static_cast<std::uint32_t>(surfaces.size());
+                surfaces.push_back({cornerKeys[corner], kNone, Point3()});
+            }
+            surfaces[*link].sum += faceNormal;
+            surfaceOf[corner] = *link;
         }
     }
-    std::sort(entries.begin(), entries.end());
 
     std::vector<Point3> normals(3 * faceCount);
-    for (std::size_t begin = 0; begin < entries.size();) {
-        std::size_t end = begin;
-        Point3 sum;
-        for (; end < entries.size() && entries[end].surface == entries[begin].surface; ++end)
-            sum += faceNormals[entries[end].corner / 3];
-        const Point3 normal = sum.Normalize();
-        for (; begin < end; ++begin)
-            normals[entries[begin].corner] = normal;
+    for (Surface& surface : surfaces)
+        surface.sum = surface.sum.Normalize();
+    for (std::size_t corner = 0; corner < normals.size(); ++corner) {
+        if (surfaceOf[corner] != kNone)
+            normals[corner] = surfaces[surfaceOf[corner]].sum;
     }
     return normals;
 }
