@@ -19,6 +19,7 @@ Command AddImportCommand(CLI::App& program);
 Command AddPluginsCommand(CLI::App& program);
 Command AddRenderCommand(CLI::App& program);
 Command AddConvertCommand(CLI::App& program);
+Command AddServeCommand(CLI::App& program);
 
 // `zarnok help [COMMAND]`: the command's help, or the program's.
 Command AddHelpCommand(CLI::App& program);

@@ -1,0 +1,96 @@
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/commands/commands.h"
+#include "app/serve/site_files.h"
+#include "app/serve/site_server.h"
+#include "app/system/console_output.h"
+#include "app/system/interrupt.h"
+
+namespace zarnok {
+namespace {
+
+struct ServeOptions {
+    std::string folder;
+    int port = 8080;
+    std::string bind = "127.0.0.1";
+    bool open = false;
+};
+
+std::string UrlHost(const std::string& address) {
+    return address.find(':') != std::string::npos && address.front() != '[' ? "[" + address + "]"
+                                                                            : address;
+}
+
+int RunServeCommand(const ServeOptions& options) {
+    const util::Result<std::filesystem::path> root = serving::SiteRoot(options.folder);
+    if (!root) {
+        PrintProblem(PathForTerminal(root.GetError().message));
+        return 2;
+    }
+    if (!serving::IsLoopback(options.bind))
+        PrintProblem("warning: serving on " + options.bind +
+                     ", not only to this machine: anyone who can reach it can read the folder");
+    // Ctrl-C is held while the server runs: the server is stopped, its connections finished,
+    // and the program then ends as the signal would have ended it.
+    HeldInterrupts held;
+    util::Result<std::unique_ptr<serving::SiteServer>> server =
+        serving::SiteServer::Bind(*root, options.bind, options.port, serving::ServerLimits{});
+    if (!server) {
+        PrintProblem(server.GetError().message);
+        return 1;
+    }
+    const std::string url =
+        "http://" + UrlHost(options.bind) + ":" + std::to_string((*server)->Port()) + "/";
+    std::printf("Serving %s at %s (Ctrl-C to stop)\n", PathForTerminal(root->string()).c_str(),
+                url.c_str());
+    std::fflush(stdout);
+    if (options.open)
+        if (const util::Status opened = serving::OpenInBrowser(url); !opened)
+            PrintProblem(opened.GetError().message);
+
+    std::atomic<bool> running{true};
+    // Asked again until the server has stopped: a signal may come before it listens.
+    std::jthread watching([&] {
+        while (running) {
+            if (held.Arrived())
+                (*server)->Stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const util::Status served = (*server)->Run();
+    running = false;
+    watching.join();
+    if (!served) {
+        PrintProblem(served.GetError().message);
+        return 1;
+    }
+    std::printf("Stopped serving %s\n", url.c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+Command AddServeCommand(CLI::App& program) {
+    auto options = std::make_shared<ServeOptions>();
+    CLI::App* app = program.add_subcommand(
+        "serve",
+        "Serve a converted folder (convert --gallery's OUTDIR) over HTTP, so that its contact "
+        "sheet can show the models in 3D.");
+    app->add_option("OUTDIR", options->folder, "the folder to serve")->required();
+    app->add_option("--port", options->port, "the port to listen on (0: any free port)")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
+    app->add_option("--bind", options->bind,
+                    "the address to listen on; anything but loopback lets other machines in")
+        ->capture_default_str();
+    app->add_flag("--open", options->open, "open the address in the desktop's web browser");
+    return {app, [options] { return RunServeCommand(*options); }};
+}
+
+}  // namespace zarnok

@@ -1,0 +1,24 @@
+#include <windows.h>
+
+#include "app/serve/site_server.h"
+
+namespace zarnok::serving {
+
+// The HTTP library comes from Debian for POSIX systems only: the Windows program says so.
+util::Result<std::unique_ptr<SiteServer>> SiteServer::Bind(const std::filesystem::path&,
+                                                           const std::string&, int, ServerLimits) {
+    return util::Error{util::ErrorKind::Unsupported,
+                       "serve is not available in the Windows program; any static web server "
+                       "can serve the folder"};
+}
+
+util::Status OpenInBrowser(const std::string& url) {
+    const auto opened = reinterpret_cast<INT_PTR>(
+        ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (opened <= 32)
+        return util::Error{util::ErrorKind::Unsupported,
+                           "cannot start the browser; open " + url + " yourself"};
+    return {};
+}
+
+}  // namespace zarnok::serving
