@@ -5,9 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <numeric>
 #include <optional>
+#include <unordered_map>
 
 #include "format/model.h"
 #include "host/mesh.h"
@@ -32,6 +32,17 @@ bool Near(float host, float file) {
     return host == file || std::abs(host - file) <= kWeldSlack ||
            (std::isnan(host) && std::isnan(file));
 }
+
+// A normal's three components' bits, mixed (splitmix64's finaliser) into one hash.
+struct BitsHash {
+    std::size_t operator()(const std::array<std::uint32_t, 3>& bits) const {
+        std::uint64_t h = (std::uint64_t{bits[0]} << 32 | bits[1]) ^
+                          std::uint64_t{bits[2]} * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+        return static_cast<std::size_t>(h ^ (h >> 31));
+    }
+};
 
 // Numbers for the distinct normals of a record's vertices, given out as vertices are asked for.
 class NormalKeys {
@@ -69,7 +80,7 @@ private:
     static constexpr std::uint32_t kUnknown = std::numeric_limits<std::uint32_t>::max();
     const CModelMesh& record_;
     std::vector<std::uint32_t> keyOf_;
-    std::map<std::array<std::uint32_t, 3>, std::uint32_t> distinct_;
+    std::unordered_map<std::array<std::uint32_t, 3>, std::uint32_t, BitsHash> distinct_;
     std::vector<Point3> directions_;  // by key, unit length (zero for a zero normal)
 };
 
@@ -78,49 +89,60 @@ private:
 // stay smooth. Merging follows chains of near normals, which few normals at one vertex make short.
 void MergeNearNormals(const Mesh& mesh, const NormalKeys& normals,
                       std::vector<std::uint32_t>& keys) {
-    // Corners sorted by (vertex, key): each vertex's corners side by side, their keys in order.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> corners(keys.size());
-    for (std::size_t corner = 0; corner < keys.size(); ++corner)
-        corners[corner] = {std::uint64_t{mesh.faces[corner / 3].v[corner % 3]} << 32 | keys[corner],
-                           static_cast<std::uint32_t>(corner)};
-    std::sort(corners.begin(), corners.end());
-    std::vector<std::uint32_t> distinct;  // one vertex's keys
+    // The distinct keys at each vertex, as a chain through `next` from `first[vertex]`: most
+    // vertices carry one or two, so a corner's entry is found comparing few keys, and nothing
+    // is sorted but a vertex's own few keys.
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    struct Entry {
+        std::uint32_t key;
+        std::uint32_t next;
+        std::uint32_t merged;  // the smallest key chained to this one by near normals
+    };
+    std::vector<std::uint32_t> first(static_cast<std::size_t>(std::max(mesh.numVerts, 0)), kNone);
+    std::vector<Entry> entries;
+    entries.reserve(first.size());
+    std::vector<std::uint32_t> entryOf(keys.size());
+    for (std::size_t corner = 0; corner < keys.size(); ++corner) {
+        std::uint32_t* link = &first[mesh.faces[corner / 3].v[corner % 3]];
+        while (*link != kNone && entries[*link].key != keys[corner])
+            link = &entries[*link].next;
+        if (*link == kNone) {
+            *link = static_cast<std::uint32_t>(entries.size());
+            entries.push_back({keys[corner], kNone, keys[corner]});
+        }
+        entryOf[corner] = *link;
+    }
+    std::vector<std::uint32_t> distinct;  // one vertex's entries, by key
     std::vector<std::size_t> root;
     const auto find = [&root](std::size_t i) {
         while (root[i] != i)
             i = root[i] = root[root[i]];
         return i;
     };
-    for (std::size_t begin = 0; begin < corners.size();) {
-        std::size_t end = begin;
-        distinct.clear();
-        for (; end < corners.size() && corners[end].first >> 32 == corners[begin].first >> 32;
-             ++end) {
-            const auto key = static_cast<std::uint32_t>(corners[end].first);
-            if (distinct.empty() || distinct.back() != key)
-                distinct.push_back(key);
-        }
+    for (const std::uint32_t head : first) {
         // Most vertices carry one normal: nothing to merge.
-        if (distinct.size() > 1) {
-            root.resize(distinct.size());
-            std::iota(root.begin(), root.end(), 0);
-            for (std::size_t i = 0; i < distinct.size(); ++i) {
-                for (std::size_t j = i + 1; j < distinct.size(); ++j) {
-                    if (normals.Same(distinct[i], distinct[j]))
-                        root[std::max(find(i), find(j))] = std::min(find(i), find(j));
-                }
-            }
-            // Each corner takes the smallest key it is chained to; corners and `distinct` run in
-            // the same key order.
-            std::size_t at = 0;
-            for (std::size_t k = begin; k < end; ++k) {
-                while (distinct[at] != static_cast<std::uint32_t>(corners[k].first))
-                    ++at;
-                keys[corners[k].second] = distinct[find(at)];
+        if (head == kNone || entries[head].next == kNone)
+            continue;
+        distinct.clear();
+        for (std::uint32_t e = head; e != kNone; e = entries[e].next)
+            distinct.push_back(e);
+        std::sort(distinct.begin(), distinct.end(), [&entries](std::uint32_t a, std::uint32_t b) {
+            return entries[a].key < entries[b].key;
+        });
+        root.resize(distinct.size());
+        std::iota(root.begin(), root.end(), 0);
+        for (std::size_t i = 0; i < distinct.size(); ++i) {
+            for (std::size_t j = i + 1; j < distinct.size(); ++j) {
+                if (normals.Same(entries[distinct[i]].key, entries[distinct[j]].key))
+                    root[std::max(find(i), find(j))] = std::min(find(i), find(j));
             }
         }
-        begin = end;
+        // Each key takes the smallest key it is chained to: roots are the smallest indices.
+        for (std::size_t i = 0; i < distinct.size(); ++i)
+            entries[distinct[i]].merged = entries[distinct[find(i)]].key;
     }
+    for (std::size_t corner = 0; corner < keys.size(); ++corner)
+        keys[corner] = entries[entryOf[corner]].merged;
 }
 
 // The corner keys of `mesh` when it was built from `record`; nothing when it was not.
