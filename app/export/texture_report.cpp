@@ -47,12 +47,12 @@ std::vector<std::string> TextureProblemLines(const ExportScene& scene, std::size
             if (users++ == 0)
                 user = request.material;
         }
-        std::string line = "texture " + util::PathToUtf8(file.requested) + " (material " + user;
+        // As the system spells the file looked for; a refused name was never looked for.
+        const std::string& shown = file.nativePath.empty() ? file.requested : file.nativePath;
+        std::string line = "texture " + util::PathToUtf8(shown) + " (material " + user;
         if (users > 1)
             line += " and " + std::to_string(users - 1) + " more";
         line += "): " + file.reason;
-        if (!file.found && !file.refused)
-            line += ": " + util::PathToUtf8(file.nativePath);
         lines.push_back(std::move(line));
     }
     return lines;

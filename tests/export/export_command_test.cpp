@@ -137,7 +137,9 @@ TEST_F(ExportedFiles, FixtureExportPassesTheValidatorAndReportsItsTextures) {
         fixture.model, "-o " + Quote(Output("f.glb")) + " --scene-json " + Quote(Output("f.json")));
     ASSERT_EQ(glb.status, 0) << glb.err;
     EXPECT_NE(glb.err.find("zarnok: texture "), std::string::npos);
-    EXPECT_NE(glb.err.find("gone.512.dds (material props\\gone_mat): not found"), std::string::npos)
+    // Named once, as the system spells it.
+    EXPECT_NE(glb.err.find("/textures/props/gone.512.dds (material props\\gone_mat): not found\n"),
+              std::string::npos)
         << glb.err;
     EXPECT_NE(glb.err.find("broken.512.dds (material props\\broken_mat): cannot decode"),
               std::string::npos)
