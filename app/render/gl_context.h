@@ -7,17 +7,18 @@
 
 namespace zarnok::rendering {
 
-struct GlContextState;  // the EGL display and context, kept out of this header
+struct GlContextState;  // the system's context and what it needs, kept out of this header
 
-// An OpenGL 3.3 core context without a window or a display server: EGL's surfaceless platform,
-// which Mesa serves with llvmpipe on a machine without a GPU, and a GPU's driver where there is
-// one. It draws into framebuffer objects only.
+// An OpenGL 3.3 core context that shows nothing: EGL's surfaceless platform, which Mesa serves
+// with llvmpipe on a machine without a GPU, and a GPU's driver where there is one; on Windows
+// WGL's, on a hidden window of its own. It draws into framebuffer objects only.
 class GlContext {
 public:
     // Fails (Unsupported) with one line saying what is missing: the EGL library, the
-    // surfaceless platform, a display, or an OpenGL 3.3 core context. Without
-    // `driverThreads`, Mesa's software driver draws on the calling thread (LP_NUM_THREADS=0,
-    // unless the user set it); it reads this once, when the process's first context is made.
+    // surfaceless platform, a display (on Windows a pixel format or a driver), an OpenGL 3.3
+    // core context, or one of its functions. Without `driverThreads`, Mesa's software driver
+    // draws on the calling thread (LP_NUM_THREADS=0, unless the user set it); it reads this
+    // once, when the process's first context is made.
     static util::Result<GlContext> Create(bool driverThreads = true);
 
     GlContext(GlContext&&) noexcept;

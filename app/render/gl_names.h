@@ -1,8 +1,8 @@
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <utility>
+
+#include "app/render/gl_functions.h"
 
 namespace zarnok::rendering {
 

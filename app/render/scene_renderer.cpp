@@ -1,7 +1,5 @@
 #include "app/render/scene_renderer.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -15,6 +13,7 @@
 #include "app/render/camera_framing.h"
 #include "app/render/corner_clustering.h"
 #include "app/render/gl_context.h"
+#include "app/render/gl_functions.h"
 #include "app/render/gl_names.h"
 #include "app/render/studio_shader.h"
 #include "app/render/texture_cache.h"

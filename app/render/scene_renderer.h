@@ -25,7 +25,7 @@ enum class DrawThreads { Driver, Caller };
 // used from one thread at a time.
 class SceneRenderer {
 public:
-    // Fails (Unsupported) with one line when no EGL display or OpenGL 3.3 context can be had.
+    // Fails (Unsupported) with one line when no OpenGL 3.3 context can be had.
     // `threads` counts for the process's first renderer only, and not where the user set
     // Mesa's LP_NUM_THREADS.
     static util::Result<SceneRenderer> Create(DrawThreads threads = DrawThreads::Driver);

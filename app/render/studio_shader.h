@@ -1,8 +1,7 @@
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include "app/render/camera_framing.h"
+#include "app/render/gl_functions.h"
 #include "app/render/gl_names.h"
 #include "util/result.h"
 

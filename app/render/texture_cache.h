@@ -1,13 +1,12 @@
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "app/render/gl_functions.h"
 #include "app/render/gl_names.h"
 #include "app/texture/image.h"
 #include "util/result.h"

@@ -2,10 +2,11 @@
 
 #include <dlfcn.h>
 #include <epoxy/egl.h>
-#include <epoxy/gl.h>
 
 #include <cstdlib>
 #include <mutex>
+
+#include "app/render/gl_loader.h"
 
 namespace zarnok::rendering {
 
@@ -22,6 +23,11 @@ util::Error Missing(const std::string& what) {
     return util::Fail(util::ErrorKind::Unsupported,
                       "no EGL display or OpenGL context to draw with: " + what +
                           " (Mesa's libegl-mesa0 and libgl1-mesa-dri provide them)");
+}
+
+// Mesa's EGL looks up every OpenGL function, core ones included (EGL_KHR_get_all_proc_addresses).
+GlProc EglLookup(const char* name) {
+    return eglGetProcAddress(name);
 }
 
 std::string EglErrorText() {
@@ -97,8 +103,10 @@ util::Result<GlContext> GlContext::Create(bool driverThreads) {
         return Missing("no OpenGL 3.3 core context (" + EglErrorText() + ")");
     if (!eglMakeCurrent(state->display, EGL_NO_SURFACE, EGL_NO_SURFACE, state->context))
         return Missing("the OpenGL context cannot be made current (" + EglErrorText() + ")");
-    if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER)))
-        state->rendererName = name;
+    util::Result<std::string> renderer = LoadGlFunctions(EglLookup);
+    if (!renderer)
+        return renderer.GetError();
+    state->rendererName = std::move(renderer).Value();
     return GlContext(std::move(state));
 }
 
