@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # zarnok.exe under Wine on the sample: `import --yes` writes the Linux program's scene JSON byte
-# for byte, its absolute paths spelled alike (same_scene.py); `render` says in one line that this
-# build has no pictures; `convert` converts the sample tree (with --gallery, going on without
-# pictures) and ends workers past --timeout or --memory-limit.
+# for byte, its absolute paths spelled alike (same_scene.py); `render` draws the sample through
+# WGL as the Linux reference picture shows it (same_picture.py), and says in one line when no
+# OpenGL 3.3 context can be had; `convert` converts the sample tree (with --gallery, its
+# thumbnails drawn as the Linux program draws them) and ends workers past --timeout or
+# --memory-limit.
 #   tests/windows/program_test.sh WINDOWS_BUILD LINUX_ZARNOK   (inside a Wine session)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -24,13 +26,20 @@ for lods in "" --include-lods; do
         fail "import --yes $lods: the scene differs from the Linux build's"
 done
 
-status=0
-wine "$program" render "$sample" -o "$work/sample.png" 2>"$work/render.err" || status=$?
-[ "$status" = 1 ] || fail "render: exit status $status, not 1"
-grep -q "pictures are not available in this build" "$work/render.err" ||
+wine "$program" render "$sample" -o "$work/sample.png" --size 256x256 2>"$work/render.err" ||
     fail "render: $(cat "$work/render.err")"
-[ "$(wc -l <"$work/render.err")" = 1 ] || fail "render: more than one line: $(cat "$work/render.err")"
-[ ! -e "$work/sample.png" ] || fail "render wrote a picture"
+python3 tests/windows/same_picture.py "$work/sample.png" tests/render/camp_reference.png ||
+    fail "render: the sample's picture is not the Linux reference picture"
+# A driver that offers no OpenGL 3.3 (Mesa told to stop at 3.0) costs one line and no picture.
+status=0
+MESA_GL_VERSION_OVERRIDE=3.0 wine "$program" render "$sample" -o "$work/old.png" \
+    2>"$work/render.err" || status=$?
+[ "$status" = 1 ] || fail "render without OpenGL 3.3: exit status $status, not 1"
+grep -q "no OpenGL 3.3 context" "$work/render.err" ||
+    fail "render without OpenGL 3.3: $(cat "$work/render.err")"
+[ "$(wc -l <"$work/render.err")" = 1 ] ||
+    fail "render without OpenGL 3.3: more than one line: $(cat "$work/render.err")"
+[ ! -e "$work/old.png" ] || fail "render without OpenGL 3.3 wrote a picture"
 
 wine "$program" convert --format gltf --gallery examples/content -o "$work/converted" \
     2>"$work/convert.err" || fail "convert: $(cat "$work/convert.err")"
@@ -40,8 +49,22 @@ converted=$(find "$work/converted" -name '*.gltf' | wc -l)
 for file in zarnok-report.json index.html; do
     [ -s "$work/converted/$file" ] || fail "convert: no $file"
 done
-[ "$(grep -c "no pictures" "$work/convert.err")" = 1 ] ||
-    fail "convert --gallery: not told once why there are no pictures: $(cat "$work/convert.err")"
+# Every model has its thumbnail on the contact sheet, drawn as the Linux program draws it.
+! grep "no pictures\|no picture" "$work/convert.err" "$work/converted/index.html" ||
+    fail "convert --gallery: models without a picture"
+[ "$(grep -o "<img " "$work/converted/index.html" | wc -l)" = "$expected" ] ||
+    fail "convert --gallery: the contact sheet does not show $expected thumbnails"
+"$linux" convert --format gltf --gallery examples/content -o "$work/linux-converted" &>/dev/null
+thumbnails=0
+while IFS= read -r name; do
+    thumbnail=$work/converted/thumbnails/$name
+    [ -f "$thumbnail" ] || fail "convert --gallery: no thumbnail $name"
+    python3 tests/windows/same_picture.py --no-mirror "$thumbnail" \
+        "$work/linux-converted/thumbnails/$name" >/dev/null ||
+        fail "convert --gallery: $name is not the Linux program's thumbnail"
+    thumbnails=$((thumbnails + 1))
+done < <(cd "$work/linux-converted/thumbnails" && find . -name '*.png')
+[ "$thumbnails" = "$expected" ] || fail "convert --gallery: $thumbnails of $expected thumbnails"
 
 # Workers that outlive --timeout or outgrow --memory-limit are ended and cost only their files.
 for limit in "--timeout 0.05:--timeout" "--memory-limit 1:--memory-limit"; do
@@ -52,4 +75,4 @@ for limit in "--timeout 0.05:--timeout" "--memory-limit 1:--memory-limit"; do
     grep -q -- "(${limit##*:})" "$work/limited/zarnok-report.json" ||
         fail "convert ${limit%%:*}: the report does not blame ${limit##*:}"
 done
-echo "program_test: zarnok.exe imports, refuses pictures, converts and limits its workers as expected"
+echo "program_test: zarnok.exe imports, draws pictures, converts and limits its workers as expected"
