@@ -7,6 +7,9 @@ import subprocess
 from dataclasses import dataclass, field
 
 PROGRAM_NAME = "zarnok"
+# Its file's name in the add-on's folder: Windows names programs with .exe, PATH finds them
+# without it.
+PROGRAM_FILE = PROGRAM_NAME + (".exe" if os.name == "nt" else "")
 
 # The program's texture report: one line on standard error per texture it could not use.
 _TEXTURE_LINE = "zarnok: texture "
@@ -39,7 +42,7 @@ def find_program(preferred):
             raise ProgramError(
                 f"The zarnok program set in the add-on's preferences cannot be run: {path}")
         return path
-    beside = os.path.join(os.path.dirname(os.path.abspath(__file__)), PROGRAM_NAME)
+    beside = os.path.join(os.path.dirname(os.path.abspath(__file__)), PROGRAM_FILE)
     if _is_program(beside):
         return beside
     on_path = shutil.which(PROGRAM_NAME)

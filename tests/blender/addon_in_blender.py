@@ -277,25 +277,33 @@ class AddonBehaviour(BlenderCase):
                 self.assertEqual(mesh_objects(), [])
 
     def test_program_is_found_beside_the_addon_else_on_path(self):
-        beside = os.path.join(os.path.dirname(sys.modules[ADDON].__file__), "zarnok")
-        on_path = os.path.dirname(program)
+        folder = os.path.dirname(sys.modules[ADDON].__file__)
+        built = os.path.dirname(program)
+        # What the program runs with, copied into the add-on's folder as the Windows archive
+        # packs zarnok.exe: the program, the libraries beside it and its plugins folder.
+        carried = ["zarnok", "plugins"] + [name for name in os.listdir(built)
+                                           if name.startswith("libzarnok_")]
         nowhere = os.path.join(work, "nowhere")
         path = os.environ["PATH"]
         # With no preference: a zarnok in the add-on's folder, else the one on PATH.
-        for with_beside, search in ((True, nowhere), (False, on_path)):
+        for with_beside, search in ((True, nowhere), (False, built)):
             with self.subTest(beside=with_beside):
                 clear_scene()
                 preferences().program = ""
                 if with_beside:
-                    os.symlink(program, beside)
+                    for name in carried:
+                        copy = shutil.copytree if name == "plugins" else shutil.copy2
+                        copy(os.path.join(built, name), os.path.join(folder, name))
                 os.environ["PATH"] = search
                 try:
-                    self.import_files(["figure.mesh"])
+                    reports = self.import_files(["figure.mesh"])
                 finally:
                     os.environ["PATH"] = path
                     if with_beside:
-                        os.remove(beside)
-                self.assertTrue(mesh_objects())
+                        for name in carried:
+                            remove = shutil.rmtree if name == "plugins" else os.remove
+                            remove(os.path.join(folder, name))
+                self.assertTrue(mesh_objects(), reports)
 
     def test_missing_texture_is_a_warning_and_its_materials_stay(self):
         folder = os.path.join(content, "textures", "characters")

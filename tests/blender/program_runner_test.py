@@ -1,12 +1,16 @@
-"""The add-on's program runner without Blender: the names it gives the files it has made."""
+"""The add-on's program runner without Blender: the names it gives the files it has made, and
+the program it finds in the add-on's folder on each system."""
 
+import importlib.util
 import os
+import shutil
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "blender"))
+ADDON_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "blender")
+sys.path.insert(0, ADDON_SOURCE)
 from program_runner import ImportOptions, output_name, run_import  # noqa: E402
 
 
@@ -54,6 +58,39 @@ class ImportedFiles(unittest.TestCase):
             self.assertEqual(run.summary, "Imported objects : 1")
             self.assertEqual(run.texture_problems,
                              ["zarnok: texture t.dds (material m): not found"])
+
+
+class ProgramInTheAddonsFolder(unittest.TestCase):
+    """The runner copied into an add-on folder as an archive unpacks it, loaded as on each
+    system, finds the program there by the system's name for it, before PATH."""
+
+    def load_runner(self, folder, system):
+        shutil.copy(os.path.join(ADDON_SOURCE, "program_runner.py"), folder)
+        spec = importlib.util.spec_from_file_location(
+            "program_runner_" + system, os.path.join(folder, "program_runner.py"))
+        module = importlib.util.module_from_spec(spec)
+        with mock.patch("os.name", system):
+            spec.loader.exec_module(module)
+        return module
+
+    def test_the_program_beside_the_runner_by_the_systems_name(self):
+        # (system, the file placed in the folder, whether it is the program found)
+        cases = [("nt", "zarnok.exe", True), ("posix", "zarnok", True),
+                 ("nt", "zarnok", False), ("posix", "zarnok.exe", False)]
+        for system, placed, found in cases:
+            with self.subTest(system=system, placed=placed), \
+                    tempfile.TemporaryDirectory() as folder, \
+                    mock.patch.dict(os.environ, {"PATH": os.path.join(folder, "nowhere")}):
+                runner = self.load_runner(folder, system)
+                program = os.path.join(folder, placed)
+                with open(program, "w") as file:
+                    file.write("#!/bin/sh\n")
+                os.chmod(program, 0o755)
+                if found:
+                    self.assertEqual(runner.find_program(""), program)
+                else:
+                    with self.assertRaises(runner.ProgramError):
+                        runner.find_program("")
 
 
 if __name__ == "__main__":
