@@ -3,8 +3,11 @@
 #   scripts/release-windows.sh WIN64_BUILD WIN32_BUILD OUTDIR
 # zarnok-windows-x64.zip: zarnok.exe, the libraries it and its plug-in share, the 64-bit plug-in
 # in plugins\, and README.md. ZarnokMeshImport-win32.zip: the 32-bit plug-in for the desktop
-# host, alone. Everything is stripped of its debugging information. Fails when an archive does
-# not hold exactly what it should.
+# host, alone. zarnok_import-windows-x64.zip: the Blender add-on (the Windows build's
+# zarnok_import.zip) with zarnok.exe, its libraries and plugins\ in the add-on's folder, where the
+# add-on looks first, and its manifest limited to 64-bit Windows: one archive for a legacy
+# add-on and for a Blender 4.2+ extension. Everything is stripped of its debugging information.
+# Fails when an archive does not hold exactly what it should.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 win64=$1
@@ -13,6 +16,7 @@ out=$3
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$out" "$stage/x64/plugins" "$stage/win32"
+out=$(realpath "$out")  # the archives are made from inside the stage
 
 for file in zarnok.exe zarnok_host.dll zarnok_platform.dll plugins/ZarnokMeshImport.dli; do
     x86_64-w64-mingw32-strip -o "$stage/x64/$file" "$win64/bin/$file"
@@ -29,9 +33,19 @@ archive() {
     rm -f "$zip"
     (cd "$dir" && python3 -m zipfile -c "$zip" "$@")
 }
-archive "$PWD/$out/zarnok-windows-x64.zip" "$stage/x64" zarnok.exe zarnok_host.dll \
+archive "$out/zarnok-windows-x64.zip" "$stage/x64" zarnok.exe zarnok_host.dll \
     zarnok_platform.dll plugins README.md
-archive "$PWD/$out/ZarnokMeshImport-win32.zip" "$stage/win32" ZarnokMeshImport.dli
+archive "$out/ZarnokMeshImport-win32.zip" "$stage/win32" ZarnokMeshImport.dli
+
+# The add-on's files as the build packs them, the program's beside them; the manifest names the
+# one platform the program runs on (a top-level key, before the manifest's first table).
+addon=$stage/addon/zarnok_import
+mkdir -p "$stage/addon"
+python3 -m zipfile -e "$win64/blender/zarnok_import.zip" "$stage/addon"
+cp -r "$stage/x64/zarnok.exe" "$stage/x64/zarnok_host.dll" "$stage/x64/zarnok_platform.dll" \
+    "$stage/x64/plugins" "$addon/"
+sed -i '0,/^\[/s//platforms = ["windows-x64"]\n\n[/' "$addon/blender_manifest.toml"
+archive "$out/zarnok_import-windows-x64.zip" "$stage/addon" zarnok_import
 
 check() {
     local zip=$1 expected=$2 listed
@@ -47,5 +61,10 @@ print(" ".join(sorted(n for n in zipfile.ZipFile(sys.argv[1]).namelist() if not 
 check "$out/zarnok-windows-x64.zip" \
     "README.md plugins/ZarnokMeshImport.dli zarnok.exe zarnok_host.dll zarnok_platform.dll"
 check "$out/ZarnokMeshImport-win32.zip" "ZarnokMeshImport.dli"
+check "$out/zarnok_import-windows-x64.zip" "$(printf 'zarnok_import/%s ' __init__.py \
+    addon_preferences.py blender_manifest.toml gltf_compat.py import_operator.py \
+    plugins/ZarnokMeshImport.dli program_runner.py zarnok.exe zarnok_host.dll \
+    zarnok_platform.dll | sed 's/ $//')"
+python3 tests/windows/check_addon_archive.py "$out/zarnok_import-windows-x64.zip" blender
 # The stripped 32-bit plug-in is still the library the desktop host loads.
 python3 tests/windows/check_plugin_dll.py "$stage/win32/ZarnokMeshImport.dli" >/dev/null

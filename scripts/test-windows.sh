@@ -3,12 +3,14 @@
 # with Debian's mingw-w64 compilers (build-win32/, build-win64/), checks the 32-bit library without
 # running it (image type, exports by ordinal, imports, resources), runs the Windows tests under
 # Wine (the platform layer, the options dialog, the 64-bit library, zarnok.exe driven through its
-# real dialog, its scene against the Linux build's, a converted tree), and makes the release
-# archives (scripts/release-windows.sh). Installs what it needs when missing.
+# real dialog, its scene against the Linux build's, its pictures drawn through WGL against the
+# Linux reference, a converted tree with its contact sheet), makes the release archives
+# (scripts/release-windows.sh) and runs the zarnok.exe of the Blender add-on's archive from the
+# unpacked add-on. Installs what it needs when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix python3 \
-    googletest wine wine64 xvfb xauth
+    googletest wine wine64 xvfb xauth libgl1-mesa-dri
 # The libraries of the 64-bit program, built once into build-win64/deps.
 scripts/windows-deps.sh build-win64/deps
 
@@ -34,12 +36,15 @@ if python3 "$check" build-win64/bin/plugins/ZarnokMeshImport.dli >/dev/null; the
     exit 1
 fi
 
-# Wine in a prefix of the build's own, on a virtual display for the dialog's windows. Its server
-# runs from before the first test until after the last, so that no test starts or waits for one.
+scripts/release-windows.sh build-win64 build-win32 build-win64/release
+
+# Wine in a prefix of the build's own, on a virtual display for the dialog's windows, with GLX,
+# through which Wine's WGL reaches Mesa's llvmpipe for pictures. Its server runs from before the
+# first test until after the last, so that no test starts or waits for one.
 export WINEPREFIX="$PWD/build-win64/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export ZARNOK_LINUX_PROGRAM="$PWD/$linux/bin/zarnok"
 mkdir -p "$WINEPREFIX"
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp +extension GLX" bash -c '
     set -euo pipefail
     wineserver -p
     trap "wineserver -k 2>/dev/null || true" EXIT
@@ -47,6 +52,6 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
     # is made the first time).
     wine wineboot >/dev/null 2>&1
     (cd build-win64 && ctest --output-on-failure --timeout 300)
-    tests/windows/program_test.sh build-win64 "$ZARNOK_LINUX_PROGRAM"'
-
-scripts/release-windows.sh build-win64 build-win32 build-win64/release
+    tests/windows/program_test.sh build-win64 "$ZARNOK_LINUX_PROGRAM"
+    tests/windows/addon_archive_test.sh build-win64/release/zarnok_import-windows-x64.zip \
+        "$ZARNOK_LINUX_PROGRAM"'
