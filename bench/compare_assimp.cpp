@@ -13,6 +13,10 @@
 // A child's ru_maxrss starts from the peak of the process image it replaced at exec, so the
 // parent stays small: the files are written by a child of their own.
 //
+// Then each of A, B and C runs --rounds times in a row (repeated): the cold figures (taken in
+// turn, where each process meets memory the others left) and the warm ones (after itself) are
+// printed side by side, with the ratios of each.
+//
 // With --callgrind each of A, B and C runs once under valgrind instead, for instruction counts.
 
 #include <assimp/postprocess.h>
@@ -266,6 +270,16 @@ int Compare(const Options& options, const std::string& self) {
         std::fprintf(stderr, "round %d of %d\n", round + 1, options.rounds);
     }
 
+    // Warm: each program's processes one after another, as a user repeating one import sees.
+    Series oursWarm{"A  zarnok import (repeated)", ours.argv};
+    Series gltfWarm{"B  assimp glTF (repeated)", gltf.argv};
+    Series objWarm{"C  assimp OBJ (repeated)", obj.argv};
+    for (Series* s : {&oursWarm, &gltfWarm, &objWarm}) {
+        for (int round = 0; round < options.rounds; ++round)
+            Record(*s, bench_support::RunChild(s->argv));
+        std::fprintf(stderr, "%s done\n", s->label);
+    }
+
     std::printf("\n%d rounds, fresh processes in turn A B C W\n", options.rounds);
     std::printf("  %-34s %9s   %-19s %9s\n", "", "median ms", "min - max ms", "peak MiB");
     for (const Series* s : {&ours, &gltf, &obj, &warm})
@@ -284,6 +298,26 @@ int Compare(const Options& options, const std::string& self) {
     std::printf("Peak memory, ours over theirs (goal: at most 0.3)\n");
     std::printf("  A/B  %6.2f   %s\n", ma / mb, Verdict(ma / mb <= 0.3));
     std::printf("  A/C  %6.2f   %s\n", ma / mc, Verdict(ma / mc <= 0.3));
+
+    std::printf(
+        "\nCold (in turn A B C W) and warm (each repeated %d times in a row), side by side\n",
+        options.rounds);
+    std::printf("  %-22s %10s %10s %10s %10s\n", "", "cold ms", "warm ms", "cold MiB", "warm MiB");
+    const struct {
+        const char* name;
+        const Series* cold;
+        const Series* warm;
+    } pairs[] = {{"A  zarnok import", &ours, &oursWarm},
+                 {"B  assimp glTF", &gltf, &gltfWarm},
+                 {"C  assimp OBJ", &obj, &objWarm}};
+    for (const auto& p : pairs)
+        std::printf("  %-22s %10.1f %10.1f %10.1f %10.1f\n", p.name, Median(p.cold->ms),
+                    Median(p.warm->ms), Median(p.cold->peakMib), Median(p.warm->peakMib));
+    const double aw = Median(oursWarm.ms), bw = Median(gltfWarm.ms), cw = Median(objWarm.ms);
+    std::printf("  B/A speed  %6.1fx cold  %6.1fx warm\n", b / a, bw / aw);
+    std::printf("  C/A speed  %6.1fx cold  %6.1fx warm\n", c / a, cw / aw);
+    std::printf("  A/B memory %6.2f cold  %6.2f warm\n", ma / mb,
+                Median(oursWarm.peakMib) / Median(gltfWarm.peakMib));
 
     const double first = Median(warmFirst), repeat = Median(warmRepeat);
     rusage own{};

@@ -6,6 +6,9 @@
 //   tiny    --tiny one-triangle models at -j1 and -j2, against one import of such a model in
 //           a process of its own (the median of --single-runs);
 //   gallery the whole tree at -j2 with --gallery (a picture of every model), beside j2.
+// With --other PROGRAM (another build of zarnok, such as the one before a change) the j1, j2 and
+// gallery legs run with that program too, right after ours in each round, into outputs of their
+// own; the ratios of files per second and the bytes each wrote are printed side by side.
 // With --rounds N every leg runs N times, in turn, and the run of median wall time counts.
 // Wall time is from spawn to reaped; CPU time is that of the leg's processes; "others" is the
 // CPU time the rest of the machine took meanwhile, in cores (on a shared machine it takes
@@ -213,6 +216,18 @@ void PrintLeg(const Leg& leg, const Runs& runs) {
     std::fflush(stdout);
 }
 
+// Bytes of every file under `dir`.
+std::uint64_t TreeBytes(const fs::path& dir) {
+    std::uint64_t bytes = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->is_regular_file(error))
+            bytes += it->file_size(error);
+    }
+    return bytes;
+}
+
 const char* Verdict(bool met) {
     return met ? "met" : "NOT met";
 }
@@ -222,6 +237,7 @@ const char* Verdict(bool met) {
 int main(int argc, char** argv) {
     CLI::App app{"Times zarnok convert over a generated content tree.", "convert_bench"};
     std::string program = (fs::canonical("/proc/self/exe").parent_path() / "zarnok").string();
+    std::string other;
     std::string dir = (fs::temp_directory_path() / "zarnok_convert_bench").string();
     std::string format = "glb";
     int tiny = 1000;
@@ -229,6 +245,8 @@ int main(int argc, char** argv) {
     int rounds = 1;
     std::vector<std::string> legs = {"j1", "j2", "loop", "tiny", "gallery"};
     app.add_option("--program", program, "the zarnok to time")->capture_default_str();
+    app.add_option("--other", other,
+                   "another zarnok, run turn by turn with ours in the j1, j2 and gallery legs");
     app.add_option("--dir", dir, "where the trees and outputs go")->capture_default_str();
     app.add_option("--format", format, "convert's --format")
         ->check(CLI::IsMember({"glb", "gltf", "obj"}))
@@ -253,6 +271,8 @@ int main(int argc, char** argv) {
 
     try {
         const Bench bench(program, dir, format);
+        const Bench otherBench(other, dir, format);
+        const bool compare = !other.empty();
         const ContentTree tree = WriteTree(bench.Dir() / "tree", 0);
         const ContentTree small = WriteTree(bench.Dir() / "tiny", wanted("tiny") ? tiny : 1);
         std::printf(
@@ -260,8 +280,11 @@ int main(int argc, char** argv) {
             "%.1f MB; importing every model reads %.1f MB\n",
             tree.models.size(), tree.meshFiles, tree.lodFiles, tree.textures, tree.missingTextures,
             double(tree.bytes) / 1e6, double(tree.bytesRead) / 1e6);
-        std::printf("format %s, program %s, %d round(s)\n\n", format.c_str(), program.c_str(),
+        std::printf("format %s, program %s, %d round(s)\n", format.c_str(), program.c_str(),
                     rounds);
+        if (compare)
+            std::printf("other program %s, its legs marked (other)\n", other.c_str());
+        std::printf("\n");
         std::printf("%-30s %8s %8s %7s %7s %7s %9s %4s  %s\n", "leg", "seconds", "files/s", "MB/s",
                     "cpu s", "others", "peak MiB", "exit", "last line on standard error");
 
@@ -276,22 +299,36 @@ int main(int argc, char** argv) {
         };
         const std::string count = std::to_string(tiny);
         for (int round = 0; round < rounds; ++round) {
-            if (wanted("j1"))
-                run("j1", tree,
-                    bench.Convert("convert -j1", tree, 1, bench.Dir() / "out-j1", false, models,
-                                  0));
-            if (wanted("j2")) {
-                run("j2", tree,
-                    bench.Convert("convert -j2", tree, 2, bench.Dir() / "out-j2", false, models,
-                                  0));
-                run("again", tree,
-                    bench.Convert("convert -j2, all up to date", tree, 2, bench.Dir() / "out-j2",
-                                  true, 0, models));
+            // Ours, then the other build at once, so that both meet the same machine.
+            for (const bool theirs : {false, true}) {
+                if (theirs && !compare)
+                    continue;
+                const Bench& with = theirs ? otherBench : bench;
+                const std::string tag = theirs ? " other" : "";
+                const std::string label = theirs ? " (other)" : "";
+                if (wanted("j1"))
+                    run("j1" + tag, tree,
+                        with.Convert("convert -j1" + label, tree, 1, bench.Dir() / ("out-j1" + tag),
+                                     false, models, 0));
+                if (wanted("j2")) {
+                    run("j2" + tag, tree,
+                        with.Convert("convert -j2" + label, tree, 2, bench.Dir() / ("out-j2" + tag),
+                                     false, models, 0));
+                    run("again" + tag, tree,
+                        with.Convert("convert -j2, all up to date" + label, tree, 2,
+                                     bench.Dir() / ("out-j2" + tag), true, 0, models));
+                }
             }
-            if (wanted("gallery"))
-                run("gallery", tree,
-                    bench.Convert("convert -j2 --gallery", tree, 2, bench.Dir() / "out-gallery",
-                                  false, models, 0, true));
+            for (const bool theirs : {false, true}) {
+                if ((theirs && !compare) || !wanted("gallery"))
+                    continue;
+                const std::string tag = theirs ? " other" : "";
+                run("gallery" + tag, tree,
+                    (theirs ? otherBench : bench)
+                        .Convert(std::string("convert -j2 --gallery") + (theirs ? " (other)" : ""),
+                                 tree, 2, bench.Dir() / ("out-gallery" + tag), false, models, 0,
+                                 true));
+            }
             if (wanted("loop"))
                 run("loop", tree, bench.ShellLoop(tree));
             if (wanted("tiny")) {
@@ -315,8 +352,25 @@ int main(int argc, char** argv) {
 
         std::printf("\n");
         // Figures only from legs whose every run did all its work.
-        const auto has = [&](const char* key) { return done.count(key) > 0 && done[key].Ok(); };
-        const auto seconds = [&](const char* key) { return done[key].Seconds(); };
+        const auto has = [&](const std::string& key) {
+            return done.count(key) > 0 && done[key].Ok();
+        };
+        const auto seconds = [&](const std::string& key) { return done[key].Seconds(); };
+        for (const char* key : {"j1", "j2", "gallery"}) {
+            const std::string theirs = std::string(key) + " other";
+            if (!has(key) || !has(theirs))
+                continue;
+            const fs::path ours = bench.Dir() / ("out-" + std::string(key));
+            const fs::path others = bench.Dir() / ("out-" + theirs);
+            const double ratio = seconds(theirs) / seconds(key);
+            const std::uint64_t ourBytes = TreeBytes(ours), theirBytes = TreeBytes(others);
+            std::printf(
+                "%s against the other build: %.2fx its files per second (%.2f s against %.2f s); "
+                "output %.1f MB against %.1f MB (%+.2f%%)\n",
+                key, ratio, seconds(key), seconds(theirs), double(ourBytes) / 1e6,
+                double(theirBytes) / 1e6,
+                (double(ourBytes) / double(std::max<std::uint64_t>(theirBytes, 1)) - 1) * 100);
+        }
         if (has("j1") && has("j2")) {
             const double speedUp = seconds("j1") / seconds("j2");
             std::printf("-j2/-j1 speed-up: %.2f (goal at least 1.8: %s)\n", speedUp,

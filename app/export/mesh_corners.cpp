@@ -104,27 +104,6 @@ void ForEachCorner(const Mesh& mesh, const Matrix3& tm, std::span<const Point3> 
 
 }  // namespace
 
-ExportMesh CollectCorners(const Mesh& mesh, const Matrix3& tm,
-                          std::span<const Point3> cornerNormals) {
-    std::vector<ExportVertex> corners;
-    corners.reserve(static_cast<std::size_t>(mesh.numFaces > 0 ? mesh.numFaces : 0) * 3);
-    ForEachCorner(mesh, tm, cornerNormals,
-                  [&corners](DWORD, const ExportVertex& corner) { corners.push_back(corner); });
-
-    ExportMesh out;
-    if (corners.empty())
-        return out;
-    std::vector<unsigned int> remap(corners.size());
-    const std::size_t unique =
-        meshopt_generateVertexRemap(remap.data(), nullptr, corners.size(), corners.data(),
-                                    corners.size(), sizeof(ExportVertex));
-    out.vertices.resize(unique);
-    meshopt_remapVertexBuffer(out.vertices.data(), corners.data(), corners.size(),
-                              sizeof(ExportVertex), remap.data());
-    out.indices.assign(remap.begin(), remap.end());
-    return out;
-}
-
 ExportMesh CollectCornersForDrawing(const Mesh& mesh, const Matrix3& tm,
                                     std::span<const Point3> cornerNormals) {
     constexpr std::uint32_t kNone = 0xFFFFFFFF;
@@ -151,6 +130,35 @@ ExportMesh CollectCornersForDrawing(const Mesh& mesh, const Matrix3& tm,
         }
         out.indices.push_back(index);
     });
+    return out;
+}
+
+ExportMesh CollectCorners(const Mesh& mesh, const Matrix3& tm,
+                          std::span<const Point3> cornerNormals) {
+    // Corners on one host vertex are merged first, through the vertex's chain, which leaves a
+    // vertex or two a host vertex to hash: equal corners on different host vertices (vertices
+    // that are bit-identical once transformed) are merged by the hash. Both keep the order of
+    // first appearance, so the result is that of hashing every corner.
+    ExportMesh drawn = CollectCornersForDrawing(mesh, tm, cornerNormals);
+    if (drawn.vertices.empty())
+        return drawn;
+    std::vector<unsigned int> remap(drawn.vertices.size());
+    const std::size_t unique = meshopt_generateVertexRemap(
+        remap.data(), nullptr, drawn.vertices.size(), drawn.vertices.data(), drawn.vertices.size(),
+        sizeof(ExportVertex));
+    ExportMesh out;
+    if (unique == drawn.vertices.size()) {
+        out.vertices = std::move(drawn.vertices);
+    } else {
+        out.vertices.resize(unique);
+        meshopt_remapVertexBuffer(out.vertices.data(), drawn.vertices.data(), drawn.vertices.size(),
+                                  sizeof(ExportVertex), remap.data());
+    }
+    out.indices = std::move(drawn.indices);
+    if (unique != remap.size()) {
+        for (std::uint32_t& index : out.indices)
+            index = remap[index];
+    }
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "app/export/corner_normals.h"
 
+#include <meshoptimizer.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/export/mesh_corners.h"
+#include "host/matrix3.h"
 #include "host/mesh.h"
 
 namespace {
@@ -89,6 +93,69 @@ TEST(SplitCornerNormals, EqualsTheSortedRuleBitForBit) {
         const std::vector<Point3> reference = SortedReference(mesh, keys);
         ASSERT_EQ(split.size(), reference.size());
         EXPECT_EQ(std::memcmp(split.data(), reference.data(), split.size() * sizeof(Point3)), 0);
+    }
+}
+
+// Every corner hashed at once (meshoptimizer's remap, first appearance first): the corners
+// CollectCorners merges on each host vertex before hashing the few left must come out the same.
+TEST(CollectCorners, EqualsHashingEveryCornerBitForBit) {
+    const struct {
+        const char* what;
+        int verts, faces;
+        int copies;             // each position held by this many host vertices
+        std::uint32_t normals;  // distinct corner normals drawn from
+    } cases[] = {
+        {"smooth", 60, 300, 1, 1},
+        {"hard edges", 60, 300, 1, 3},
+        {"repeated vertices", 90, 400, 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint64_t state = 987654321;
+        const auto next = [&state](std::uint32_t n) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            return static_cast<std::uint32_t>(state >> 33) % n;
+        };
+        Mesh mesh;
+        mesh.setNumVerts(c.verts);
+        mesh.setNumFaces(c.faces);
+        for (int v = 0; v < c.verts; ++v) {
+            const int p = v / c.copies;
+            mesh.verts[v] = Point3(p * 0.25f, (p % 7) * 0.5f, (p % 5) * 0.125f);
+        }
+        std::vector<Point3> cornerNormals(3 * static_cast<std::size_t>(c.faces));
+        for (int f = 0; f < c.faces; ++f) {
+            mesh.faces[f].setVerts(next(c.verts), next(c.verts), next(c.verts));
+            for (int k = 0; k < 3; ++k) {
+                const std::uint32_t n = next(c.normals);
+                cornerNormals[3 * f + k] = Point3(n == 1 ? 1.0f : 0.0f, n == 2 ? 1.0f : 0.0f, 1.0f);
+            }
+        }
+        const zarnok::exporting::ExportMesh collected =
+            zarnok::exporting::CollectCorners(mesh, Matrix3::Identity(), cornerNormals);
+
+        // The corners in face order, as drawing keeps them (merged only on one host vertex).
+        const zarnok::exporting::ExportMesh drawn =
+            zarnok::exporting::CollectCornersForDrawing(mesh, Matrix3::Identity(), cornerNormals);
+        std::vector<zarnok::exporting::ExportVertex> corners;
+        for (const std::uint32_t index : drawn.indices)
+            corners.push_back(drawn.vertices[index]);
+        ASSERT_EQ(corners.size(), 3 * static_cast<std::size_t>(c.faces));
+        std::vector<unsigned int> remap(corners.size());
+        const std::size_t unique =
+            meshopt_generateVertexRemap(remap.data(), nullptr, corners.size(), corners.data(),
+                                        corners.size(), sizeof(zarnok::exporting::ExportVertex));
+        std::vector<zarnok::exporting::ExportVertex> vertices(unique);
+        meshopt_remapVertexBuffer(vertices.data(), corners.data(), corners.size(),
+                                  sizeof(zarnok::exporting::ExportVertex), remap.data());
+        ASSERT_EQ(collected.vertices.size(), unique);
+        if (c.copies > 1) {
+            EXPECT_LT(unique, drawn.vertices.size());  // some merged across host vertices
+        }
+        EXPECT_EQ(std::memcmp(collected.vertices.data(), vertices.data(),
+                              unique * sizeof(zarnok::exporting::ExportVertex)),
+                  0);
+        EXPECT_EQ(collected.indices, std::vector<std::uint32_t>(remap.begin(), remap.end()));
     }
 }
 
