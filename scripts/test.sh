@@ -33,6 +33,8 @@ phase "Debian and npm packages, when missing"
 scripts/deps.sh chromium
 # Debian's Blender runs the add-on's test; its glTF importer needs numpy.
 scripts/deps.sh blender python3-numpy
+# help2man writes the manual page from the help texts; lintian checks the Debian package.
+scripts/deps.sh help2man lintian
 # Test tools from npm, each installed once: the glTF validator (export tests), Ajv (convert
 # reports against their schema), playwright-core (drives Chromium for the contact sheet).
 for tool in tests/export/validator tests/convert/report_schema tests/gallery/browser; do
@@ -44,6 +46,11 @@ done
 phase "the build (build/) and its tests"
 scripts/build.sh build -DZARNOK_TESTS=ON -DZARNOK_BENCH=ON
 (cd build && ctest --output-on-failure -j "$(nproc)")
+
+# The same tree installed into a temporary prefix and run there, packaged (.deb, .tar.gz), and
+# the .deb installed on this machine and purged again.
+phase "installed and packaged (build/ installed, its .deb installed and purged)"
+tests/install/install_test.sh build
 
 phase "the sanitized build (build-asan/) and its tests"
 # The sanitized build also keeps assertions (no NDEBUG), so internal contracts are checked.
