@@ -36,9 +36,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/copyrig
 install(FILES ${PROJECT_SOURCE_DIR}/docs/zarnok.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zarnok)
 
-# The manual page, from the program's help texts: its own and each command's.
+# The manual page, from the program's help texts: its own and each command's. Not in a
+# sanitized build, which is for testing, not for installing.
 find_program(ZARNOK_HELP2MAN help2man)
-if(ZARNOK_HELP2MAN)
+if(ZARNOK_HELP2MAN AND NOT ZARNOK_SANITIZE)
   add_custom_command(OUTPUT ${zarnok_made}/zarnok.1.gz
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:zarnok> -DHELP2MAN=${ZARNOK_HELP2MAN}
             -DVERSION=${PROJECT_VERSION} -DINCLUDE=${PROJECT_SOURCE_DIR}/docs/zarnok.h2m
@@ -48,7 +49,7 @@ if(ZARNOK_HELP2MAN)
     VERBATIM)
   add_custom_target(zarnok_man_page ALL DEPENDS ${zarnok_made}/zarnok.1.gz)
   install(FILES ${zarnok_made}/zarnok.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
+elseif(NOT ZARNOK_HELP2MAN)
   message(STATUS "help2man not found: no manual page (scripts/deps.sh help2man installs it)")
 endif()
 
