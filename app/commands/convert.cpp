@@ -320,7 +320,8 @@ int RunConvert(const ConvertOptions& options) {
         const ConvertJob& job = jobs[plan.jobOfRequest[request]];
         result.relative = job.relative;
         result.renamedFrom = job.renamedFrom;
-        progress.Finished(job.input.string(), result.status, PathForTerminal(result.cause));
+        progress.Finished(job.input.string(), result.status,
+                          PathForTerminal(result.cause.empty() ? result.partly : result.cause));
         plan.results[plan.jobOfRequest[request]] = std::move(result);
     };
     events.interrupted = [&] { return held.Arrived(); };
@@ -354,10 +355,12 @@ int RunConvert(const ConvertOptions& options) {
 
     if (options.settings.contentRoot.empty())
         WarnOfMissingContentRoots(report.files);
+    const std::string partly =
+        assembled.partly == 0 ? "" : " (" + std::to_string(assembled.partly) + " partly)";
     std::fprintf(stderr,
-                 "%zu converted, %zu up to date, %zu failed; %zu textures missing; %.1f s%s\n",
-                 assembled.converted, assembled.upToDate, assembled.failed, report.texturesMissing,
-                 report.seconds, interrupted ? "; interrupted" : "");
+                 "%zu converted%s, %zu up to date, %zu failed; %zu textures missing; %.1f s%s\n",
+                 assembled.converted, partly.c_str(), assembled.upToDate, assembled.failed,
+                 report.texturesMissing, report.seconds, interrupted ? "; interrupted" : "");
     std::fflush(stderr);
     // Leaving ends the program for a signal that arrived, as it would have.
     if (!ran || !written || assembled.failed > 0)

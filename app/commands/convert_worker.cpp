@@ -15,6 +15,7 @@
 #include "app/convert/worker_process.h"
 #include "app/core/export_format.h"
 #include "app/core/import_run.h"
+#include "app/document/meshes_left_out.h"
 #include "app/export/export_scene.h"
 #include "app/export/texture_report.h"
 #include "app/hosting/plugin_import.h"
@@ -250,6 +251,8 @@ FileResult ConvertJob(const WorkerContext& context, const JobRequest& job) {
     ImportRun run(context.options.settings, job.input);
     Convert(context, run, job, result);
     result.status = result.cause.empty() ? kConverted : kFailed;
+    if (result.status == kConverted)
+        result.partly = MeshesLeftOut(run.Document());
     result.filesRead = FilesRead(run.Document());
     result.dependencies = Dependencies(result);
     result.seconds =

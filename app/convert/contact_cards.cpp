@@ -26,6 +26,7 @@ std::vector<gallery::Card> ContactCards(const fs::path& outDir,
         card.name = util::PathToUtf8(fs::path(file.relative).filename().string());
         card.failed = file.status == kFailed;
         card.cause = file.cause;
+        card.partly = file.partly;
         if (!card.failed && !file.outputs.empty())
             card.output = SheetPath(outDir, file.outputs.front());
         card.picture = SheetPath(outDir, file.thumbnail);

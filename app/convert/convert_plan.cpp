@@ -69,6 +69,7 @@ AssembledResults AssembleResults(std::vector<std::optional<FileResult>> results,
         if (!result)
             continue;
         out.converted += result->status == kConverted;
+        out.partly += result->status == kConverted && !result->partly.empty();
         out.upToDate += result->status == kUpToDate;
         out.failed += result->status == kFailed;
         // A failed file keeps the outputs an earlier run made of it.

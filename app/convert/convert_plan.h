@@ -50,6 +50,7 @@ struct AssembledResults {
     // files that failed this time, which keep what an earlier run made of them.
     std::vector<FileResult> keptAside;
     std::size_t converted = 0, upToDate = 0, failed = 0;
+    std::size_t partly = 0;  // of the converted, those that lost meshes
 };
 
 // The report's entries from the jobs' results (those that finished) and the unselected ones.

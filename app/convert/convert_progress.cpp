@@ -51,14 +51,17 @@ void ConvertProgress::Finished(const std::string& file, const std::string& statu
                                const std::string& cause) {
     ++done_;
     const bool failed = status == "failed";
+    const bool partly = !failed && !cause.empty();
     failed_ += failed ? 1 : 0;
     const std::string shown = util::EscapeControls(util::PathToUtf8(file));
-    // Failures are shown in every style, above the bar when there is one.
-    if (style_ == ProgressStyle::Lines || failed) {
+    // Failures and files that lost meshes are shown in every style, above the bar when there
+    // is one.
+    if (style_ == ProgressStyle::Lines || failed || partly) {
         if (drawn_)
             std::fputs("\r\x1B[K", out_);
-        if (failed)
-            std::fprintf(out_, "zarnok: %s: failed: %s\n", shown.c_str(),
+        if (failed || partly)
+            std::fprintf(out_, "zarnok: %s: %s: %s\n", shown.c_str(),
+                         failed ? "failed" : "converted, partly",
                          util::EscapeControls(cause).c_str());
         else
             std::fprintf(out_, "[%zu/%zu] %s: %s\n", done_, total_, shown.c_str(), status.c_str());

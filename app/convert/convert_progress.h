@@ -21,7 +21,8 @@ public:
     ConvertProgress(ProgressStyle style, std::size_t total, std::FILE* out = stderr);
 
     void Started(const std::string& file);
-    // `status` is "converted", "up-to-date" or "failed"; `cause` says why a file failed.
+    // `status` is "converted", "up-to-date" or "failed"; `cause` says why a file failed, or why
+    // a converted one lost meshes.
     void Finished(const std::string& file, const std::string& status, const std::string& cause);
     // Redraws the bar when it is due (at most ten times a second).
     void Tick();

@@ -143,6 +143,9 @@ FileResult FileResultFrom(const json& j, PathStyle style, bool& broken) {
         result.outputs.push_back(path(output));
     result.status = j.at("status").get<std::string>();
     result.cause = OptionalString(j, "cause");
+    // Reports written before files could convert partly have no such key.
+    if (j.contains("partly"))
+        result.partly = OptionalString(j, "partly");
     if (const std::string from = OptionalString(j, "renamedFrom"); !from.empty())
         result.renamedFrom = DecodePath(from, style);
     result.objects = WholeNumber<std::int64_t>(j.at("objects"), true, broken);
@@ -191,6 +194,8 @@ bool FollowsTheRules(FileResult& file, const fs::path& outDir) {
     if (file.status != kConverted && file.status != kUpToDate && file.status != kFailed)
         return false;
     if (file.status != kFailed && !file.cause.empty())
+        return false;
+    if (file.status == kFailed && !file.partly.empty())
         return false;
     // Seconds are written in single precision: a time past a year is no time a file took.
     constexpr double kLongestSeconds = 365.0 * 24 * 3600;
@@ -301,6 +306,8 @@ void WriteFileResult(util::JsonWriter& out, const FileResult& result, PathStyle 
     out.Key("status").String(result.status);
     out.Key("cause");
     WriteOptional(out, result.cause);
+    out.Key("partly");
+    WriteOptional(out, result.partly);
     out.Key("renamedFrom");
     WriteOptional(out, result.renamedFrom.empty() ? "" : path(result.renamedFrom));
     out.Key("objects").Int(result.objects);

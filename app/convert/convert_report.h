@@ -62,8 +62,9 @@ struct FileResult {
     std::vector<std::string> outputs;  // the main output first
     std::string status;                // kConverted, kUpToDate or kFailed
     std::string cause;                 // why it failed; empty otherwise
-    std::string renamedFrom;           // the output another input took
-    std::int64_t objects = 0;          // the import summary's two numbers
+    std::string partly;        // why a file converted without some of its meshes; empty otherwise
+    std::string renamedFrom;   // the output another input took
+    std::int64_t objects = 0;  // the import summary's two numbers
     std::int64_t polygons = 0;
     std::vector<FileRead> filesRead;
     std::vector<TextureUse> textures;

@@ -52,7 +52,7 @@ main { display: grid; grid-template-columns: repeat(auto-fill, minmax(220px, 1fr
   padding: 16px; }
 .card { background: #30333a; border-radius: 6px; overflow: hidden; border: 2px solid transparent; }
 .card.failed { border-color: #c0392b; }
-.card.missing { border-color: #d4a017; }
+.card.missing, .card.partly { border-color: #d4a017; }
 .card .picture { display: block; aspect-ratio: 1; background: #50545c; }
 .card img { width: 100%; height: 100%; object-fit: contain; display: block; }
 .card .text { padding: 6px 8px; height: 88px; overflow: hidden; line-height: 17px; }
@@ -64,7 +64,7 @@ main { display: grid; grid-template-columns: repeat(auto-fill, minmax(220px, 1fr
 .card .counts { white-space: nowrap; text-overflow: ellipsis; }
 .card .mark { font-size: 12px; margin-top: 4px; white-space: nowrap; text-overflow: ellipsis; }
 .card.failed .mark { color: #ff7b6b; }
-.card.missing .mark { color: #f5c542; }
+.card.missing .mark, .card.partly .mark { color: #f5c542; }
 .card .nopicture { display: flex; align-items: center; justify-content: center; height: 100%;
   color: #aab; }
 a { color: #8cc4ff; }
@@ -199,6 +199,9 @@ void AppendCard(std::string& html, const Card& card) {
     if (card.failed) {
         classes += " failed";
         mark = "failed: " + card.cause;
+    } else if (!card.partly.empty()) {
+        classes += " partly";
+        mark = "converted, partly: " + card.partly;
     } else if (card.texturesMissing > 0) {
         classes += " missing";
         mark = std::to_string(card.texturesMissing) +

@@ -18,7 +18,8 @@ struct Card {
     std::int64_t polygons = 0;
     std::size_t texturesMissing = 0;
     bool failed = false;
-    std::string cause;  // why it failed
+    std::string cause;   // why it failed
+    std::string partly;  // why it converted without some of its meshes
 };
 
 // A page that shows every card in a grid, with a search box that filters by path as one types

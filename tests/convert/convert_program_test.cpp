@@ -158,6 +158,45 @@ std::map<std::string, fs::file_time_type> Outputs(const Workspace& work) {
     return outputs;
 }
 
+TEST(ConvertRun, AModelThatLostMeshesIsConvertedPartlyInEveryPlaceItShows) {
+    Workspace work;
+    ChunkWriter w;
+    w.Begin(CHUNK_MESH_LIST);
+    program_test::WriteTriangle(w, "", "kept", "");
+    // A mesh whose vertex chunk announces three vertices and holds one.
+    w.Begin(0);
+    w.Begin(MESH_CHUNK_NAMES).Str("").Str("torn").Str("").End();
+    w.Begin(MESH_CHUNK_STATIC_VERTS).U32(0).U32(3);
+    testing_support::WriteStaticVertex(w, {0, 0, 0});
+    w.End();
+    w.End();
+    w.End();
+    const std::string torn = work.Put("A", "meshes/torn.model", w.Take());
+    work.Put("A", "meshes/whole.model", TexturedModel("none"));
+
+    const ProgramResult run = Convert({work.Tree("A"), "--gallery", "-o", work.Out()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string line =
+        "zarnok: " + torn + ": converted, partly: 1 mesh chunk left out: " + torn + " at byte ";
+    EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("2 converted (1 partly), 0 up to date"), std::string::npos) << run.err;
+
+    const json report = ReadJson(work.Report());
+    const json entry = FileEntry(report, torn);
+    EXPECT_EQ(entry["status"], "converted");
+    ASSERT_TRUE(entry["partly"].is_string()) << entry;
+    EXPECT_EQ(entry["partly"].get<std::string>().rfind("1 mesh chunk left out: " + torn, 0), 0u);
+    EXPECT_TRUE(
+        FileEntry(report, work.Tree("A") + "/content/meshes/whole.model")["partly"].is_null());
+    EXPECT_NE(ReadText(fs::path(work.Out()) / "index.html").find("converted, partly: 1 mesh chunk"),
+              std::string::npos);
+
+    // A rerun keeps saying so for the file it does not convert again.
+    const ProgramResult again = Convert({work.Tree("A"), "--gallery", "-o", work.Out()});
+    ASSERT_EQ(again.exitStatus, 0) << again.err;
+    EXPECT_TRUE(FileEntry(ReadJson(work.Report()), torn)["partly"].is_string());
+}
+
 TEST(ConvertRun, ASecondRunSkipsEverythingAndForceConvertsAgain) {
     GoodTree tree;
     const ProgramResult first = tree.Run();
