@@ -169,6 +169,7 @@ cleanup() {
 }
 apt_get install "$deb" >/dev/null
 listed=$(dpkg-query -L zarnok)
+expect_in "$listed" /usr/lib/zarnok/plugins/ZarnokMeshImport.dli
 [ "$(command -v zarnok)" = /usr/bin/zarnok ] || fail "zarnok is not /usr/bin/zarnok on PATH"
 text=$(/usr/bin/zarnok --version)
 expect_in "$text" "plug-in: /usr/lib/zarnok/plugins/ZarnokMeshImport.dli"
