@@ -3,6 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
+# three.js for the contact sheet's 3D viewer (npm's, pinned by viewer/package-lock.json): the
+# build copies it into the program's data.
+if command -v npm >/dev/null && [ ! -d viewer/node_modules ]; then
+    npm ci --prefix viewer --no-audit --no-fund >/dev/null
+fi
 # The build's progress as one percentage, rewritten in place on a terminal and a line per step
 # otherwise; the compilers' messages (standard error) pass as they are.
 echo "Building the program in build/ (about 10 minutes on a new 2-core machine)"

@@ -36,8 +36,9 @@ scripts/deps.sh blender python3-numpy
 # help2man writes the manual page from the help texts; lintian checks the Debian package.
 scripts/deps.sh help2man lintian
 # Test tools from npm, each installed once: the glTF validator (export tests), Ajv (convert
-# reports against their schema), playwright-core (drives Chromium for the contact sheet).
-for tool in tests/export/validator tests/convert/report_schema tests/gallery/browser; do
+# reports against their schema), playwright-core (drives Chromium for the contact sheet); and
+# three.js, the contact sheet's 3D viewer, which the build copies into the program's data.
+for tool in tests/export/validator tests/convert/report_schema tests/gallery/browser viewer; do
     if command -v npm >/dev/null && [ ! -d "$tool/node_modules" ]; then
         npm install --prefix "$tool" --no-audit --no-fund >/dev/null
     fi

@@ -25,11 +25,13 @@
 #include "app/core/model_path.h"
 #include "app/export/alpha_mode.h"
 #include "app/gallery/contact_sheet.h"
+#include "app/gallery/viewer_files.h"
 #include "app/hosting/plugin_library.h"
 #include "app/output/file_identities.h"
 #include "app/output/output_file.h"
 #include "app/output/output_targets.h"
 #include "app/system/console_output.h"
+#include "app/system/install_layout.h"
 #include "app/system/interrupt.h"
 #include "app/system/system.h"
 #include "platform/paths.h"
@@ -233,11 +235,25 @@ util::Status WriteRunRecord(const ConvertOptions& options, const fs::path& outDi
                      [](const auto& entry) { return !entry.second.thumbnail.empty(); }) &&
          fs::is_regular_file(outDir / "index.html", error));
     std::vector<OutputFile> outputs{{reportPath, ReportToJson(report)}};
-    if (sheet)
+    if (sheet) {
+        // The 3D viewer's files go before the sheet that loads them; without them the sheet
+        // still shows its pictures.
+        const util::Result<std::string> data = ProgramDataDirectory();
+        const util::Result<std::vector<OutputFile>> viewer =
+            data ? gallery::ViewerFiles(*data, outDir)
+                 : util::Result<std::vector<OutputFile>>(data.GetError());
+        if (viewer) {
+            for (const OutputFile& file : *viewer)
+                fs::create_directories(fs::path(file.path).parent_path(), error);
+            outputs.insert(outputs.end(), viewer->begin(), viewer->end());
+        } else {
+            PrintProblem(PathForTerminal(viewer.GetError().message));
+        }
         outputs.push_back(
             {(outDir / "index.html").string(),
              gallery::ContactSheetHtml(ContactCards(outDir, report.files),
                                        "zarnok: " + util::PathToUtf8(outDir.filename().string()))});
+    }
     util::Status written = WriteOutputFiles(outputs);
     if (!written)
         PrintProblem(written.GetError().message);

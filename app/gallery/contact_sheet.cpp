@@ -47,6 +47,7 @@ header { position: sticky; top: 0; display: flex; gap: 12px; align-items: center
 header h1 { font-size: 16px; margin: 0 12px 0 0; }
 header input { flex: 1; max-width: 420px; padding: 6px 8px; }
 #count { color: #aab; }
+#how3d { color: #aab; font-size: 12px; margin-left: auto; }
 #nomatches { margin: 0; padding: 0 16px; color: #aab; }
 main { display: grid; grid-template-columns: repeat(auto-fill, minmax(220px, 1fr)); gap: 12px;
   padding: 16px; }
@@ -85,16 +86,18 @@ const count = document.getElementById('count');
 const noMatches = document.getElementById('nomatches');
 const markup = document.getElementById('cards').text;
 // The opening tag of each card, as the program writes it.
-const opening = /<div class="(?:card)[^"]*" data-name="([^"]*)" data-path="([^"]*)" data-folder="([^"]*)" data-polygons="(-?\d+)">/g;
+const opening = /<div class="(card[^"]*)" data-name="([^"]*)" data-path="([^"]*)" data-folder="([^"]*)" data-polygons="(-?\d+)" data-output="([^"]*)">/g;
 const entities = { '&amp;': '&', '&lt;': '<', '&gt;': '>', '&quot;': '"', '&#39;': "'" };
 const text = (value) => value.includes('&') ? value.replace(/&(amp|lt|gt|quot|#39);/g, (e) => entities[e]) : value;
-const starts = [], paths = [], lower = [], names = [], folders = [], numbers = [];
+const starts = [], paths = [], lower = [], names = [], folders = [], numbers = [], outputs = [], failed = [];
 for (let found; (found = opening.exec(markup));) {
   starts.push(found.index);
-  names.push(text(found[1]));
-  paths.push(text(found[2]));
-  folders.push(text(found[3]));
-  numbers.push(Number(found[4]));
+  failed.push(/ failed/.test(found[1]));
+  names.push(text(found[2]));
+  paths.push(text(found[3]));
+  folders.push(text(found[4]));
+  numbers.push(Number(found[5]));
+  outputs.push(text(found[6]));
 }
 const total = starts.length;
 starts.push(markup.length);
@@ -190,10 +193,47 @@ main.addEventListener('mouseover', (event) => {
   if (text && !text.title) text.title = text.textContent;
 });
 filter();
+// Served over HTTP, a card opens its model in the 3D viewer (viewer/viewer.js, with three.js
+// beside it); opened from disk, where a page may not fetch files, it links to the file and the
+// header says how to get 3D.
+const served = location.protocol === 'http:' || location.protocol === 'https:';
+document.getElementById('how3d').hidden = served;
+if (served) {
+  const item = (i) => ({ name: names[i], path: paths[i], output: outputs[i], failed: failed[i] });
+  const sheet = {
+    items: () => shown.map(item),
+    all: () => order.map(item),
+  };
+  let loading = null;
+  function viewer(path, view) {
+    if (!loading) {
+      const style = document.createElement('link');
+      style.rel = 'stylesheet';
+      style.href = 'viewer/viewer.css';
+      document.head.append(style);
+      loading = import('./viewer/viewer.js');
+    }
+    loading.then((m) => m.openViewer(sheet, path, view), (e) => {
+      loading = null;
+      alert('The 3D viewer cannot be loaded (' + e.message + '): convert the folder again with this zarnok.');
+    });
+  }
+  main.addEventListener('click', (event) => {
+    const link = event.target.closest('a.picture');
+    if (!link || event.ctrlKey || event.metaKey || event.shiftKey || event.button !== 0) return;
+    event.preventDefault();
+    viewer(link.closest('.card').dataset.path);
+  });
+  // A link to a model opens it, on arrival and when the address's fragment changes.
+  const linked = () => { if (/(^#|&)model=/.test(location.hash)) viewer(); };
+  addEventListener('hashchange', linked);
+  linked();
+}
 })();
 )script";
 
 void AppendCard(std::string& html, const Card& card) {
+    const std::string href = card.output.empty() ? "" : exporting::FileUri(card.output);
     std::string classes = "card";
     std::string mark;
     if (card.failed) {
@@ -209,8 +249,8 @@ void AppendCard(std::string& html, const Card& card) {
     }
     html += "<div class=\"" + classes + "\" data-name=\"" + Escaped(card.name) + "\" data-path=\"" +
             Escaped(card.relative) + "\" data-folder=\"" + Escaped(Folder(card.relative)) +
-            "\" data-polygons=\"" + std::to_string(card.polygons) + "\">";
-    const std::string href = card.output.empty() ? "" : exporting::FileUri(card.output);
+            "\" data-polygons=\"" + std::to_string(card.polygons) + "\" data-output=\"" +
+            Escaped(href) + "\">";
     html += href.empty() ? "<div class=\"picture\">"
                          : "<a class=\"picture\" href=\"" + Escaped(href) + "\">";
     if (card.picture.empty())
@@ -234,13 +274,19 @@ void AppendCard(std::string& html, const Card& card) {
 std::string ContactSheetHtml(std::span<const Card> cards, const std::string& title) {
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-        Escaped(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n<header><h1>" +
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<link rel=\"icon\" href=\"data:,\">\n<title>" +
+        Escaped(title) + "</title>\n<style>" + kStyle +
+        "</style>\n<script type=\"importmap\">{\"imports\": {\"three\": "
+        "\"./viewer/three/three.module.js\", \"three/addons/\": \"./viewer/three/addons/\"}}"
+        "</script>\n</head>\n<body>\n<header><h1>" +
         Escaped(title) +
         "</h1><input id=\"search\" type=\"search\" placeholder=\"Filter by path\" "
         "autofocus><label>Sort by <select id=\"sort\"><option value=\"name\">name</option>"
         "<option value=\"polygons\">polygons</option><option value=\"folder\">folder</option>"
-        "</select></label><span id=\"count\"></span></header>\n<main></main>\n"
+        "</select></label><span id=\"count\"></span><span id=\"how3d\">3D view: run "
+        "<code>zarnok serve OUTDIR</code> and open the address it prints</span></header>\n"
+        "<main></main>\n"
         "<p id=\"nomatches\" hidden>no matches</p>\n"
         "<noscript>The cards are shown by the page's script.</noscript>\n"
         "<script type=\"text/html\" id=\"cards\">\n";
