@@ -54,7 +54,9 @@ done
     fail "convert --gallery: models without a picture"
 [ "$(grep -o "<img " "$work/converted/index.html" | wc -l)" = "$expected" ] ||
     fail "convert --gallery: the contact sheet does not show $expected thumbnails"
-"$linux" convert --format gltf --gallery examples/content -o "$work/linux-converted" &>/dev/null
+"$linux" convert --format gltf --gallery examples/content -o "$work/linux-converted" \
+    >/dev/null 2>"$work/linux-convert.err" ||
+    fail "the Linux program's convert --gallery: $(cat "$work/linux-convert.err")"
 thumbnails=0
 while IFS= read -r name; do
     thumbnail=$work/converted/thumbnails/$name
@@ -65,6 +67,16 @@ while IFS= read -r name; do
     thumbnails=$((thumbnails + 1))
 done < <(cd "$work/linux-converted/thumbnails" && find . -name '*.png')
 [ "$thumbnails" = "$expected" ] || fail "convert --gallery: $thumbnails of $expected thumbnails"
+# Without OpenGL 3.3 the models are converted all the same, and the run says once why there are
+# no pictures.
+MESA_GL_VERSION_OVERRIDE=3.0 wine "$program" convert --format gltf --gallery examples/content \
+    -o "$work/old-driver" 2>"$work/old-driver.err" ||
+    fail "convert --gallery without OpenGL 3.3: $(cat "$work/old-driver.err")"
+[ "$(find "$work/old-driver" -name '*.gltf' | wc -l)" = "$expected" ] ||
+    fail "convert --gallery without OpenGL 3.3: not every model converted"
+[ "$(grep -c "no pictures: no OpenGL 3.3 context" "$work/old-driver.err")" = 1 ] ||
+    fail "convert --gallery without OpenGL 3.3: not told once why there are no pictures:" \
+        "$(cat "$work/old-driver.err")"
 
 # Workers that outlive --timeout or outgrow --memory-limit are ended and cost only their files.
 for limit in "--timeout 0.05:--timeout" "--memory-limit 1:--memory-limit"; do
