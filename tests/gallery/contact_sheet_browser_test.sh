@@ -4,7 +4,8 @@
 # search box work (a search that hides every card says "no matches"). A second run keeps the pictures of files that are up to date. Then a sheet
 # of 20,000 generated cards (from SHEET_OF_CARDS) is searched key by key and sorted, the cards
 # on screen checked, and the times the page took printed (first card on screen, each keystroke
-# and sort through the next frame: figures to compare, not judged here).
+# and sort through the next frame: figures to compare, not judged here). The same tree, converted
+# with its LOD files and served by `zarnok serve`, is shown in the 3D viewer (browser/check_viewer.js).
 #   contact_sheet_browser_test.sh ZARNOK SOURCE_DIR ARTIFACT_DIR SHEET_OF_CARDS
 set -euo pipefail
 zarnok=$1 source=$2 artifacts=$3 sheet_of_cards=$4
@@ -51,6 +52,27 @@ after=$(stat -c '%n %Y.%y' "$work"/out/thumbnails/meshes/*.png)
 [ "$before" = "$after" ] || { echo "pictures were drawn again"; exit 1; }
 [ "$(grep -c '<img ' "$work/out/index.html")" -eq 3 ] || { echo "pictures left the sheet"; exit 1; }
 echo "contact sheet checked; screenshot in $artifacts/contact-sheet.png"
+
+# The 3D viewer: the tree with its LOD files, served by zarnok serve, against render's picture
+# of camp from the front at the same size.
+"$zarnok" convert --gallery --include-lods --meshes --quiet "$work/content" -o "$work/served" \
+    2>/dev/null || true
+"$zarnok" render --include-lods --view front --size 400x300 --quiet \
+    "$work/content/meshes/camp.model" -o "$work/camp-front.png"
+"$zarnok" serve "$work/served" --port 0 >"$work/serve.log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do
+    grep -q 'at http://' "$work/serve.log" && break
+    sleep 0.1
+done
+url=$(sed -n 's/.* at \(http:[^ ]*\) .*/\1/p' "$work/serve.log")
+[ -n "$url" ] || { echo "serve printed no address"; cat "$work/serve.log"; exit 1; }
+node "$here/browser/check_viewer.js" "$url" "$work/camp-front.png" 400 300 "$artifacts/viewer.png" |
+    tee "$artifacts/viewer.json"
+kill -INT "$server"
+wait "$server" || true
+echo "viewer checked; screenshot in $artifacts/viewer.png"
 
 "$sheet_of_cards" "$work/large" 20000
 node "$here/browser/check_large_sheet.js" "$work/large/index.html" "$work/large/cards.json" |

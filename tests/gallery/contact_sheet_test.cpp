@@ -26,7 +26,8 @@ TEST(ContactSheet, NamesAndPathsCannotBreakThePage) {
 
     EXPECT_EQ(Count(html, "<script>"), 1u);  // the page's own
     // The cards wait as text in a script block: the name's "</script>" must not end it.
-    EXPECT_EQ(Count(html, "</script>"), 2u);
+    // The import map's, the cards' and the page's own script's ends.
+    EXPECT_EQ(Count(html, "</script>"), 3u);
     EXPECT_EQ(html.find("<img src=x"), std::string::npos);
     EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;&quot;&#39;&amp;.model"),
               std::string::npos);
@@ -74,10 +75,10 @@ TEST(ContactSheet, CardsWaitAsTextForThePagesScript) {
     const std::size_t block = html.find("<script type=\"text/html\" id=\"cards\">");
     const std::size_t first = html.find(
         "<div class=\"card\" data-name=\"crate.model\" data-path=\"props/crate.model\" "
-        "data-folder=\"props\" data-polygons=\"1200\">");
+        "data-folder=\"props\" data-polygons=\"1200\" data-output=\"props/crate.glb\">");
     const std::size_t second = html.find(
         "<div class=\"card failed\" data-name=\"bad.model\" data-path=\"bad.model\" "
-        "data-folder=\"\" data-polygons=\"0\">");
+        "data-folder=\"\" data-polygons=\"0\" data-output=\"\">");
     ASSERT_NE(block, std::string::npos);
     ASSERT_NE(first, std::string::npos);
     ASSERT_NE(second, std::string::npos);
@@ -85,6 +86,24 @@ TEST(ContactSheet, CardsWaitAsTextForThePagesScript) {
     EXPECT_LT(first, second);
     EXPECT_LT(second, html.find("</script>", block));
     EXPECT_EQ(html.find("<main></main>"), html.find("<main>"));  // filled by the script
+}
+
+// Served, the sheet loads its 3D viewer and three.js from OUTDIR/viewer by relative addresses
+// (nothing from elsewhere); from disk it says how to get 3D.
+TEST(ContactSheet, FindsItsViewerBesideIt) {
+    Card crate{
+        "crate.model", "props/crate.model", "props/crate.glb", "", 3, 1200, 0, false, "", ""};
+    const std::string html = ContactSheetHtml(std::vector<Card>{crate}, "t");
+    const std::size_t map = html.find(
+        "<script type=\"importmap\">{\"imports\": {\"three\": "
+        "\"./viewer/three/three.module.js\", \"three/addons/\": "
+        "\"./viewer/three/addons/\"}}</script>");
+    ASSERT_NE(map, std::string::npos);
+    EXPECT_LT(map, html.find("<script>"));  // an import map comes before any module is loaded
+    EXPECT_NE(html.find("import('./viewer/viewer.js')"), std::string::npos);
+    EXPECT_NE(html.find("<code>zarnok serve OUTDIR</code>"), std::string::npos);
+    EXPECT_EQ(html.find("http://"), std::string::npos);
+    EXPECT_EQ(html.find("https://"), std::string::npos);
 }
 
 }  // namespace

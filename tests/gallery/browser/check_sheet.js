@@ -26,6 +26,11 @@ async function main() {
     page.on('requestfailed', (r) => problems.push('failed to load ' + r.url()));
     await page.goto(pathToFileURL(path.resolve(sheet)).href);
 
+    // Opened from disk there is no 3D; the sheet says how to get it.
+    const how = page.locator('#how3d');
+    if (!(await how.isVisible()) || !(await how.textContent()).includes('zarnok serve OUTDIR'))
+      problems.push('the sheet does not say how to get 3D');
+
     const cards = await page.locator('.card').count();
     if (cards !== expect.cards) problems.push(`${cards} cards, expected ${expect.cards}`);
 
