@@ -23,6 +23,7 @@ WorkerProcess& WorkerProcess::operator=(WorkerProcess&& other) noexcept {
         process_ = std::exchange(other.process_, nullptr);
         requests_ = std::exchange(other.requests_, -1);
         answers_ = std::exchange(other.answers_, -1);
+        answerRead_ = std::move(other.answerRead_);
         pending_ = std::move(other.pending_);
     }
     return *this;
@@ -30,6 +31,7 @@ WorkerProcess& WorkerProcess::operator=(WorkerProcess&& other) noexcept {
 
 // A worker still running when its handle goes is ended and waited for, so none is left behind.
 void WorkerProcess::Release() {
+    answerRead_.reset();
     if (requests_ >= 0)
         close(requests_);
     if (answers_ >= 0)

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@
 #include "util/result.h"
 
 namespace zarnok::convert {
+
+// Per system: what waiting for a worker's answers needs besides the pipe's descriptor (on
+// Windows, the read under way on it); nothing on POSIX.
+struct AnswerRead;
 
 // A child process that takes requests and gives answers one line each, over two pipes of its
 // own (descriptors 3 and 4 in the child), so that whatever the child prints on its standard
@@ -70,15 +75,21 @@ private:
     // closed its end.
     bool ReadAvailable();
 
+    friend std::vector<bool> WaitForAnswers(std::span<WorkerProcess* const> workers, int timeoutMs);
+
     pid_t pid_ = -1;
     void* process_ = nullptr;  // the child's handle, where the system gives one (Windows)
     int requests_ = -1;
     int answers_ = -1;
+    // Ended (its deleter waits for it) before the pipe's descriptor is closed.
+    std::unique_ptr<AnswerRead, void (*)(AnswerRead*)> answerRead_{nullptr, nullptr};
     std::string pending_;
 };
 
 // Waits at most `timeoutMs` until one of the running `workers` has answers to read or has ended;
-// the result says which.
+// the result says which. It returns as soon as one has, without polling: on Windows, where the
+// answers are read by overlapped reads whose completions run while this waits, a worker is
+// started, read and released on one thread.
 std::vector<bool> WaitForAnswers(std::span<WorkerProcess* const> workers, int timeoutMs);
 
 // A worker that ends while it is being written to must not end the program.

@@ -6,10 +6,10 @@
 
 #include <psapi.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <utility>
 
 #include "app/convert/worker_process.h"
@@ -19,6 +19,21 @@
 // parent's descriptor table in the start-up information's reserved block, which the runtime
 // reads before main.
 namespace zarnok::convert {
+
+// The answer pipe is a named pipe whose parent end is read by overlapped reads (anonymous pipes
+// cannot be): one read is always under way, and its completion routine runs on the thread that
+// issued it as soon as that thread waits alertably, so that an answer wakes the waiter at once.
+// WaitForMultipleObjects would take at most 64 handles, a run up to 256 workers.
+struct AnswerRead {
+    OVERLAPPED overlapped{};  // first: the completion routine is handed its address
+    HANDLE pipe = nullptr;    // the parent's end, owned by the worker's descriptor
+    bool underWay = false;    // issued, its completion routine not yet run
+    bool closed = false;      // the child's end is closed (or the pipe failed)
+    DWORD error = 0;
+    DWORD bytes = 0;
+    char buffer[65536];
+};
+
 namespace {
 
 // Flags of the runtime's descriptor table: an open descriptor on a pipe.
@@ -73,6 +88,36 @@ HANDLE HandleOf(int fd) {
     return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
 
+void CALLBACK ReadDone(DWORD error, DWORD bytes, OVERLAPPED* overlapped) {
+    AnswerRead* read = reinterpret_cast<AnswerRead*>(overlapped);
+    read->error = error;
+    read->bytes = bytes;
+    read->underWay = false;
+}
+
+void StartRead(AnswerRead& read) {
+    read.underWay =
+        ReadFileEx(read.pipe, read.buffer, sizeof read.buffer, &read.overlapped, ReadDone) != FALSE;
+    read.closed = !read.underWay;  // ERROR_BROKEN_PIPE: the child's end is closed already
+}
+
+// A read still under way is cancelled, and its completion routine run, before its buffer goes.
+void EndRead(AnswerRead* read) {
+    const std::unique_ptr<AnswerRead> owned(read);
+    if (read->underWay)
+        CancelIoEx(read->pipe, &read->overlapped);
+    while (read->underWay)
+        SleepEx(INFINITE, TRUE);
+}
+
+// A name of its own for each answer pipe; FILE_FLAG_FIRST_PIPE_INSTANCE refuses one that another
+// process made first.
+std::string AnswerPipeName() {
+    static std::atomic<unsigned> made{0};
+    return "\\\\.\\pipe\\zarnok-answers-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(GetTickCount64()) + "-" + std::to_string(made++);
+}
+
 // Pipe handles, closed unless taken.
 struct Handle {
     HANDLE value = nullptr;
@@ -110,8 +155,20 @@ util::Result<WorkerProcess> WorkerProcess::Start(const std::vector<std::string>&
     // worker inherits them and keeps a pipe open after its own worker ended. Workers are started
     // from one thread.
     Handle childRequests, parentRequests, parentAnswers, childAnswers, nul, errors;
-    if (!CreatePipe(&childRequests.value, &parentRequests.value, nullptr, 0) ||
-        !CreatePipe(&parentAnswers.value, &childAnswers.value, nullptr, 0))
+    if (!CreatePipe(&childRequests.value, &parentRequests.value, nullptr, 0))
+        return SystemFailure("cannot make a worker's pipes");
+    // The child writes its end as any pipe; only the parent's end is overlapped.
+    const std::string answerPipe = AnswerPipeName();
+    parentAnswers.value = CreateNamedPipeA(
+        answerPipe.c_str(),
+        PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536,
+        0, nullptr);
+    if (parentAnswers.value == INVALID_HANDLE_VALUE)
+        return SystemFailure("cannot make a worker's pipes");
+    childAnswers.value =
+        CreateFileA(answerPipe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (childAnswers.value == INVALID_HANDLE_VALUE)
         return SystemFailure("cannot make a worker's pipes");
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     nul.value = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -154,22 +211,25 @@ util::Result<WorkerProcess> WorkerProcess::Start(const std::vector<std::string>&
         _open_osfhandle(reinterpret_cast<intptr_t>(parentAnswers.Take()), _O_BINARY | _O_RDONLY);
     if (worker.requests_ < 0 || worker.answers_ < 0)
         return util::Fail(util::ErrorKind::Internal, "cannot keep a worker's pipes");
+    worker.answerRead_ = {std::make_unique<AnswerRead>().release(), EndRead};
+    worker.answerRead_->pipe = HandleOf(worker.answers_);
+    StartRead(*worker.answerRead_);
     return worker;
 }
 
 bool WorkerProcess::ReadAvailable() {
-    HANDLE pipe = HandleOf(answers_);
-    DWORD available = 0;
-    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr))
-        return false;  // the child's end is closed: it ended
-    if (available == 0)
-        return true;
-    char buffer[65536];
-    DWORD n = 0;
-    if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &n, nullptr))
+    AnswerRead* read = answerRead_.get();
+    if (read == nullptr || read->closed)
         return false;
-    pending_.append(buffer, n);
-    return true;
+    if (read->underWay)
+        return true;
+    if (read->error != ERROR_SUCCESS) {
+        read->closed = true;  // ERROR_BROKEN_PIPE: the child's end is closed, it ended
+        return false;
+    }
+    pending_.append(read->buffer, read->bytes);
+    StartRead(*read);
+    return !read->closed;
 }
 
 // There are no signals to send: any of them ends the child.
@@ -193,23 +253,23 @@ std::uint64_t WorkerProcess::ResidentBytes() const {
     return counters.WorkingSetSize;
 }
 
-// Anonymous pipes cannot be waited on: they are looked at every few milliseconds instead.
+// The reads' completion routines run during the alertable waits, which end as soon as one has.
 std::vector<bool> WaitForAnswers(std::span<WorkerProcess* const> workers, int timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::vector<bool> ready(workers.size(), false);
+    SleepEx(0, TRUE);  // the routines of reads already done
     for (;;) {
         bool any = false;
         for (std::size_t k = 0; k < workers.size(); ++k) {
-            DWORD available = 0;
-            ready[k] = !PeekNamedPipe(HandleOf(workers[k]->AnswerFd()), nullptr, 0, nullptr,
-                                      &available, nullptr) ||
-                       available > 0;
+            const AnswerRead* read = workers[k]->answerRead_.get();
+            ready[k] = read == nullptr || read->closed || !read->underWay;
             any = any || ready[k];
         }
-        if (any || Clock::now() >= until)
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+        if (any || left.count() <= 0)
             return ready;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        SleepEx(static_cast<DWORD>(left.count()), TRUE);
     }
 }
 
