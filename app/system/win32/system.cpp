@@ -1,5 +1,7 @@
 #include <io.h>
 
+#include <cstdlib>
+
 #include "app/system/system.h"
 #include "platform/win_types.h"
 
@@ -80,9 +82,17 @@ std::size_t TerminalColumns(std::FILE* stream) {
     return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
 }
 
-// The program writes UTF-8; the console shows it as such in its UTF-8 code page.
+// The program writes UTF-8 (its code page is UTF-8, by its manifest); the console shows it as
+// such in its UTF-8 code page. That page is the console's, kept after the program ends: the one
+// it had is given back at exit.
 void PrepareConsole() {
-    SetConsoleOutputCP(CP_UTF8);
+    static const UINT original = GetConsoleOutputCP();  // 0: no console
+    static bool prepared = false;
+    if (prepared || original == 0 || original == CP_UTF8)
+        return;
+    prepared = SetConsoleOutputCP(CP_UTF8) != FALSE;
+    if (prepared)
+        std::atexit([] { SetConsoleOutputCP(original); });
 }
 
 std::string ProgramDirectory() {
