@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# zarnok.exe under Wine on names outside ASCII, as Windows users have them: a content tree in a
+# folder named "Zelt ä 日本", a model named "Lager_ä日本.model" whose texture is named "crät"
+# (the sample with its texture renamed): `import --yes` finds the texture and writes the Linux
+# program's scene (paths spelled alike). `convert`'s progress lines name the files it converted
+# in the system's one separator.
+#   tests/windows/program_names_test.sh ZARNOK_EXE    (inside a Wine session; the Linux
+#   program, whose scene the Windows one must write, in $ZARNOK_LINUX_PROGRAM)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+program=$1
+linux=${ZARNOK_LINUX_PROGRAM:?the Linux program to compare with, in ZARNOK_LINUX_PROGRAM}
+work=$(mktemp -d "$(dirname "$program")/names-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "program_names_test: $*" >&2
+    exit 1
+}
+
+content="$work/Zelt ä 日本/content"
+mkdir -p "$content/meshes"
+cp -r examples/content/textures "$content/"
+cp examples/content/meshes/*.mesh "$content/meshes/"
+# The texture is found only by its new name.
+mv "$content/textures/Props/crate.1024.dds" "$content/textures/Props/crät.1024.dds"
+rm "$content/textures/Props/crate.512.dds"
+model="$content/meshes/Lager_ä日本.model"
+# The model's renaming table names the texture; "crät" in UTF-8 takes the bytes of "crate".
+python3 - examples/content/meshes/camp.model "$model" <<'EOF'
+import sys
+data = open(sys.argv[1], 'rb').read()
+old, new = b'props\\crate,', 'props\\crät,'.encode()
+assert len(old) == len(new) and data.count(old) == 1, 'the sample no longer names props\\crate'
+open(sys.argv[2], 'wb').write(data.replace(old, new))
+EOF
+
+"$linux" import --yes "$model" --scene-json "$work/linux.json" >/dev/null
+wine "$program" import --yes "$model" --scene-json "$work/windows.json" >/dev/null ||
+    fail "import --yes: failed on $model"
+python3 tests/windows/same_scene.py "$work/linux.json" "$work/windows.json" ||
+    fail "import --yes: the scene differs from the Linux build's"
+python3 - "$work/windows.json" <<'EOF' || fail "import --yes: the texture was not read"
+import json, sys
+textures = json.load(open(sys.argv[1], encoding='utf-8'))['textures']
+assert any(t['file'].endswith('crät.1024.dds') and t['decoded'] for t in textures), textures
+EOF
+
+# Progress lines name each file in the system's one separator, however the INPUT was written.
+wine "$program" convert examples/content -o "$work/converted" 2>"$work/convert.err" ||
+    fail "convert: $(cat "$work/convert.err")"
+# (Windows ends the lines with CR LF.)
+shown=$(tr -d '\r' <"$work/convert.err" |
+    sed -n 's/^\[[0-9]*\/[0-9]*\] \(.*\.model\): converted$/\1/p')
+[ "$(echo "$shown" | grep -c .)" = "$(find examples/content -iname '*.model' | wc -l)" ] ||
+    fail "convert: not one progress line per model: $(cat "$work/convert.err")"
+if echo "$shown" | grep -q /; then
+    fail "convert: a progress line mixes separators: $(cat "$work/convert.err")"
+fi
+echo "program_names_test: zarnok.exe imports names outside ASCII; its progress lines use one separator"
