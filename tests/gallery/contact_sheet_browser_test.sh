@@ -70,7 +70,7 @@ url=$(sed -n 's/.* at \(http:[^ ]*\) .*/\1/p' "$work/serve.log")
 [ -n "$url" ] || { echo "serve printed no address"; cat "$work/serve.log"; exit 1; }
 node "$here/browser/check_viewer.js" "$url" "$work/camp-front.png" 400 300 "$artifacts/viewer.png" |
     tee "$artifacts/viewer.json"
-kill -INT "$server"
+kill -TERM "$server"  # (a background job of a script ignores SIGINT)
 wait "$server" || true
 echo "viewer checked; screenshot in $artifacts/viewer.png"
 
