@@ -6,7 +6,8 @@
 # real dialog, its scene against the Linux build's, its pictures drawn through WGL against the
 # Linux reference, a converted tree with its contact sheet), makes the release archives
 # (scripts/release-windows.sh) and runs the zarnok.exe of the Blender add-on's archive from the
-# unpacked add-on. Installs what it needs when missing.
+# unpacked add-on, then runs the 32-bit program with the released 32-bit plug-in under 32-bit Wine
+# (scripts/wine32-test.sh). Installs what it needs when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix python3 \
@@ -55,3 +56,6 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp +extension GLX" bash -c '
     tests/windows/program_test.sh build-win64 "$ZARNOK_LINUX_PROGRAM"
     tests/windows/addon_archive_test.sh build-win64/release/zarnok_import-windows-x64.zip \
         "$ZARNOK_LINUX_PROGRAM"'
+
+# The 32-bit program under 32-bit Wine, with the 32-bit plug-in as the release ships it.
+scripts/wine32-test.sh build-win64/release/ZarnokMeshImport-win32.zip "$ZARNOK_LINUX_PROGRAM"

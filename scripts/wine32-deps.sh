@@ -49,13 +49,12 @@ if [ ! -e "$binfmt/register" ]; then
 fi
 entry=$binfmt/zarnok-i386
 if [ -e "$binfmt/qemu-i386" ] && ! [ -e "$entry" ]; then
-    # Another registration of the same magic would take precedence only if older; ours is the
-    # one kept, so the other leaves.
+    # qemu's own registration of the same binaries, if a service made it, gives way to ours.
     echo -1 >"$binfmt/qemu-i386"
 fi
 current="interpreter $(realpath "$qemu")"
 if [ -e "$entry" ] && grep -qx "$current" "$entry" &&
-    [ "$(stat -c %Y "$qemu")" -le "$(stat -c %Y "$entry")" ]; then
+    [ "$(stat -L -c %Z "$qemu")" -le "$(stat -c %Y "$entry")" ]; then
     exit 0
 fi
 [ ! -e "$entry" ] || echo -1 >"$entry"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,6 +30,14 @@ std::string BesideTest(const std::string& name) {
     return path.substr(0, path.rfind('\\') + 1) + name;
 }
 
+// The program whose plug-in shows the dialog: zarnok.exe beside the test, or the one
+// ZARNOK_SHOWN_PROGRAM names (a copy whose plug-in is the library that ships alone, which shows
+// its own dialog as the desktop host sees it).
+std::string ShownProgram() {
+    const char* named = std::getenv("ZARNOK_SHOWN_PROGRAM");
+    return named != nullptr && *named != '\0' ? named : BesideTest("zarnok.exe");
+}
+
 std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -39,7 +48,8 @@ std::string FileText(const std::string& path) {
 // A run of the program; its standard output is collected when asked to.
 class ProgramRun {
 public:
-    explicit ProgramRun(const std::string& arguments, bool collectOutput = false) {
+    explicit ProgramRun(const std::string& arguments, bool collectOutput = false,
+                        const std::string& program = BesideTest("zarnok.exe")) {
         SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
@@ -50,7 +60,7 @@ public:
             startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
             startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
         }
-        std::string command = "\"" + BesideTest("zarnok.exe") + "\" " + arguments;
+        std::string command = "\"" + program + "\" " + arguments;
         started_ = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                   nullptr, &startup, &process_) != FALSE;
         if (childOutput_ != nullptr)
@@ -129,7 +139,8 @@ TEST(ProgramDialog, TickingIncludeLodsOnTheDesktopImportsTheLods) {
     }
     ASSERT_NE(FileText(answered), FileText(withoutLods));
 
-    ProgramRun run("import \"" + sample + "\" --scene-json \"" + shown + "\"");
+    ProgramRun run("import \"" + sample + "\" --scene-json \"" + shown + "\"", false,
+                   ShownProgram());
     ASSERT_TRUE(run.Started());
     HWND dialog = WaitForWindow(nullptr, kDialogCaption);
     ASSERT_NE(dialog, nullptr) << "no options dialog on the desktop";
