@@ -61,7 +61,7 @@ echo "contact sheet checked; screenshot in $artifacts/contact-sheet.png"
     "$work/content/meshes/camp.model" -o "$work/camp-front.png"
 "$zarnok" serve "$work/served" --port 0 >"$work/serve.log" 2>&1 &
 server=$!
-trap 'kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
 for _ in $(seq 100); do
     grep -q 'at http://' "$work/serve.log" && break
     sleep 0.1
