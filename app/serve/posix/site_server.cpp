@@ -147,6 +147,9 @@ public:
         server_.new_task_queue = [limits] {
             return std::make_unique<BoundedPool>(limits).release();
         };
+        // Headers and body go out in separate writes: without this, a kept-alive connection
+        // waits for the delayed acknowledgement of the headers (about 40 ms) on every request.
+        server_.set_tcp_nodelay(true);
         server_.set_keep_alive_max_count(1000);
         server_.set_keep_alive_timeout(2);
         server_.set_read_timeout(5);
