@@ -83,6 +83,23 @@ async function main() {
       if (!(fewer < all)) problems.push(`LOD file off: ${fewer} triangles, was ${all}`);
       if (!(await state()).shown.startsWith(fewer.toLocaleString('en'))) problems.push('the panel does not show the count');
       figures.lods = { all, withoutLast: fewer };
+      // One level alone: only that file's meshes are counted.
+      await page.locator('#viewer .groups button').first().click();
+      const alone = (await state()).triangles;
+      if (!(alone > 0 && alone < all && alone !== fewer)) problems.push(`first LOD file alone: ${alone} triangles of ${all}`);
+      for (const group of s.groups) await page.locator(`#viewer [data-group="${group}"]`).check();
+      if ((await state()).triangles !== all) problems.push('every LOD file on again does not show every triangle');
+    }
+
+    // Each display switch changes the picture, and switched back gives the same picture again.
+    const picture = () => page.evaluate(() => window.zarnokViewer.picture(200, 150));
+    const plain = await picture();
+    for (const key of ['wireframe', 'normals', 'textures']) {
+      const box = page.locator(`#viewer [data-toggle="${key}"]`);
+      await box.click();
+      if ((await picture()) === plain) problems.push(`switching ${key} does not change the picture`);
+      await box.click();
+      if ((await picture()) !== plain) problems.push(`switching ${key} back does not give the picture back`);
     }
 
     // The next model with the arrow key, then back to the sheet and in again by the address.
