@@ -37,7 +37,7 @@ async function sheet(browser, url) {
   await page.waitForSelector('.card img');
   const open = Date.now() - started;
   const keys = [];
-  for (const key of 'card 12') {
+  for (const key of process.env.SEARCH || 'props crate') {
     const t = Date.now();
     await page.keyboard.type(key);
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done())));
