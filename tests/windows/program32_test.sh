@@ -11,7 +11,7 @@
 #   (inside a Wine session that runs 32-bit programs: scripts/wine32-test.sh)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=$1
+build=$(realpath "$1")
 zip=$2
 linux=$3
 bin="$build/bin"
