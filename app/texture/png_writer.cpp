@@ -198,7 +198,7 @@ util::Result<PngWriter> PngWriter::Start(std::uint32_t width, std::uint32_t heig
     return PngWriter(std::move(state));
 }
 
-util::Status PngWriter::AddRows(std::span<const std::uint8_t> rows, std::uint32_t count) {
+util::Status PngWriter::AddRows(std::span<const std::uint8_t> rows, std::uint32_t count) try {
     PngWriterState& s = *state_;
     const std::size_t rgbaStride = std::size_t(s.width) * 4;
     if (rows.size() != rgbaStride * count || count > s.height - s.rowsAdded)
@@ -225,9 +225,11 @@ util::Status PngWriter::AddRows(std::span<const std::uint8_t> rows, std::uint32_
     }
     s.rowsAdded += count;
     return {};
+} catch (const std::bad_alloc&) {
+    return Failed("out of memory");
 }
 
-util::Result<std::vector<std::uint8_t>> PngWriter::Finish() {
+util::Result<std::vector<std::uint8_t>> PngWriter::Finish() try {
     PngWriterState& s = *state_;
     if (s.rowsAdded != s.height)
         return util::Fail(util::ErrorKind::Internal, "a PNG image finished before its last row");
@@ -238,12 +240,7 @@ util::Result<std::vector<std::uint8_t>> PngWriter::Finish() {
             return Failed("out of memory");
         const std::size_t bound =
             libdeflate_zlib_compress_bound(compressor.get(), s.filtered.size());
-        std::vector<std::uint8_t> packed;
-        try {
-            packed.resize(bound);
-        } catch (const std::bad_alloc&) {
-            return Failed("out of memory");
-        }
+        std::vector<std::uint8_t> packed(bound);
         const std::size_t size = libdeflate_zlib_compress(
             compressor.get(), s.filtered.data(), s.filtered.size(), packed.data(), packed.size());
         if (size == 0)
@@ -258,6 +255,8 @@ util::Result<std::vector<std::uint8_t>> PngWriter::Finish() {
     }
     AppendChunk(s.out, "IEND", {});
     return std::move(s.out);
+} catch (const std::bad_alloc&) {
+    return Failed("out of memory");
 }
 
 PngSettings TextureSettings(bool alpha, bool blockCompressed) {

@@ -19,8 +19,10 @@ struct ConvertedTexture {
 };
 
 // Decodes a DDS file held in memory (see DecodeDds), and encodes it as PNG when `encodePng`
-// (RGB when every texel is opaque, else RGBA), a strip of rows at a time: the whole image is
-// never held, so encoding decodes the file twice, first to learn whether it has alpha. A
+// (RGB when every texel is opaque, else RGBA), a strip of rows at a time: the decoded image is
+// never held (block-compressed textures and large ones are compressed as their rows come,
+// others hold their filtered rows, see PngWriter), so encoding decodes the file twice, first
+// to learn whether it has alpha. A
 // failure's message says, in the user's words, whether the file could not be decoded or the
 // image not encoded.
 // A `pixels` image receives the decoded image whole as well (for drawing it), filled from the
