@@ -259,8 +259,10 @@ util::Result<std::vector<std::uint8_t>> PngWriter::Finish() try {
     return Failed("out of memory");
 }
 
-PngSettings TextureSettings(bool alpha, bool blockCompressed) {
-    if (blockCompressed)
+PngSettings TextureSettings(bool alpha, bool blockCompressed, std::uint32_t width) {
+    constexpr std::uint64_t kDeflateWindow = 32768;
+    const std::uint64_t blockRows = 4ull * width * (alpha ? 4 : 3);
+    if (blockCompressed && blockRows <= kDeflateWindow)
         return {alpha, PngFilters::None, 6, kWholeImageBytes};
     return {alpha, PngFilters::PerRow, 6, kWholeImageBytes};
 }

@@ -62,8 +62,10 @@ private:
 };
 
 // The settings textures are written with: small files at a fraction of zlib's best level's
-// time. `blockCompressed` for pixels decoded from 4 x 4 blocks, which pack best unfiltered.
-PngSettings TextureSettings(bool alpha, bool blockCompressed = false);
+// time. `blockCompressed` for pixels decoded from 4 x 4 blocks, which pack best unfiltered
+// while a block's four rows lie within deflate's 32 KiB reach (`width` texels across); wider
+// ones are filtered, so that a row's likeness to the one above is not lost.
+PngSettings TextureSettings(bool alpha, bool blockCompressed = false, std::uint32_t width = 0);
 
 // Whether some texel of these RGBA bytes has alpha below 255.
 bool HasTransparency(std::span<const std::uint8_t> rgba);

@@ -53,7 +53,8 @@ util::Result<ConvertedTexture> ConvertDds(std::span<const std::uint8_t> dds, boo
 
     const bool blockCompressed = std::holds_alternative<DdsBlockFormat>(layout->format);
     util::Result<PngWriter> png = PngWriter::Start(
-        layout->width, layout->height, TextureSettings(converted.hasTransparency, blockCompressed));
+        layout->width, layout->height,
+        TextureSettings(converted.hasTransparency, blockCompressed, layout->width));
     if (!png)
         return CannotEncode(png.GetError());
     Image kept;

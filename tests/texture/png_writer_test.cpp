@@ -217,6 +217,36 @@ TEST(PngWriter, BlockCompressedTexturesAreWrittenUnfiltered) {
     EXPECT_EQ(ReadPng(plain->png).rgba, ramp.rgba);
 }
 
+// Unfiltered rows can repeat only what deflate still reaches (32 KiB back): a block-compressed
+// texture whose four block rows are longer is filtered, and its rows of flat blocks become
+// differences to the row above.
+TEST(PngWriter, WideBlockCompressedTexturesAreFiltered) {
+    using namespace texture_testing;
+    const struct {
+        std::uint32_t width;
+        bool filtered;
+    } cases[] = {{2728, false}, {2732, true}, {4096, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        DdsLayout layout;
+        layout.width = c.width;
+        layout.height = 8;
+        std::vector<std::uint8_t> blocks;
+        for (std::uint32_t b = 0; b < c.width / 4 * 2; ++b) {
+            const auto block = Bc1Block(std::uint16_t(0x8000 + b * 7), std::uint16_t(b), 0);
+            blocks.insert(blocks.end(), block.begin(), block.end());
+        }
+        const auto converted = zarnok::texture::ConvertDds(WriteDds(layout, blocks), true);
+        ASSERT_TRUE(converted.Ok()) << converted.GetError().message;
+        const std::size_t stride = std::size_t(c.width) * 3 + 1;
+        const std::vector<std::uint8_t> rows = FilteredRows(converted->png, 8 * stride);
+        int filtered = 0;
+        for (std::size_t y = 0; y < 8; ++y)
+            filtered += rows[y * stride] != 0;
+        EXPECT_EQ(filtered > 0, c.filtered);
+    }
+}
+
 // Rows given a few at a time make the same image; rows past the last, or a file finished
 // before its last row, are refused.
 TEST(PngWriter, TakesRowsInStrips) {
