@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "app/export/texture_report.h"
+#include "app/hosting/scene_bitmaps.h"
 #include "app/output/output_targets.h"
 #include "app/system/console_output.h"
 #include "format/references.h"
@@ -75,7 +76,9 @@ const CZarnokModel& ImportRun::Document() {
 std::optional<std::string> ImportRun::ContentRootWarning() {
     if (!path_.HostPath() || !ContentRoot(*path_.HostPath()).empty())
         return std::nullopt;
-    return MissingContentRootWarning(Document());
+    // Not from the model document, which would be read again only for this.
+    return MissingContentRootWarning(NamesReferences(*path_.HostPath()),
+                                     !SceneBitmapNames(scene_).empty());
 }
 
 exporting::ExportScene ImportRun::Collect(exporting::AlphaChoice alpha, SceneUse use,

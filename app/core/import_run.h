@@ -41,7 +41,7 @@ public:
 
     const std::string& File() const { return file_; }
     // The line that says the model has no content root while it names other files (see
-    // MissingContentRootWarning); reads the model document only when there is no root.
+    // MissingContentRootWarning), from the scene's textures and the file's top-level chunks.
     std::optional<std::string> ContentRootWarning();
     const HostScene& Scene() const { return scene_; }
     // Nothing imported: the options dialog was closed.

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/system/console_output.h"
+#include "format/chunk_ids.h"
+#include "format/chunk_reader.h"
 #include "format/references.h"
 #include "platform/paths.h"
 
@@ -27,15 +29,7 @@ bool LacksContentRoot(const std::string& nativeFile) {
     return ContentRoot(platform::HostPath(nativeFile)).empty();
 }
 
-std::optional<std::string> MissingContentRootWarning(const CZarnokModel& document) {
-    if (!document.BasePath().empty())
-        return std::nullopt;
-    const auto& files = document.Report().files;
-    const bool references = std::any_of(files.begin(), files.end(),
-                                        [](const CFileRecord& file) { return file.depth > 0; });
-    bool textures = false;
-    for (int i = 0; i < document.MeshCount() && !textures; ++i)
-        textures = !document.MeshAt(i).TextureName().empty();
+std::optional<std::string> MissingContentRootWarning(bool references, bool textures) {
     if (!references && !textures)
         return std::nullopt;
     return std::string(
@@ -45,6 +39,30 @@ std::optional<std::string> MissingContentRootWarning(const CZarnokModel& documen
             : references           ? "references are"
                                    : "textures are") +
            " looked for from the working folder; name the tree's root with --content-root DIR";
+}
+
+std::optional<std::string> MissingContentRootWarning(const CZarnokModel& document) {
+    if (!document.BasePath().empty())
+        return std::nullopt;
+    const auto& files = document.Report().files;
+    const bool references = std::any_of(files.begin(), files.end(),
+                                        [](const CFileRecord& file) { return file.depth > 0; });
+    bool textures = false;
+    for (int i = 0; i < document.MeshCount() && !textures; ++i)
+        textures = !document.MeshAt(i).TextureName().empty();
+    return MissingContentRootWarning(references, textures);
+}
+
+bool NamesReferences(const std::string& hostPath) {
+    CChunkReader reader;
+    if (!reader.Open(hostPath))
+        return false;
+    for (std::uint32_t id = reader.NextChunk(nullptr); id != kNoChunk;
+         id = reader.NextChunk(nullptr)) {
+        if (id == CHUNK_MESH_REFS)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace zarnok

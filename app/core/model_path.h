@@ -29,9 +29,15 @@ private:
 // Whether the importer finds no content root in the path of `nativeFile` (a file-system path).
 bool LacksContentRoot(const std::string& nativeFile);
 
-// One line for a model loaded without a content root that names other files (references or
-// textures), which are then looked for from the working folder and likely not found; nothing
-// when the model has a content root or names no other file.
+// The line for a model without a content root that names other files (`references`, or
+// `textures`), which are then looked for from the working folder and likely not found; nothing
+// when it names none.
+std::optional<std::string> MissingContentRootWarning(bool references, bool textures);
+// The same for a loaded model document: nothing when it has a content root.
 std::optional<std::string> MissingContentRootWarning(const CZarnokModel& document);
+
+// Whether the model file at `hostPath` has a chunk of references to mesh files (its top-level
+// chunks are walked, nothing decoded).
+bool NamesReferences(const std::string& hostPath);
 
 }  // namespace zarnok

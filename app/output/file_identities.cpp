@@ -1,9 +1,7 @@
 #include "app/output/file_identities.h"
 
+#include "app/hosting/scene_bitmaps.h"
 #include "app/system/system.h"
-#include "host/materials.h"
-#include "host/node.h"
-#include "host/scene.h"
 #include "platform/opened_files.h"
 #include "platform/paths.h"
 
@@ -20,14 +18,8 @@ void FileIdentities::AddOpened(const platform::OpenedFileLog& log) {
 }
 
 void FileIdentities::AddSceneBitmaps(const HostScene& scene) {
-    for (const INode* node : scene.Nodes()) {
-        const Mtl* material = node->GetMtl();
-        for (int slot = 0; material != nullptr && slot < material->NumSubTexmaps(); ++slot) {
-            const auto* bitmap = dynamic_cast<const BitmapTex*>(material->GetSubTexmap(slot));
-            if (bitmap != nullptr && bitmap->GetMapName()[0] != '\0')
-                AddFile(platform::NativePath(bitmap->GetMapName()));
-        }
-    }
+    for (const std::string& name : SceneBitmapNames(scene))
+        AddFile(platform::NativePath(name));
 }
 
 bool FileIdentities::Contains(std::uint64_t device, std::uint64_t inode) const {
