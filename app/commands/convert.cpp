@@ -36,6 +36,7 @@
 #include "app/system/system.h"
 #include "platform/paths.h"
 #include "util/text_encoding.h"
+#include "util/utf8_path.h"
 
 namespace zarnok {
 namespace {
@@ -195,8 +196,9 @@ void WarnOfMissingContentRoots(const std::vector<FileResult>& files) {
 // What decides the outputs besides the files: the settings, the program and the plug-ins.
 ReportOptions OptionsOfThisRun(const ConvertOptions& options) {
     ImportSettings recorded = options.settings;
-    recorded.pluginDir =
-        fs::absolute(options.settings.PluginDirectory()).lexically_normal().string();
+    recorded.pluginDir = fs::absolute(util::PathFromUtf8(options.settings.PluginDirectory()))
+                             .lexically_normal()
+                             .string();
     return {options.format, recorded, FileStamp::Of(OwnExecutable("zarnok")),
             PluginStamps(recorded.pluginDir)};
 }
@@ -240,11 +242,11 @@ util::Status WriteRunRecord(const ConvertOptions& options, const fs::path& outDi
         // still shows its pictures.
         const util::Result<std::string> data = ProgramDataDirectory();
         const util::Result<std::vector<OutputFile>> viewer =
-            data ? gallery::ViewerFiles(*data, outDir)
+            data ? gallery::ViewerFiles(util::PathFromUtf8(*data), outDir)
                  : util::Result<std::vector<OutputFile>>(data.GetError());
         if (viewer) {
             for (const OutputFile& file : *viewer)
-                fs::create_directories(fs::path(file.path).parent_path(), error);
+                fs::create_directories(util::PathFromUtf8(file.path).parent_path(), error);
             outputs.insert(outputs.end(), viewer->begin(), viewer->end());
         } else {
             PrintProblem(PathForTerminal(viewer.GetError().message));
@@ -265,7 +267,7 @@ int RunConvert(const ConvertOptions& options) {
     const std::optional<CheckedOptions> checked = CheckOptions(options);
     if (!checked)
         return 2;
-    const fs::path outDir = fs::absolute(options.outDir).lexically_normal();
+    const fs::path outDir = fs::absolute(util::PathFromUtf8(options.outDir)).lexically_normal();
     InputSelection selection{options.inputs,  options.meshes, options.include,
                              options.exclude, outDir,         "." + options.format};
     util::Result<std::vector<ConvertJob>> found = FindConvertJobs(selection);

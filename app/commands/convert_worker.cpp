@@ -30,6 +30,7 @@
 #include "platform/mapped_file.h"
 #include "platform/paths.h"
 #include "util/text_encoding.h"
+#include "util/utf8_path.h"
 
 namespace zarnok {
 namespace {
@@ -98,7 +99,7 @@ util::Status DrawThumbnail(const WorkerContext& context, const exporting::Export
     util::Result<std::vector<std::uint8_t>> png = texture::EncodePngQuickly(*picture);
     if (!png)
         return png.GetError();
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const std::filesystem::path folder = util::PathFromUtf8(path).parent_path();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error)
@@ -216,7 +217,7 @@ void Convert(const WorkerContext& context, ImportRun& run, const JobRequest& job
         files.push_back({std::move(file.path), std::move(file.content)});
     }
     // A folder that cannot be made is the cause, rather than the file missing in it.
-    const std::filesystem::path folder = std::filesystem::path(job.output).parent_path();
+    const std::filesystem::path folder = util::PathFromUtf8(job.output).parent_path();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const util::Status written =

@@ -17,6 +17,7 @@
 #include "app/system/console_output.h"
 #include "app/texture/png_writer.h"
 #include "util/text_encoding.h"
+#include "util/utf8_path.h"
 
 namespace zarnok {
 namespace {
@@ -32,7 +33,7 @@ struct RenderOptions {
 };
 
 bool EndsInPng(const std::string& path) {
-    return util::AsciiLower(std::filesystem::path(path).extension().string()) == ".png";
+    return util::AsciiLower(util::PathFromUtf8(path).extension().string()) == ".png";
 }
 
 // The settings the options ask for, or the usage error's line.

@@ -1,6 +1,7 @@
 #include "app/convert/contact_cards.h"
 
 #include "util/text_encoding.h"
+#include "util/utf8_path.h"
 
 namespace zarnok::convert {
 namespace {
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 std::string SheetPath(const fs::path& outDir, const std::string& path) {
     if (path.empty())
         return "";
-    return fs::path(path).lexically_relative(outDir).generic_string();
+    return util::PathFromUtf8(path).lexically_relative(outDir).generic_string();
 }
 
 }  // namespace
@@ -23,7 +24,7 @@ std::vector<gallery::Card> ContactCards(const fs::path& outDir,
     for (const FileResult& file : files) {
         gallery::Card card;
         card.relative = util::PathToUtf8(file.relative);
-        card.name = util::PathToUtf8(fs::path(file.relative).filename().string());
+        card.name = util::PathToUtf8(util::PathFromUtf8(file.relative).filename().string());
         card.failed = file.status == kFailed;
         card.cause = file.cause;
         card.partly = file.partly;

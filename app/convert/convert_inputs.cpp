@@ -8,6 +8,7 @@
 
 #include "app/export/output_names.h"
 #include "util/text_encoding.h"
+#include "util/utf8_path.h"
 
 namespace zarnok::convert {
 namespace {
@@ -64,11 +65,11 @@ util::Result<std::vector<std::string>> ListDirectory(const fs::path& directory, 
 // The output mirrors the INPUT's layout, except that a name Windows takes for a device is
 // escaped, so that the tree can be copied there; its separators are the system's own.
 fs::path OutputFor(const InputSelection& selection, const std::string& relative) {
-    fs::path mirrored(relative);
+    fs::path mirrored = util::PathFromUtf8(relative);
     mirrored.replace_extension(selection.extension);
     fs::path output = selection.outDir;
     for (const fs::path& name : mirrored)
-        output /= exporting::EscapeDeviceName(name.string());
+        output /= util::PathFromUtf8(exporting::EscapeDeviceName(name.string()));
     return output.make_preferred();
 }
 
@@ -88,9 +89,9 @@ void GiveDistinctOutputs(std::vector<ConvertJob>& jobs) {
         const fs::path original = job.output;
         fs::path candidate;
         do {
-            candidate =
-                original.parent_path() / (original.stem().string() + "~" + std::to_string(++next) +
-                                          original.extension().string());
+            candidate = original.parent_path() /
+                        util::PathFromUtf8(original.stem().string() + "~" + std::to_string(++next) +
+                                           original.extension().string());
         } while (taken.count(util::AsciiLower(candidate.string())) != 0);
         taken.emplace(util::AsciiLower(candidate.string()), 0);
         job.renamedFrom = original.string();
@@ -111,22 +112,23 @@ util::Result<std::vector<ConvertJob>> FindConvertJobs(const InputSelection& sele
             jobs.push_back(std::move(job));
     };
     for (const std::string& input : selection.inputs) {
+        const fs::path inputPath = util::PathFromUtf8(input);
         std::error_code error;
-        const fs::file_status status = fs::status(input, error);
+        const fs::file_status status = fs::status(inputPath, error);
         if (!fs::exists(status))
             return util::Fail(util::ErrorKind::NotFound, input + ": no such file or directory");
         if (fs::is_directory(status)) {
-            if (IsWithin(selection.outDir, input))
+            if (IsWithin(selection.outDir, inputPath))
                 return util::Fail(util::ErrorKind::Conflict, selection.outDir.string() +
                                                                  ": the output directory is inside "
                                                                  "the input " +
                                                                  input);
-            auto files = ListDirectory(input, selection.meshes);
+            auto files = ListDirectory(inputPath, selection.meshes);
             if (!files)
                 return files.GetError();
             for (const std::string& relative : *files) {
                 if (Selected(selection, relative))
-                    add({(fs::path(input) / relative).make_preferred(),
+                    add({(inputPath / util::PathFromUtf8(relative)).make_preferred(),
                          relative,
                          OutputFor(selection, relative),
                          {}});
@@ -134,8 +136,8 @@ util::Result<std::vector<ConvertJob>> FindConvertJobs(const InputSelection& sele
         } else {
             // A file named on the command line is taken whatever its extension and filters:
             // the user chose it.
-            const std::string name = fs::path(input).filename().string();
-            add({fs::path(input).make_preferred(), name, OutputFor(selection, name), {}});
+            const std::string name = inputPath.filename().string();
+            add({fs::path(inputPath).make_preferred(), name, OutputFor(selection, name), {}});
         }
     }
     GiveDistinctOutputs(jobs);

@@ -5,6 +5,7 @@
 
 #include "app/convert/up_to_date.h"
 #include "platform/paths.h"
+#include "util/utf8_path.h"
 
 namespace zarnok::convert {
 
@@ -13,6 +14,10 @@ namespace fs = std::filesystem;
 std::string NormalPath(const fs::path& path) {
     std::error_code ignored;
     return fs::absolute(path, ignored).lexically_normal().string();
+}
+
+std::string NormalPath(const std::string& utf8) {
+    return NormalPath(util::PathFromUtf8(utf8));
 }
 
 std::string ThumbnailFor(const fs::path& outDir, const fs::path& output) {

@@ -20,6 +20,7 @@ using EarlierEntries = std::map<std::string, FileResult>;
 
 // A lexically normal absolute path, as the report and the jobs name files.
 std::string NormalPath(const std::filesystem::path& path);
+std::string NormalPath(const std::string& utf8);
 
 // Where a file's thumbnail goes: OUTDIR/thumbnails/ and its output's path below OUTDIR, as PNG.
 std::string ThumbnailFor(const std::filesystem::path& outDir, const std::filesystem::path& output);

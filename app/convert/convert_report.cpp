@@ -8,6 +8,7 @@
 
 #include "app/system/system.h"
 #include "util/text_encoding.h"
+#include "util/utf8_path.h"
 
 namespace zarnok::convert {
 namespace {
@@ -177,7 +178,7 @@ FileResult FileResultFrom(const json& j, PathStyle style, bool& broken) {
 bool MadeInside(std::string& path, const fs::path& base) {
     if (path.find('\0') != std::string::npos)
         return false;
-    const fs::path given(path);
+    const fs::path given = util::PathFromUtf8(path);
     if (!given.is_absolute())
         return false;
     const fs::path normal = given.lexically_normal();
@@ -236,7 +237,8 @@ std::vector<FileStamp> PluginStamps(const std::string& directory) {
     constexpr std::string_view kPluginExtension = ".dli";
     std::vector<std::string> paths;
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(util::PathFromUtf8(directory), error)) {
         if (entry.path().extension() == kPluginExtension)
             paths.push_back(entry.path().string());
     }
@@ -435,14 +437,14 @@ util::Result<ConvertReport> ReadReport(const std::string& path, const fs::path& 
     // Only a regular file is opened: a FIFO would hang the open or the read, a device (a link
     // to /dev/zero) never end.
     std::error_code error;
-    const fs::file_status status = fs::status(path, error);
+    const fs::file_status status = fs::status(util::PathFromUtf8(path), error);
     if (status.type() == fs::file_type::not_found)
         return util::Fail(util::ErrorKind::NotFound, "no report");
     if (error)
         return util::Fail(util::ErrorKind::NotReadable, error.message());
     if (status.type() != fs::file_type::regular)
         return util::Fail(util::ErrorKind::NotReadable, "not a regular file");
-    const std::uintmax_t size = fs::file_size(path, error);
+    const std::uintmax_t size = fs::file_size(util::PathFromUtf8(path), error);
     if (error)
         return util::Fail(util::ErrorKind::NotReadable, error.message());
     if (size > sizeLimit) {

@@ -10,6 +10,7 @@
 
 #include "app/convert/worker_process.h"
 #include "app/output/output_file.h"
+#include "util/utf8_path.h"
 
 namespace zarnok::convert {
 namespace {
@@ -286,13 +287,12 @@ private:
         slot.waiting = slot.decoding = false;
         // What it was writing: a shared PNG, and its job's outputs and picture.
         for (const std::string& png : textures_.PngsBeingWritten(static_cast<int>(i)))
-            RemoveStaleTemporariesIn(std::filesystem::path(png).parent_path().string());
+            RemoveStaleTemporariesIn(util::PathFromUtf8(png).parent_path().string());
         if (!slot.jobs.empty()) {
             const JobRequest& job = jobs_[slot.jobs.front()];
-            RemoveStaleTemporariesIn(std::filesystem::path(job.output).parent_path().string());
+            RemoveStaleTemporariesIn(util::PathFromUtf8(job.output).parent_path().string());
             if (!job.thumbnail.empty())
-                RemoveStaleTemporariesIn(
-                    std::filesystem::path(job.thumbnail).parent_path().string());
+                RemoveStaleTemporariesIn(util::PathFromUtf8(job.thumbnail).parent_path().string());
         }
         std::vector<std::pair<int, TextureAnswer>> answers =
             textureFailure.empty() ? std::vector<std::pair<int, TextureAnswer>>()
@@ -333,9 +333,9 @@ private:
             slot.process.Stop(kStopGraceMs);
             if (!slot.jobs.empty()) {
                 const JobRequest& job = jobs_[slot.jobs.front()];
-                directories.insert(std::filesystem::path(job.output).parent_path().string());
+                directories.insert(util::PathFromUtf8(job.output).parent_path().string());
                 if (!job.thumbnail.empty())
-                    directories.insert(std::filesystem::path(job.thumbnail).parent_path().string());
+                    directories.insert(util::PathFromUtf8(job.thumbnail).parent_path().string());
             }
             slot.process = WorkerProcess();
             slot.running = false;

@@ -8,6 +8,7 @@
 #include "app/system/console_output.h"
 #include "app/system/system.h"
 #include "util/text_encoding.h"
+#include "util/utf8_path.h"
 
 namespace zarnok::convert {
 namespace {
@@ -31,7 +32,8 @@ util::Status CheckReportBeforeRun(const std::string& report, const fs::path& out
     if (util::Status usable = CheckOutputTargets(target, models); !usable)
         return usable;
     std::error_code error;
-    const fs::path name = fs::weakly_canonical(fs::absolute(report, error), error);
+    const fs::path name =
+        fs::weakly_canonical(fs::absolute(util::PathFromUtf8(report), error), error);
     const fs::path out = fs::weakly_canonical(outDir, error);
     if (!StrictlyBelow(name, out))
         return {};
@@ -96,11 +98,12 @@ void RemoveStaleOutputs(const fs::path& outDir, const EarlierEntries& previous,
             paths.push_back(file.thumbnail);
         for (const std::string& path : paths) {
             const std::string normal = NormalPath(path);
-            const std::string extension = util::AsciiLower(fs::path(normal).extension().string());
+            const std::string extension =
+                util::AsciiLower(util::PathFromUtf8(normal).extension().string());
             static const std::set<std::string> kWritten = {".glb", ".gltf", ".bin",
                                                            ".obj", ".mtl",  ".png"};
             if (!kept.contains(normal) && kWritten.contains(extension) &&
-                StrictlyBelow(normal, outDir))
+                StrictlyBelow(util::PathFromUtf8(normal), outDir))
                 stale.push_back(normal);
         }
     }
@@ -113,12 +116,12 @@ void RemoveStaleOutputs(const fs::path& outDir, const EarlierEntries& previous,
         untouchable.AddFile(job.input.string());
     for (const std::string& path : std::set<std::string>(stale.begin(), stale.end())) {
         std::error_code error;
-        if (!fs::is_regular_file(fs::symlink_status(path, error)))
+        if (!fs::is_regular_file(fs::symlink_status(util::PathFromUtf8(path), error)))
             continue;
         const std::optional<FileStatus> info = StatusOf(path);
         if (!info || untouchable.Contains(info->device, info->inode))
             continue;
-        fs::remove(path, error);
+        fs::remove(util::PathFromUtf8(path), error);
     }
 }
 

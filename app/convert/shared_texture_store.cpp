@@ -8,6 +8,7 @@
 #include "app/convert/worker_messages.h"
 #include "app/output/output_file.h"
 #include "app/texture/texture_conversion.h"
+#include "util/utf8_path.h"
 
 namespace zarnok::convert {
 namespace {
@@ -25,7 +26,7 @@ TextureOutcome Decode(std::span<const std::uint8_t> dds, const std::string& png,
         return outcome;
     }
     std::error_code ignored;
-    fs::create_directories(fs::path(png).parent_path(), ignored);
+    fs::create_directories(util::PathFromUtf8(png).parent_path(), ignored);
     const OutputFile file{png, std::string(converted->png.begin(), converted->png.end())};
     if (const util::Status written = WriteOutputFiles({&file, 1}); !written) {
         outcome.reason = written.GetError().message;
@@ -53,7 +54,8 @@ util::Result<std::vector<std::uint8_t>> ReadWhole(const std::string& path) {
 }  // namespace
 
 void SharedTextureStore::BeginOutput(const std::string& outputPath) {
-    outputDirectory_ = fs::absolute(outputPath).lexically_normal().parent_path().string();
+    outputDirectory_ =
+        fs::absolute(util::PathFromUtf8(outputPath)).lexically_normal().parent_path().string();
     used_.clear();
 }
 
@@ -117,8 +119,9 @@ void SharedTextureStore::Complete(exporting::TextureFile& texture, const std::st
         texture.pixels = std::move(drawn);
     }
     if (!embed_) {
-        texture.sharedPng =
-            fs::path(answer.png).lexically_relative(outputDirectory_).generic_string();
+        texture.sharedPng = util::PathFromUtf8(answer.png)
+                                .lexically_relative(util::PathFromUtf8(outputDirectory_))
+                                .generic_string();
         used_.emplace_back(texture.nativePath, answer.png);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "app/export/output_names.h"
 #include "util/text_encoding.h"
+#include "util/utf8_path.h"
 
 namespace zarnok::convert {
 namespace {
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 
 // The names of `file` below its last "textures" directory, or its name alone.
 std::vector<std::string> NamesBelowTextures(const std::string& file) {
-    const fs::path path(file);
+    const fs::path path = util::PathFromUtf8(file);
     std::vector<std::string> names;
     for (const fs::path& part : path) {
         if (util::AsciiLower(part.string()) == "textures")
@@ -39,27 +40,29 @@ std::string TextureCoordinator::PngPathFor(const std::string& file) {
     if (names.empty())
         names.push_back("texture");
     std::string& last = names.back();
-    if (util::AsciiLower(fs::path(last).extension().string()) == ".dds")
+    if (util::AsciiLower(util::PathFromUtf8(last).extension().string()) == ".dds")
         last.resize(last.size() - 4);
     fs::path relative;
     for (std::size_t i = 0; i + 1 < names.size(); ++i)
-        relative /= exporting::SideFileName(util::PathToUtf8(names[i]));
+        relative /= util::PathFromUtf8(exporting::SideFileName(util::PathToUtf8(names[i])));
     const std::string stem = exporting::SideFileName(util::PathToUtf8(last));
-    std::string candidate = (relative / (stem + ".png")).string();
+    std::string candidate = (relative / util::PathFromUtf8(stem + ".png")).string();
     for (int n = 2; !takenPngs_.insert(util::AsciiLower(candidate)).second; ++n)
-        candidate = (relative / (stem + "~" + std::to_string(n) + ".png")).string();
-    return (fs::path(store_) / candidate).string();
+        candidate =
+            (relative / util::PathFromUtf8(stem + "~" + std::to_string(n) + ".png")).string();
+    return (util::PathFromUtf8(store_) / util::PathFromUtf8(candidate)).string();
 }
 
 void TextureCoordinator::Keep(const std::string& file, const std::string& png) {
     // The path comes from a report anyone can edit, and the PNG is written again there: only
     // an absolute path strictly below the store, once lexically normal, is taken (a NUL would
     // cut it short after the check).
-    const fs::path given(png);
+    const fs::path given = util::PathFromUtf8(png);
     if (png.find('\0') != std::string::npos || !given.is_absolute() || entries_.count(file) != 0)
         return;
     const fs::path normal = given.lexically_normal();
-    const fs::path relative = normal.lexically_relative(fs::path(store_).lexically_normal());
+    const fs::path relative =
+        normal.lexically_relative(util::PathFromUtf8(store_).lexically_normal());
     if (relative.empty() || relative == "." || *relative.begin() == "..")
         return;
     if (takenPngs_.insert(util::AsciiLower(relative.string())).second)

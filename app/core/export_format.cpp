@@ -5,6 +5,7 @@
 #include "app/export/gltf_exporter.h"
 #include "app/export/obj_exporter.h"
 #include "util/text_encoding.h"
+#include "util/utf8_path.h"
 
 namespace zarnok {
 
@@ -19,8 +20,7 @@ std::optional<ExportFormat> ParseExportFormat(std::string_view name) {
 }
 
 std::optional<ExportFormat> ExportFormatOfPath(const std::string& path) {
-    const std::string extension =
-        util::AsciiLower(std::filesystem::path(path).extension().string());
+    const std::string extension = util::AsciiLower(util::PathFromUtf8(path).extension().string());
     if (extension.size() < 2)
         return std::nullopt;
     return ParseExportFormat(std::string_view(extension).substr(1));

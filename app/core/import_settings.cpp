@@ -6,6 +6,7 @@
 
 #include "app/hosting/plugin_library.h"
 #include "util/text_encoding.h"
+#include "util/utf8_path.h"
 
 namespace zarnok {
 
@@ -60,7 +61,9 @@ void AddContentRootOption(CLI::App& command, std::string& contentRoot) {
                     "folder in the model's path named exactly \"content\")")
         ->check(CLI::ExistingDirectory)
         // Workers and reruns must see the same folder whatever their working directory.
-        ->transform([](std::string value) { return std::filesystem::absolute(value).string(); })
+        ->transform([](std::string value) {
+            return std::filesystem::absolute(util::PathFromUtf8(value)).string();
+        })
         ->type_name("DIR");
 }
 

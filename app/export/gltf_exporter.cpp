@@ -6,6 +6,7 @@
 #include <span>
 
 #include "util/json_writer.h"
+#include "util/utf8_path.h"
 
 namespace zarnok::exporting {
 namespace {
@@ -451,7 +452,7 @@ util::Result<std::string> Glb(const std::string& json, const Buffer& buffer) {
 
 util::Result<std::vector<ExportFile>> ExportGltf(const ExportScene& scene,
                                                  const std::string& outputPath, bool binary) {
-    const std::string stem = std::filesystem::path(outputPath).stem().string();
+    const std::string stem = util::PathFromUtf8(outputPath).stem().string();
     const std::vector<std::string> pngNames = PngFileNames(scene.textures.Files(), stem);
     const DocumentWriter document(scene, pngNames, binary);
     if (binary) {

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <filesystem>
 
+#include "util/utf8_path.h"
+
 namespace zarnok::exporting {
 namespace {
 
@@ -47,7 +49,7 @@ std::string MaterialLibrary(const ExportScene& scene, const std::vector<std::str
 }  // namespace
 
 std::vector<ExportFile> ExportObj(const ExportScene& scene, const std::string& outputPath) {
-    const std::string stem = std::filesystem::path(outputPath).stem().string();
+    const std::string stem = util::PathFromUtf8(outputPath).stem().string();
     const std::vector<std::string> pngNames = PngFileNames(scene.textures.Files(), stem);
     const std::vector<std::string> materialNames = MaterialNames(scene);
     const std::string mtlName = SideFileName(stem) + ".mtl";

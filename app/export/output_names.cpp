@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "util/text_encoding.h"
+#include "util/utf8_path.h"
 
 namespace zarnok::exporting {
 namespace {
@@ -161,7 +162,7 @@ std::string UniqueNames::Add(const std::string& name, std::string_view extension
 }
 
 std::string TextureName(const TextureFile& file) {
-    std::string base = std::filesystem::path(file.nativePath).filename().string();
+    std::string base = util::PathFromUtf8(file.nativePath).filename().string();
     const std::string dds = ".dds";
     if (base.size() >= dds.size()) {
         if (util::AsciiLower(base.substr(base.size() - dds.size())) == dds)
@@ -198,8 +199,8 @@ std::vector<std::string> PngFileNames(std::span<const TextureFile> textures,
 }
 
 std::string BesideOutput(const std::string& outputPath, const std::string& fileName) {
-    const std::filesystem::path output(outputPath);
-    return (output.parent_path() / fileName).string();
+    const std::filesystem::path output = util::PathFromUtf8(outputPath);
+    return (output.parent_path() / util::PathFromUtf8(fileName)).string();
 }
 
 std::vector<ExportFile> PngSideFiles(const TextureSet& textures,

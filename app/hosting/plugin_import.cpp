@@ -13,6 +13,7 @@
 #include "platform/mapped_file.h"
 #include "platform/paths.h"
 #include "util/text_encoding.h"
+#include "util/utf8_path.h"
 
 namespace zarnok {
 namespace {
@@ -43,8 +44,7 @@ std::optional<long long> NumberAfter(std::string_view text, std::string_view lab
 
 const ImporterClass* FindImporter(const std::vector<std::unique_ptr<PluginLibrary>>& libraries,
                                   const std::string& file) {
-    const std::string extension =
-        util::AsciiLower(std::filesystem::path(file).extension().string());
+    const std::string extension = util::AsciiLower(util::PathFromUtf8(file).extension().string());
     if (extension.size() < 2)
         return nullptr;
     for (const auto& library : libraries) {

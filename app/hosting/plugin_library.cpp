@@ -9,6 +9,7 @@
 #include "app/system/install_layout.h"
 #include "host/plugin_frame.h"
 #include "host/sdk_version.h"
+#include "util/utf8_path.h"
 
 namespace zarnok {
 namespace {
@@ -99,7 +100,7 @@ std::vector<std::unique_ptr<PluginLibrary>> LoadPlugins(const std::string& direc
     namespace fs = std::filesystem;
     std::vector<fs::path> paths;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(directory, error)) {
+    for (const auto& entry : fs::directory_iterator(util::PathFromUtf8(directory), error)) {
         if (entry.path().extension() == kPluginExtension)
             paths.push_back(entry.path());
     }

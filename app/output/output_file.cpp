@@ -18,6 +18,7 @@
 #include "app/system/console_output.h"
 #include "app/system/interrupt.h"
 #include "app/system/system.h"
+#include "util/utf8_path.h"
 
 namespace zarnok {
 namespace {
@@ -29,12 +30,12 @@ namespace fs = std::filesystem;
 constexpr std::string_view kTemporaryTag = ".zarnok-";
 
 std::string DirectoryOf(const std::string& path) {
-    const fs::path target(path);
+    const fs::path target = util::PathFromUtf8(path);
     return target.has_parent_path() ? target.parent_path().string() : std::string(".");
 }
 
 std::string FileNameOf(const std::string& path) {
-    return fs::path(path).filename().string();
+    return util::PathFromUtf8(path).filename().string();
 }
 
 // The part of a target's name that its temporaries carry (see TemporaryStem in the header).

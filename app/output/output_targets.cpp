@@ -8,6 +8,7 @@
 #include "app/system/console_output.h"
 #include "app/system/system.h"
 #include "platform/paths.h"
+#include "util/utf8_path.h"
 
 namespace zarnok {
 namespace {
@@ -39,7 +40,8 @@ util::Status CheckOutputTargets(std::span<const std::string> paths, const FileId
     std::set<std::pair<std::uint64_t, std::uint64_t>> files;
     for (const std::string& path : paths) {
         std::error_code error;
-        const std::string name = platform::CanonicalPath(fs::absolute(path, error).string());
+        const std::string name =
+            platform::CanonicalPath(fs::absolute(util::PathFromUtf8(path), error).string());
         const std::optional<FileStatus> info = StatusOf(path);
         const bool exists = info.has_value();
         if (exists && info->directory)
@@ -60,7 +62,7 @@ util::Status CheckOutputPlaces(std::span<const std::string> paths) {
     namespace fs = std::filesystem;
     std::set<std::string> triedFolders;
     for (const std::string& path : paths) {
-        const fs::path target(path);
+        const fs::path target = util::PathFromUtf8(path);
         const std::string name = target.filename().string();
         if (name.empty() || name == "." || name == "..")
             return Refused(path, "names a folder; give a file name", util::ErrorKind::Invalid);

@@ -5,6 +5,7 @@
 
 #include "app/system/install_dirs.h"
 #include "app/system/system.h"
+#include "util/utf8_path.h"
 
 namespace zarnok {
 namespace {
@@ -24,11 +25,12 @@ fs::path Relative(const char* path) {
 }  // namespace
 
 std::string PluginDirectoryFor(const std::string& programDirectory) {
-    const fs::path beside = fs::path(programDirectory) / "plugins";
+    const fs::path beside = util::PathFromUtf8(programDirectory) / "plugins";
     if (IsDirectory(beside))
         return beside.string();
     const fs::path installed =
-        (fs::path(programDirectory) / Relative(kInstalledPluginDirectory)).lexically_normal();
+        (util::PathFromUtf8(programDirectory) / Relative(kInstalledPluginDirectory))
+            .lexically_normal();
     if (IsDirectory(installed))
         return installed.string();
     return beside.string();
@@ -36,8 +38,9 @@ std::string PluginDirectoryFor(const std::string& programDirectory) {
 
 util::Result<std::string> DataDirectoryFor(const std::string& programDirectory) {
     const fs::path candidates[] = {
-        (fs::path(programDirectory) / Relative(kInstalledDataDirectory)).lexically_normal(),
-        fs::path(programDirectory) / "share" / "zarnok",
+        (util::PathFromUtf8(programDirectory) / Relative(kInstalledDataDirectory))
+            .lexically_normal(),
+        util::PathFromUtf8(programDirectory) / "share" / "zarnok",
     };
     for (const fs::path& candidate : candidates) {
         if (IsDirectory(candidate))
