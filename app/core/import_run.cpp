@@ -59,6 +59,12 @@ util::Status ImportRun::Import(const ImporterClass& importer,
     }
     answered_ = watcher.Answered();
     lodsRead_ = watcher.Ticked();
+    // A dialog that cannot be made (Wine with no display) is never answered: the plug-in then
+    // imports with its option as it stood, without the level-of-detail files asked for.
+    if (imported && settings_.includeLods && !answered_)
+        return util::Fail(util::ErrorKind::Unsupported,
+                          "the import's options dialog could not be shown (is there a display?), "
+                          "so --include-lods could not be ticked");
     return imported;
 }
 
