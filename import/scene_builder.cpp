@@ -18,7 +18,7 @@ bool CSceneBuilder::Load(std::string_view path, bool includeLods, const CFileSou
     return true;
 }
 
-bool CSceneBuilder::BuildScene(ImpInterface* importInterface) {
+bool CSceneBuilder::BuildScene(ImpInterface* importInterface, Records records) {
     for (int i = 0; i < ObjectCount(); ++i) {
         const CModelMesh& record = model->MeshAt(i);
 
@@ -31,9 +31,12 @@ bool CSceneBuilder::BuildScene(ImpInterface* importInterface) {
             slash != std::string::npos ? material.substr(slash + 1) : std::string(name);
 
         TriObject* object = CreateNewTriObject();
+        if (object != nullptr)
+            BuildMesh(record, object->GetMesh(), i);
+        if (records == Records::Released)
+            model->ReleaseMeshData(i);
         if (object == nullptr)
             continue;
-        BuildMesh(record, object->GetMesh(), i);
 
         // A host that cannot make a node gets no node for this record; the rest still import.
         ImpNode* node = importInterface->CreateNode();

@@ -21,7 +21,11 @@ public:
     // Files are read through `source` (the file system when null); it must outlive the builder.
     bool Load(std::string_view path, bool includeLods, const CFileSource* source = nullptr,
               const CLoadLimits& limits = {});
-    bool BuildScene(ImpInterface* importInterface);
+    // What BuildScene leaves of the model's records: with Released, each record's vertices and
+    // indices are freed as soon as its mesh is built, so that the records and the scene made of
+    // them are never all held at once (an import's peak memory); later builds see empty records.
+    enum class Records { Kept, Released };
+    bool BuildScene(ImpInterface* importInterface, Records records = Records::Kept);
 
     int ObjectCount() const;
     int PolygonCount(int i) const;
