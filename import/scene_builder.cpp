@@ -10,6 +10,7 @@
 bool CSceneBuilder::Load(std::string_view path, bool includeLods, const CFileSource* source,
                          const CLoadLimits& limits) {
     model = std::make_unique<CZarnokModel>();
+    recordsReleased = false;
     model->SetFileSource(source);
     model->SetLoadLimits(limits);
     if (!model->Load(path, includeLods))
@@ -19,6 +20,9 @@ bool CSceneBuilder::Load(std::string_view path, bool includeLods, const CFileSou
 }
 
 bool CSceneBuilder::BuildScene(ImpInterface* importInterface, Records records) {
+    if (recordsReleased)
+        return false;
+    recordsReleased = records == Records::Released;
     for (int i = 0; i < ObjectCount(); ++i) {
         const CModelMesh& record = model->MeshAt(i);
 

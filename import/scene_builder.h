@@ -23,7 +23,8 @@ public:
               const CLoadLimits& limits = {});
     // What BuildScene leaves of the model's records: with Released, each record's vertices and
     // indices are freed as soon as its mesh is built, so that the records and the scene made of
-    // them are never all held at once (an import's peak memory); later builds see empty records.
+    // them are never all held at once (an import's peak memory). A build after that has nothing
+    // to build from: it adds nothing and returns false.
     enum class Records { Kept, Released };
     bool BuildScene(ImpInterface* importInterface, Records records = Records::Kept);
 
@@ -32,6 +33,7 @@ public:
     const CZarnokModel* Model() const { return model.get(); }
     const std::string& ContentRootPath() const { return contentRoot; }
 
+    // `mesh` must still hold its vertices and indices (not released; see Records).
     bool BuildMesh(const CModelMesh& mesh, Mesh& hostMesh, int objectIndex);
     std::string ResolveTexturePath(const std::string& textureName) const;
     bool MakeMaterial(const CModelMesh& mesh, ImpNode* importNode);
@@ -39,4 +41,5 @@ public:
 private:
     std::unique_ptr<CZarnokModel> model;
     std::string contentRoot;
+    bool recordsReleased = false;
 };

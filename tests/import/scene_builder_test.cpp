@@ -120,6 +120,12 @@ TEST(SceneBuilder, ReleasedRecordsBuildTheSameSceneAndKeepTheirCountsAndNames) {
         EXPECT_EQ(released.builder.PolygonCount(i), kept.builder.PolygonCount(i)) << i;
     }
     EXPECT_EQ(records.MeshAt(1).invalidTriangles, 1u);
+
+    // Nothing is left to build a second time from.
+    ActiveSceneScope active(released.scene);
+    HostImportInterface importInterface(released.scene);
+    EXPECT_FALSE(released.builder.BuildScene(&importInterface));
+    EXPECT_EQ(released.scene.Nodes().size(), 3u);
 }
 
 TEST(SceneBuilder, AFailedLoadLeavesTheSceneEmpty) {
