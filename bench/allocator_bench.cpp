@@ -61,7 +61,7 @@ int ImportChild(const std::string& file, const std::string& heap) {
     CSceneBuilder builder;
     if (!builder.Load(zarnok::platform::HostPath(file), false))
         return 1;
-    builder.BuildScene(&importInterface);
+    builder.BuildScene(&importInterface, CSceneBuilder::Records::Released);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.3f %zu\n", ms, scene.Nodes().size());

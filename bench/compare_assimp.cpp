@@ -84,7 +84,7 @@ int WarmChild(const std::string& file, int repeats) {
             CSceneBuilder builder;
             if (!builder.Load(hostPath, false))
                 return 1;
-            builder.BuildScene(&importInterface);
+            builder.BuildScene(&importInterface, CSceneBuilder::Records::Released);
             importInterface.RedrawViews();
             // The texture report the program makes after an import without an output file.
             const auto exported =

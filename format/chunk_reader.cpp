@@ -10,9 +10,9 @@ static_assert(std::endian::native == std::endian::little, "model files are read 
 
 CChunkReader::~CChunkReader() = default;
 
-bool CChunkReader::Open(std::string_view path) {
+bool CChunkReader::Open(std::string_view path, zarnok::platform::MapReading reading) {
     auto mapped = std::make_unique<zarnok::platform::MappedFile>();
-    openError = mapped->Open(path);
+    openError = mapped->Open(path, reading);
     if (openError != zarnok::platform::OpenError::None)
         return false;
     const auto bytes = mapped->Bytes();

@@ -22,8 +22,10 @@ public:
     CChunkReader(const CChunkReader&) = delete;
     CChunkReader& operator=(const CChunkReader&) = delete;
 
-    // Maps the whole file named by a host path. False on any failure; LastOpenError() says why.
-    bool Open(std::string_view path);
+    // Maps the whole file named by a host path, to be read as `reading` says. False on any
+    // failure; LastOpenError() says why.
+    bool Open(std::string_view path,
+              zarnok::platform::MapReading reading = zarnok::platform::MapReading::Whole);
     // Reads from bytes the caller keeps alive for as long as this reader and its views.
     bool OpenBytes(std::span<const std::uint8_t> bytes);
     zarnok::platform::OpenError LastOpenError() const { return openError; }

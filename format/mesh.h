@@ -6,7 +6,8 @@
 #include "format/vertex.h"
 #include "platform/owned_array.h"
 
-// One mesh record of a model: its vertices, a 16-bit triangle list and three names.
+// One mesh record of a model: its vertices, a 16-bit triangle list and three names. The counts
+// stay as read when CZarnokModel::ReleaseMeshData empties the two arrays.
 struct CModelMesh {
     std::uint8_t header[64] = {};  // carried verbatim, never interpreted
     std::uint32_t vertexCount = 0;

@@ -106,6 +106,12 @@ void CZarnokModel::HandleChunk(CChunkReader& view) {
     }
 }
 
+void CZarnokModel::ReleaseMeshData(int i) {
+    CModelMesh& mesh = *meshes[static_cast<std::size_t>(i)];
+    mesh.vertices = CVertexArray();
+    mesh.indices = zarnok::platform::OwnedArray<std::uint16_t>();
+}
+
 void CZarnokModel::ReadMeshList(CChunkReader& view) {
     CChunkReader meshView;
     while (view.NextChunk(&meshView) != kNoChunk) {

@@ -33,6 +33,9 @@ public:
 
     int MeshCount() const { return static_cast<int>(meshes.size()); }
     const CModelMesh& MeshAt(int i) const { return *meshes[static_cast<std::size_t>(i)]; }
+    // Frees record i's vertices and indices once its user is done with them; its counts, names
+    // and header stay. A large model's records then need not all be held at once.
+    void ReleaseMeshData(int i);
 
     const std::string& BasePath() const { return basePath; }
     const CLoadReport& Report() const { return report; }

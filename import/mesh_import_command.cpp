@@ -47,7 +47,7 @@ int RunImport(HINSTANCE module, const char* fileName, ImpInterface* importInterf
     CSceneBuilder builder;
     if (!builder.Load(fileName, gIncludeLods))
         return 0;
-    builder.BuildScene(importInterface);
+    builder.BuildScene(importInterface, CSceneBuilder::Records::Released);
     importInterface->RedrawViews();
 
     const int objects = builder.ObjectCount();

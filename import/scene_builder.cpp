@@ -10,6 +10,7 @@
 bool CSceneBuilder::Load(std::string_view path, bool includeLods, const CFileSource* source,
                          const CLoadLimits& limits) {
     model = std::make_unique<CZarnokModel>();
+    recordsReleased = false;
     model->SetFileSource(source);
     model->SetLoadLimits(limits);
     if (!model->Load(path, includeLods))
@@ -18,7 +19,10 @@ bool CSceneBuilder::Load(std::string_view path, bool includeLods, const CFileSou
     return true;
 }
 
-bool CSceneBuilder::BuildScene(ImpInterface* importInterface) {
+bool CSceneBuilder::BuildScene(ImpInterface* importInterface, Records records) {
+    if (recordsReleased)
+        return false;
+    recordsReleased = records == Records::Released;
     for (int i = 0; i < ObjectCount(); ++i) {
         const CModelMesh& record = model->MeshAt(i);
 
@@ -31,9 +35,12 @@ bool CSceneBuilder::BuildScene(ImpInterface* importInterface) {
             slash != std::string::npos ? material.substr(slash + 1) : std::string(name);
 
         TriObject* object = CreateNewTriObject();
+        if (object != nullptr)
+            BuildMesh(record, object->GetMesh(), i);
+        if (records == Records::Released)
+            model->ReleaseMeshData(i);
         if (object == nullptr)
             continue;
-        BuildMesh(record, object->GetMesh(), i);
 
         // A host that cannot make a node gets no node for this record; the rest still import.
         ImpNode* node = importInterface->CreateNode();

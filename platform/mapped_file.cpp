@@ -53,7 +53,7 @@ void MappedFile::Close() {
     released_ = 0;
 }
 
-OpenError MappedFile::Open(std::string_view hostPath) {
+OpenError MappedFile::Open(std::string_view hostPath, MapReading reading) {
     Close();
     native::FileStamp stamp;
     OpenError error = native::OpenFile(hostPath, file_, stamp);
@@ -66,7 +66,7 @@ OpenError MappedFile::Open(std::string_view hostPath) {
             error = OpenError::TooLarge;
         } else if (size == 0) {
             error = OpenError::Empty;
-        } else if (const std::uint8_t* view = native::MapView(file_, size, mapping_)) {
+        } else if (const std::uint8_t* view = native::MapView(file_, size, reading, mapping_)) {
             data_ = view;
             size_ = size;
             mappedFileSize_ = stamp.size;

@@ -28,6 +28,11 @@ ZARNOK_API const char* Describe(OpenError error);
 // reason itself in its load report.
 ZARNOK_API util::Error ToError(OpenError error);
 
+// How a view will be read: all of it, front to back (its pages are read in when it is mapped,
+// which saves a fault a page), or in a few places, such as a walk over chunk headers (each page
+// read in when touched, so that the file does not become resident for a few headers).
+enum class MapReading { Whole, Sparse };
+
 // A read-only view of a whole file. Paths are in the host's convention ('\' separators);
 // see NativePath for how they reach the file system.
 //
@@ -42,7 +47,7 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    OpenError Open(std::string_view hostPath);
+    OpenError Open(std::string_view hostPath, MapReading reading = MapReading::Whole);
     std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
     // Whether the file was cut short under the view, or no longer has the size and
     // modification time it had when it was mapped. Ask after reading.

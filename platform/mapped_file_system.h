@@ -28,9 +28,10 @@ std::uintptr_t PageSize();
 OpenError OpenFile(std::string_view hostPath, std::intptr_t& file, FileStamp& stamp);
 bool ReadStamp(std::intptr_t file, FileStamp& stamp);
 
-// A read-only view of the first `size` bytes of `file`, or null. `mapping` receives the mapping
-// object where the system has one apart from the file.
-const std::uint8_t* MapView(std::intptr_t file, std::uint32_t size, std::intptr_t& mapping);
+// A read-only view of the first `size` bytes of `file`, to be read as `reading` says, or null.
+// `mapping` receives the mapping object where the system has one apart from the file.
+const std::uint8_t* MapView(std::intptr_t file, std::uint32_t size, MapReading reading,
+                            std::intptr_t& mapping);
 // `zeros`: the fault guard put zero pages where the view was.
 void UnmapView(const std::uint8_t* view, std::uint32_t size, bool zeros);
 // Closes what OpenFile and MapView left open and sets both to kNoHandle.

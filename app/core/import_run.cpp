@@ -51,6 +51,9 @@ util::Status ImportRun::Import(const ImporterClass& importer,
                                platform::DialogPresenter& presenter) {
     if (!path_.HostPath())
         return path_.HostPath().GetError();
+    // Walked before the import: the pages of the file it touches (whole cached folios, up to
+    // 2 MiB each) then do not come on top of the scene.
+    namesReferences_ = ContentRoot(*path_.HostPath()).empty() && NamesReferences(*path_.HostPath());
     LodsWatcher watcher(presenter);
     util::Status imported;
     {
@@ -83,8 +86,7 @@ std::optional<std::string> ImportRun::ContentRootWarning() {
     if (!path_.HostPath() || !ContentRoot(*path_.HostPath()).empty())
         return std::nullopt;
     // Not from the model document, which would be read again only for this.
-    return MissingContentRootWarning(NamesReferences(*path_.HostPath()),
-                                     !SceneBitmapNames(scene_).empty());
+    return MissingContentRootWarning(namesReferences_, !SceneBitmapNames(scene_).empty());
 }
 
 exporting::ExportScene ImportRun::Collect(exporting::AlphaChoice alpha, SceneUse use,

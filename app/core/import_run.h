@@ -72,6 +72,7 @@ private:
     HostScene scene_;
     bool answered_ = false;  // the options dialog ran
     bool lodsRead_ = false;
+    bool namesReferences_ = false;  // the file has no content root and names other files
     std::optional<CZarnokModel> document_;
 };
 

@@ -54,8 +54,9 @@ std::optional<std::string> MissingContentRootWarning(const CZarnokModel& documen
 }
 
 bool NamesReferences(const std::string& hostPath) {
+    // Only the top-level chunk headers are read: a large model does not become resident for them.
     CChunkReader reader;
-    if (!reader.Open(hostPath))
+    if (!reader.Open(hostPath, platform::MapReading::Sparse))
         return false;
     for (std::uint32_t id = reader.NextChunk(nullptr); id != kNoChunk;
          id = reader.NextChunk(nullptr)) {

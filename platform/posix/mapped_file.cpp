@@ -64,11 +64,13 @@ bool ReadStamp(std::intptr_t file, FileStamp& stamp) {
     return true;
 }
 
-const std::uint8_t* MapView(std::intptr_t file, std::uint32_t size, std::intptr_t&) {
+const std::uint8_t* MapView(std::intptr_t file, std::uint32_t size, MapReading reading,
+                            std::intptr_t&) {
     // Populating at once saves a fault per page on a model read front to back; a larger file is
     // mostly skipped through (or is no model at all), and populating it would make all of it
     // resident, holes of a sparse file included.
-    const int populate = size <= kPopulateLimit ? MAP_POPULATE : 0;
+    const bool whole = reading == MapReading::Whole && size <= kPopulateLimit;
+    const int populate = whole ? MAP_POPULATE : 0;
     void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | populate, static_cast<int>(file), 0);
     return view != MAP_FAILED ? static_cast<const std::uint8_t*>(view) : nullptr;
 }

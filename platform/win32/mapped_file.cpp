@@ -84,7 +84,9 @@ bool ReadStamp(std::intptr_t file, FileStamp& stamp) {
     return true;
 }
 
-const std::uint8_t* MapView(std::intptr_t file, std::uint32_t size, std::intptr_t& mapping) {
+// Windows reads a view's pages in as they are touched, whatever the reading.
+const std::uint8_t* MapView(std::intptr_t file, std::uint32_t size, MapReading,
+                            std::intptr_t& mapping) {
     HANDLE object = CreateFileMappingA(Handle(file), nullptr, PAGE_READONLY, 0, size, nullptr);
     if (object == nullptr)
         return nullptr;

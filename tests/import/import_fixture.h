@@ -52,13 +52,14 @@ struct ImportRun {
     CSceneBuilder builder;
 
     bool Import(std::vector<std::uint8_t> model,
-                const std::string& path = "D:\\g\\content\\meshes\\m.model") {
+                const std::string& path = "D:\\g\\content\\meshes\\m.model",
+                CSceneBuilder::Records records = CSceneBuilder::Records::Kept) {
         files.Add(path, std::move(model));
         ActiveSceneScope active(scene);
         if (!builder.Load(path, false, &files))
             return false;
         HostImportInterface importInterface(scene);
-        return builder.BuildScene(&importInterface);
+        return builder.BuildScene(&importInterface, records);
     }
     const ::Mesh& NodeMesh(std::size_t i) const {
         return static_cast<TriObject*>(scene.Nodes()[i]->GetObjectRef())->GetMesh();

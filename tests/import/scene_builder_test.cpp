@@ -3,6 +3,7 @@
 #include "host/mesh.h"
 #include "host/node.h"
 #include "host/object.h"
+#include "host/scene_json.h"
 #include "tests/import/import_fixture.h"
 
 namespace {
@@ -79,6 +80,52 @@ TEST(SceneBuilder, CountsForTheSummary) {
     EXPECT_EQ(run.builder.ObjectCount(), 2);
     EXPECT_EQ(run.builder.PolygonCount(0), 4);  // before welding and clean-up
     EXPECT_EQ(run.builder.PolygonCount(1), 2);
+}
+
+// Records freed as their meshes are built give the scene that kept records give, whatever the
+// records hold: several sizes, a triangle past the vertices, vertices to weld, and a record
+// whose mesh object the host refuses.
+TEST(SceneBuilder, ReleasedRecordsBuildTheSameSceneAndKeepTheirCountsAndNames) {
+    const auto model = Model([](ChunkWriter& w) {
+        AddMesh(w, Triangle(), {0, 1, 2}, "t0", "a\\first");
+        AddMesh(w, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 1.0001f}},
+                {0, 1, 2, 2, 1, 3, 1, 4, 2, 0, 1, 9}, "t1", "second");
+        AddMesh(w, Triangle(), {0, 1, 2}, "t2", "third");
+        AddMesh(w, {{0, 0, 0}, {2, 0, 0}, {0, 0, 2}, {2, 0, 2}}, {3, 2, 1, 0, 1, 2}, "t3",
+                "fourth");
+    });
+    const std::string path = "D:\\g\\content\\meshes\\m.model";
+    ImportRun kept;
+    ImportRun released;
+    kept.scene.Faults().noTriObject = FailCalls({2});
+    released.scene.Faults().noTriObject = FailCalls({2});
+    ASSERT_TRUE(kept.Import(model, path, CSceneBuilder::Records::Kept));
+    ASSERT_TRUE(released.Import(model, path, CSceneBuilder::Records::Released));
+    ASSERT_EQ(released.scene.Nodes().size(), 3u);
+    EXPECT_EQ(SceneToJson(released.scene), SceneToJson(kept.scene));
+
+    const CZarnokModel& records = *released.builder.Model();
+    ASSERT_EQ(records.MeshCount(), 4);
+    for (int i = 0; i < records.MeshCount(); ++i) {
+        const CModelMesh& record = records.MeshAt(i);
+        const CModelMesh& whole = kept.builder.Model()->MeshAt(i);
+        EXPECT_TRUE(record.vertices.empty()) << i;
+        EXPECT_TRUE(record.indices.empty()) << i;
+        EXPECT_FALSE(whole.vertices.empty()) << i;
+        EXPECT_EQ(record.vertexCount, whole.vertexCount) << i;
+        EXPECT_EQ(record.indexCount, whole.indexCount) << i;
+        EXPECT_EQ(record.invalidTriangles, whole.invalidTriangles) << i;
+        EXPECT_EQ(record.MaterialName(), whole.MaterialName()) << i;
+        EXPECT_EQ(record.TextureName(), whole.TextureName()) << i;
+        EXPECT_EQ(released.builder.PolygonCount(i), kept.builder.PolygonCount(i)) << i;
+    }
+    EXPECT_EQ(records.MeshAt(1).invalidTriangles, 1u);
+
+    // Nothing is left to build a second time from.
+    ActiveSceneScope active(released.scene);
+    HostImportInterface importInterface(released.scene);
+    EXPECT_FALSE(released.builder.BuildScene(&importInterface));
+    EXPECT_EQ(released.scene.Nodes().size(), 3u);
 }
 
 TEST(SceneBuilder, AFailedLoadLeavesTheSceneEmpty) {

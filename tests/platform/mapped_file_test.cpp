@@ -50,6 +50,14 @@ long PeakResidentKb() {
     return usage.ru_maxrss;
 }
 
+// Pages of this process's memory now, file views included.
+long ResidentKb() {
+    long pages = 0;
+    long resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 // The format's sizes are 32-bit: reading only the low bits of a larger file's size would take
 // its first bytes for the whole file.
 TEST_F(MappedFiles, FilesOf4GiBOrMoreAreRefused) {
@@ -70,6 +78,27 @@ TEST_F(MappedFiles, ALargeSparseFileIsNotReadInWhole) {
     ASSERT_EQ(file.Bytes().size(), kFourGiB - 1);
     EXPECT_EQ(std::string(file.Bytes().begin(), file.Bytes().begin() + 5), "chunk");
     EXPECT_LT(PeakResidentKb() - before, 64 * 1024);
+}
+
+// A view read in a few places (a walk over chunk headers) brings in only the pages touched; one
+// read whole brings in the file when it is mapped.
+TEST_F(MappedFiles, ASparseReadingBringsInOnlyThePagesTouched) {
+    constexpr std::uint64_t kSize = std::uint64_t{48} << 20;
+    const std::string path = Sparse("headers", kSize);
+    const long before = ResidentKb();
+    {
+        zarnok::platform::MappedFile file;
+        ASSERT_EQ(file.Open(path, zarnok::platform::MapReading::Sparse),
+                  zarnok::platform::OpenError::None);
+        unsigned sum = 0;
+        for (std::uint64_t at = 0; at < kSize; at += std::uint64_t{4} << 20)
+            sum += file.Bytes()[at];
+        EXPECT_EQ(sum, unsigned{'c'});
+        EXPECT_LT(ResidentKb() - before, 8 * 1024);
+    }
+    zarnok::platform::MappedFile whole;
+    ASSERT_EQ(whole.Open(path), zarnok::platform::OpenError::None);
+    EXPECT_GT(ResidentKb() - before, 40 * 1024);
 }
 
 // Every view is guarded, and the guard's table is bounded: a view past its last slot is refused
