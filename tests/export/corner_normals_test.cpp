@@ -17,6 +17,19 @@ namespace {
 
 using zarnok::exporting::SplitCornerNormals;
 
+// Numbers below n from a fixed seed (a linear congruential generator), the same on every run.
+class Draws {
+public:
+    explicit Draws(std::uint64_t seed) : state_(seed) {}
+    std::uint32_t operator()(std::uint32_t n) {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>(state_ >> 33) % n;
+    }
+
+private:
+    std::uint64_t state_;
+};
+
 // The rule written the plain way: corners sorted by (vertex, key, corner), each run of one
 // (vertex, key) summing its faces' normals in corner order. The exporter's normals must equal
 // these bit for bit, so that its files do not change.
@@ -70,11 +83,7 @@ TEST(SplitCornerNormals, EqualsTheSortedRuleBitForBit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::uint64_t state = 12345;
-        const auto next = [&state](std::uint32_t n) {
-            state = state * 6364136223846793005ull + 1442695040888963407ull;
-            return static_cast<std::uint32_t>(state >> 33) % n;
-        };
+        Draws next(12345);
         Mesh mesh;
         mesh.setNumVerts(c.verts);
         mesh.setNumFaces(c.faces);
@@ -111,11 +120,7 @@ TEST(CollectCorners, EqualsHashingEveryCornerBitForBit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::uint64_t state = 987654321;
-        const auto next = [&state](std::uint32_t n) {
-            state = state * 6364136223846793005ull + 1442695040888963407ull;
-            return static_cast<std::uint32_t>(state >> 33) % n;
-        };
+        Draws next(987654321);
         Mesh mesh;
         mesh.setNumVerts(c.verts);
         mesh.setNumFaces(c.faces);
