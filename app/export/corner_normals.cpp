@@ -37,12 +37,16 @@ std::vector<Point3> SplitCornerNormals(const Mesh& mesh,
             std::uint32_t* link = &first[face.v[k]];
             while (*link != kNone && surfaces[*link].key != cornerKeys[corner])
                 link = &surfaces[*link].next;
-            if (*link == kNone) {
-                *link = static_cast<std::uint32_t>(surfaces.size());
+            // `link` may point into `surfaces`, which a new surface can move: the index is kept
+            // apart.
+            std::uint32_t surface = *link;
+            if (surface == kNone) {
+                surface = static_cast<std::uint32_t>(surfaces.size());
+                *link = surface;
                 surfaces.push_back({cornerKeys[corner], kNone, Point3()});
             }
-            surfaces[*link].sum += faceNormal;
-            surfaceOf[corner] = *link;
+            surfaces[surface].sum += faceNormal;
+            surfaceOf[corner] = surface;
         }
     }
 

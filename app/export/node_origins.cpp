@@ -106,11 +106,14 @@ void MergeNearNormals(const Mesh& mesh, const NormalKeys& normals,
         std::uint32_t* link = &first[mesh.faces[corner / 3].v[corner % 3]];
         while (*link != kNone && entries[*link].key != keys[corner])
             link = &entries[*link].next;
-        if (*link == kNone) {
-            *link = static_cast<std::uint32_t>(entries.size());
+        // `link` may point into `entries`, which a new entry can move: the index is kept apart.
+        std::uint32_t entry = *link;
+        if (entry == kNone) {
+            entry = static_cast<std::uint32_t>(entries.size());
+            *link = entry;
             entries.push_back({keys[corner], kNone, keys[corner]});
         }
-        entryOf[corner] = *link;
+        entryOf[corner] = entry;
     }
     std::vector<std::uint32_t> distinct;  // one vertex's entries, by key
     std::vector<std::size_t> root;
