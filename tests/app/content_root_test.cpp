@@ -45,9 +45,11 @@ TEST(ContentRoot, ImportSaysWhenThereIsNoneAndFindsReferencesThroughTheOneGiven)
     EXPECT_EQ(ReadJson(json)["nodes"].size(), 1u);
 
     // Given as a relative path, from another working folder than the model's.
+    testing_support::RunOptions fromTop;
+    fromTop.workingDirectory = tree.top;
     const auto rooted = Zarnok({"import", "--yes", "--content-root", "Data", "--scene-json",
                                 json.string(), tree.model.string()},
-                               testing_support::RunOptions{.workingDirectory = tree.top});
+                               fromTop);
     ASSERT_EQ(rooted.exitStatus, 0) << rooted.err;
     EXPECT_EQ(rooted.err.find("no content root"), std::string::npos) << rooted.err;
     ASSERT_EQ(ReadJson(json)["nodes"].size(), 2u);

@@ -129,7 +129,7 @@ protected:
 };
 
 const ReportOptions kOptions{"gltf",
-                             {true, "blend", true, false, "/usr/lib/zarnok/plugins"},
+                             {true, "blend", true, false, "/usr/lib/zarnok/plugins", ""},
                              {"/usr/bin/zarnok", true, 1'700'000'000'000'000'001, 4096},
                              {{"/usr/lib/zarnok/plugins/caf\xE9.dli", true, 12, 34}}};
 

@@ -46,9 +46,11 @@ TEST(ContactSheet, CardsSayWhatBecameOfTheirFiles) {
                    1200,
                    0,
                    false,
+                   "",
                    ""};
-    Card missing{"barrel.model", "props/barrel.model", "props/barrel.glb", "", 1, 64, 2, false, ""};
-    Card failed{"bad.model", "bad.model", "", "", 0, 0, 0, true, "not a model file"};
+    Card missing{
+        "barrel.model", "props/barrel.model", "props/barrel.glb", "", 1, 64, 2, false, "", ""};
+    Card failed{"bad.model", "bad.model", "", "", 0, 0, 0, true, "not a model file", ""};
     const std::string html = ContactSheetHtml(std::vector<Card>{converted, missing, failed}, "t");
 
     EXPECT_EQ(Count(html, "<div class=\"card"), 3u);
@@ -68,8 +70,9 @@ TEST(ContactSheet, CardsSayWhatBecameOfTheirFiles) {
 // The page's script finds each card by its opening tag, attributes in this order, in the block
 // of text it turns into elements as they come into view.
 TEST(ContactSheet, CardsWaitAsTextForThePagesScript) {
-    Card crate{"crate.model", "props/crate.model", "props/crate.glb", "", 3, 1200, 0, false, ""};
-    Card failed{"bad.model", "bad.model", "", "", 0, 0, 0, true, "not a model file"};
+    Card crate{
+        "crate.model", "props/crate.model", "props/crate.glb", "", 3, 1200, 0, false, "", ""};
+    Card failed{"bad.model", "bad.model", "", "", 0, 0, 0, true, "not a model file", ""};
     const std::string html = ContactSheetHtml(std::vector<Card>{crate, failed}, "t");
 
     const std::size_t block = html.find("<script type=\"text/html\" id=\"cards\">");
