@@ -1,11 +1,12 @@
 """The add-on's program runner without Blender: the names it gives the files it has made, and
 the program it finds in the add-on's folder on each system."""
 
-import importlib.util
 import os
+import runpy
 import shutil
 import sys
 import tempfile
+import types
 import unittest
 from unittest import mock
 
@@ -66,12 +67,10 @@ class ProgramInTheAddonsFolder(unittest.TestCase):
 
     def load_runner(self, folder, system):
         shutil.copy(os.path.join(ADDON_SOURCE, "program_runner.py"), folder)
-        spec = importlib.util.spec_from_file_location(
-            "program_runner_" + system, os.path.join(folder, "program_runner.py"))
-        module = importlib.util.module_from_spec(spec)
         with mock.patch("os.name", system):
-            spec.loader.exec_module(module)
-        return module
+            names = runpy.run_path(os.path.join(folder, "program_runner.py"),
+                                   run_name="program_runner_" + system)
+        return types.SimpleNamespace(**names)
 
     def test_the_program_beside_the_runner_by_the_systems_name(self):
         # (system, the file placed in the folder, whether it is the program found)

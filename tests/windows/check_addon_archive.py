@@ -11,8 +11,8 @@ program_runner.py, with its plug-in in plugins\\.
     check_addon_archive.py ARCHIVE ADDON_SOURCE_DIR
 """
 import ast
-import importlib.util
 import os
+import runpy
 import struct
 import sys
 import tempfile
@@ -74,17 +74,16 @@ def main():
             fail("the manifest differs from the add-on's own in more than its platforms")
 
         # The name the add-on looks for on Windows, loaded as Windows' Python would.
-        spec = importlib.util.spec_from_file_location(
-            "archived_runner", os.path.join(folder, "program_runner.py"))
-        runner = importlib.util.module_from_spec(spec)
         with mock.patch("os.name", "nt"):
-            spec.loader.exec_module(runner)
-        program = os.path.join(folder, runner.PROGRAM_FILE)
+            runner = runpy.run_path(os.path.join(folder, "program_runner.py"),
+                                    run_name="archived_runner")
+        program_file = runner["PROGRAM_FILE"]
+        program = os.path.join(folder, program_file)
         if not os.path.isfile(program):
-            fail(f"no {runner.PROGRAM_FILE} beside the add-on's program runner")
+            fail(f"no {program_file} beside the add-on's program runner")
         with open(program, "rb") as file:
             if machine_of(file.read(4096)) != 0x8664:
-                fail(f"{runner.PROGRAM_FILE} is not a 64-bit Windows program")
+                fail(f"{program_file} is not a 64-bit Windows program")
         if not os.path.isfile(os.path.join(folder, "plugins", "ZarnokMeshImport.dli")):
             fail("no plugins\\ZarnokMeshImport.dli beside the program")
     print(f"{os.path.basename(archive)}: a legacy add-on and a windows-x64 extension, "

@@ -1,3 +1,5 @@
+// The `inspect` command: what a model or mesh file holds, as the importer reads it.
+
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
