@@ -106,6 +106,18 @@ void CZarnokModel::HandleChunk(CChunkReader& view) {
     }
 }
 
+bool ModelNamesMeshFiles(std::string_view hostPath) {
+    CChunkReader reader;
+    if (!reader.Open(hostPath, zarnok::platform::MapReading::Sparse))
+        return false;
+    for (std::uint32_t id = reader.NextChunk(nullptr); id != kNoChunk;
+         id = reader.NextChunk(nullptr)) {
+        if (id == CHUNK_MESH_REFS)
+            return true;
+    }
+    return false;
+}
+
 void CZarnokModel::ReleaseMeshData(int i) {
     CModelMesh& mesh = *meshes[static_cast<std::size_t>(i)];
     mesh.vertices = CVertexArray();

@@ -77,3 +77,8 @@ private:
     std::uint64_t meshBytes = 0;  // DataBytes() of the retained records
     bool overBudget = false;      // a mesh was refused for the budget: so is every later one
 };
+
+// Whether the model file at `hostPath` has a chunk of references to mesh files. Only its
+// top-level chunk headers are read, from a view mapped for sparse reading, so a large model
+// does not become resident for them.
+bool ModelNamesMeshFiles(std::string_view hostPath);

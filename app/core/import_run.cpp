@@ -53,7 +53,8 @@ util::Status ImportRun::Import(const ImporterClass& importer,
         return path_.HostPath().GetError();
     // Walked before the import: the pages of the file it touches (whole cached folios, up to
     // 2 MiB each) then do not come on top of the scene.
-    namesReferences_ = ContentRoot(*path_.HostPath()).empty() && NamesReferences(*path_.HostPath());
+    namesReferences_ =
+        ContentRoot(*path_.HostPath()).empty() && ModelNamesMeshFiles(*path_.HostPath());
     LodsWatcher watcher(presenter);
     util::Status imported;
     {

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "app/system/console_output.h"
-#include "format/chunk_ids.h"
-#include "format/chunk_reader.h"
 #include "format/references.h"
 #include "platform/paths.h"
 
@@ -51,19 +49,6 @@ std::optional<std::string> MissingContentRootWarning(const CZarnokModel& documen
     for (int i = 0; i < document.MeshCount() && !textures; ++i)
         textures = !document.MeshAt(i).TextureName().empty();
     return MissingContentRootWarning(references, textures);
-}
-
-bool NamesReferences(const std::string& hostPath) {
-    // Only the top-level chunk headers are read: a large model does not become resident for them.
-    CChunkReader reader;
-    if (!reader.Open(hostPath, platform::MapReading::Sparse))
-        return false;
-    for (std::uint32_t id = reader.NextChunk(nullptr); id != kNoChunk;
-         id = reader.NextChunk(nullptr)) {
-        if (id == CHUNK_MESH_REFS)
-            return true;
-    }
-    return false;
 }
 
 }  // namespace zarnok

@@ -36,8 +36,4 @@ std::optional<std::string> MissingContentRootWarning(bool references, bool textu
 // The same for a loaded model document: nothing when it has a content root.
 std::optional<std::string> MissingContentRootWarning(const CZarnokModel& document);
 
-// Whether the model file at `hostPath` has a chunk of references to mesh files (its top-level
-// chunks are walked, nothing decoded).
-bool NamesReferences(const std::string& hostPath);
-
 }  // namespace zarnok
