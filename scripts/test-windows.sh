@@ -58,4 +58,6 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp +extension GLX" bash -c '
         "$ZARNOK_LINUX_PROGRAM"'
 
 # The 32-bit program under 32-bit Wine, with the 32-bit plug-in as the release ships it.
+started=$SECONDS
 scripts/wine32-test.sh build-win64/release/ZarnokMeshImport-win32.zip "$ZARNOK_LINUX_PROGRAM"
+echo "== the 32-bit program under 32-bit Wine: done after $((SECONDS - started)) s"

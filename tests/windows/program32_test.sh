@@ -3,10 +3,12 @@
 # ZarnokMeshImport-win32.zip) is put in a copy of the program: `plugins` lists it with its entry
 # points found by ordinal, as the Linux program lists its own, and its real options dialog is
 # driven once (win32_program_dialog_tests: tick "Include lods", press "Lets GO !", read the
-# message box; its scene equals the answered one's). `import --yes` and `--yes --include-lods` of
-# the sample and of stored test trees write the Linux program's scene JSON (same_scene.py), and a
-# damaged file is refused in one line with the Linux program's message. A 32-bit process takes
-# seconds to start under emulation, so the cases share as few runs as they can.
+# message box; its scene equals the answered one's). With the plug-in built beside the program
+# (the same sources, linked to the program's host and platform libraries), `import --yes` and
+# `--yes --include-lods` of the sample and of stored test trees write the Linux program's scene
+# JSON (same_scene.py), and a damaged file is refused in one line with the Linux program's
+# message. A 32-bit process takes seconds to start under emulation, so the cases share as few
+# runs as they can.
 #   tests/windows/program32_test.sh WIN32_PROGRAM_BUILD PLUGIN_ZIP LINUX_ZARNOK
 #   (inside a Wine session that runs 32-bit programs: scripts/wine32-test.sh)
 set -euo pipefail
@@ -80,6 +82,46 @@ dialog=
 "$linux" import --yes "$sample" --scene-json "$work/sample.json" >/dev/null 2>&1
 same_scene "$work/sample-lods.json" "$bin/answered-lods.json" "import --yes --include-lods"
 same_scene "$work/sample.json" "$bin/answered-no-lods.json" "import --yes"
+
+# Stored test trees, each imported with and without the lods, and a damaged model (its names
+# chunk claims 4 GiB), by the program with the plug-in built beside it. The plug-in that ships
+# alone carries its own copy of the platform layer, which the program's scripted answers (--yes)
+# do not reach: it shows its real dialog and waits for a user, as the dialog test above shows.
+import_tree() {
+    local name=$1 lods=$2 model
+    model=$(python3 tests/windows/content_tree.py "tests/regress/$name.hex" "$work/$name$lods")
+    "$linux" import --yes $lods "$model" --scene-json "$work/$name$lods.linux.json" >/dev/null 2>&1 ||
+        fail "the Linux program refused $name"
+    run32 "$bin/zarnok.exe" import --yes $lods "$model" \
+        --scene-json "$work/$name$lods.windows.json" >/dev/null 2>"$work/$name$lods.err" ||
+        fail "import --yes $lods of $name: $(cat "$work/$name$lods.err")"
+    same_scene "$work/$name$lods.linux.json" "$work/$name$lods.windows.json" \
+        "import --yes $lods of $name"
+}
+import_damaged() {
+    local model status=0
+    model=$(python3 tests/windows/content_tree.py tests/regress/names-size-ffffffff.hex \
+        "$work/damaged")
+    run32 "$bin/zarnok.exe" import --yes "$model" --scene-json "$work/damaged.json" \
+        >/dev/null 2>"$work/damaged.windows" || status=$?
+    [ "$status" = 1 ] || fail "the damaged model: exit status $status, not 1"
+    [ ! -e "$work/damaged.json" ] || fail "the damaged model: a scene was written"
+    # The path as it was given, or as the system spells it.
+    tr -d '\r' <"$work/damaged.windows" |
+        sed -e "s|$model|MODEL|g" -e 's/[A-Za-z]:\\[^ ]*m\.model/MODEL/g' >"$work/damaged.said"
+    "$linux" import --yes "$model" >/dev/null 2>"$work/damaged.linux" || true
+    sed "s|$model|MODEL|g" "$work/damaged.linux" >"$work/damaged.expected"
+    [ "$(wc -l <"$work/damaged.said")" = 1 ] ||
+        fail "the damaged model: not one line: $(cat "$work/damaged.said")"
+    cmp -s "$work/damaged.expected" "$work/damaged.said" ||
+        fail "the damaged model: $(cat "$work/damaged.said"), not $(cat "$work/damaged.expected")"
+}
+for name in self-reference two-file-cycle fan-out indices-past-vertices; do
+    for lods in "" --include-lods; do
+        import_tree "$name" "$lods"
+    done
+done
+import_damaged
 
 echo "program32_test: 32-bit zarnok.exe lists and drives the shipped plug-in, imports as on Linux" \
     "and refuses a damaged model"
