@@ -150,13 +150,22 @@ TEST(ConvertReportTrust, AnotherProgramOrPluginConvertsEverythingAgain) {
              return Convert(with({"--plugin-dir", copied.string()}));
          },
          "converted"},
+        // A copy with its libraries stands for a rebuilt program: the build's own program is
+        // left alone, since other tests run it meanwhile and trust their reports.
         {"a rebuilt program",
          [&] {
-             const auto built = fs::last_write_time(ZARNOK_PROGRAM);
-             fs::last_write_time(ZARNOK_PROGRAM, built - std::chrono::hours(1));
-             const ProgramResult result = Convert(with({"--plugin-dir", copied.string()}));
-             fs::last_write_time(ZARNOK_PROGRAM, built);
-             return result;
+             const fs::path built = fs::path(ZARNOK_PROGRAM).parent_path();
+             const fs::path rebuilt = work.Base() / "rebuilt";
+             fs::create_directories(rebuilt);
+             for (const fs::directory_entry& entry : fs::directory_iterator(built))
+                 if (entry.path().filename() == "zarnok" ||
+                     entry.path().filename().string().starts_with("libzarnok_"))
+                     fs::copy_file(entry.path(), rebuilt / entry.path().filename());
+             fs::last_write_time(rebuilt / "zarnok",
+                                 fs::last_write_time(ZARNOK_PROGRAM) - std::chrono::hours(1));
+             std::vector<std::string> run = with({"--plugin-dir", copied.string()});
+             run.insert(run.begin(), {(rebuilt / "zarnok").string(), "convert"});
+             return program_test::RunChecked(run);
          },
          "converted"},
     };

@@ -375,13 +375,15 @@ TEST(ConvertWorkers, PausingTheRunFailsNothing) {
         SCOPED_TRACE(group ? "the process group" : "the program");
         HeavyTree tree(20);
         auto running = std::async(std::launch::async, [&] {
-            return Convert(tree.Args({"-j", "2", "--timeout", "6"}));
+            return Convert(tree.Args({"-j", "2", "--timeout", "10"}));
         });
         const pid_t worker = WorkerOn(tree.work.Out(), tree.heavy);
         ASSERT_NE(worker, 0) << "no worker took the heavy file";
         const pid_t run = ParentOf(worker);
         ASSERT_GT(run, 1);
-        Pause(group ? -run : run, 9);
+        // Longer than the limit; the heavy file's own work stays well under it even in the
+        // sanitized build on a loaded machine (up to 5 s seen).
+        Pause(group ? -run : run, 12);
         const ProgramResult result = running.get();
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         const json report = ReadJson(tree.work.Report());
