@@ -10,12 +10,10 @@
 namespace zarnok {
 
 std::optional<ExportFormat> ParseExportFormat(std::string_view name) {
-    if (name == "glb")
-        return ExportFormat::Glb;
-    if (name == "gltf")
-        return ExportFormat::Gltf;
-    if (name == "obj")
-        return ExportFormat::Obj;
+    for (const auto& [known, format] : kExportFormats) {
+        if (name == known)
+            return format;
+    }
     return std::nullopt;
 }
 

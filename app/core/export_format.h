@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/export/export_scene.h"
@@ -14,6 +16,13 @@ namespace zarnok {
 // The files a scene can be exported as: glTF binary (textures embedded), glTF with its buffer
 // and PNGs beside it, or OBJ with its material library and PNGs beside it.
 enum class ExportFormat { Glb, Gltf, Obj };
+
+// The names --format takes, which are the outputs' extensions too.
+inline constexpr std::array<std::pair<std::string_view, ExportFormat>, 3> kExportFormats = {{
+    {"glb", ExportFormat::Glb},
+    {"gltf", ExportFormat::Gltf},
+    {"obj", ExportFormat::Obj},
+}};
 
 // "glb", "gltf" or "obj", as --format names them.
 std::optional<ExportFormat> ParseExportFormat(std::string_view name);

@@ -3,14 +3,10 @@
 namespace zarnok::exporting {
 
 std::optional<AlphaChoice> ParseAlphaChoice(std::string_view text) {
-    if (text == "auto")
-        return AlphaChoice::Auto;
-    if (text == "blend")
-        return AlphaChoice::Blend;
-    if (text == "mask")
-        return AlphaChoice::Mask;
-    if (text == "opaque")
-        return AlphaChoice::Opaque;
+    for (const auto& [name, choice] : kAlphaChoices) {
+        if (text == name)
+            return choice;
+    }
     return std::nullopt;
 }
 

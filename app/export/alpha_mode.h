@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace zarnok::exporting {
 
@@ -12,6 +14,14 @@ enum class AlphaMode { Opaque, Mask, Blend };
 
 // The cutoff written with Mask: the texel is kept when its alpha is at least this.
 inline constexpr float kAlphaCutoff = 0.5f;
+
+// The names --alpha takes, in the order the help lists them.
+inline constexpr std::array<std::pair<std::string_view, AlphaChoice>, 4> kAlphaChoices = {{
+    {"blend", AlphaChoice::Blend},
+    {"mask", AlphaChoice::Mask},
+    {"opaque", AlphaChoice::Opaque},
+    {"auto", AlphaChoice::Auto},
+}};
 
 std::optional<AlphaChoice> ParseAlphaChoice(std::string_view text);
 

@@ -53,14 +53,6 @@ util::Result<PictureSize> ParsePictureSize(std::string_view text) {
 }
 
 util::Result<View> ParseView(std::string_view text) {
-    static constexpr std::array<std::pair<std::string_view, View>, 6> kViews = {{
-        {"iso", View::Iso},
-        {"front", View::Front},
-        {"back", View::Back},
-        {"left", View::Left},
-        {"right", View::Right},
-        {"top", View::Top},
-    }};
     for (const auto& [name, view] : kViews) {
         if (text == name)
             return view;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "util/result.h"
 
@@ -11,6 +13,16 @@ namespace zarnok::rendering {
 // along -z (the side a glTF viewer faces first), "top" looks down -y with -z up the picture, and
 // "iso" is a three-quarter view from the front right, above.
 enum class View { Iso, Front, Back, Left, Right, Top };
+
+// The names --view takes, in the order the help lists them.
+inline constexpr std::array<std::pair<std::string_view, View>, 6> kViews = {{
+    {"iso", View::Iso},
+    {"front", View::Front},
+    {"back", View::Back},
+    {"left", View::Left},
+    {"right", View::Right},
+    {"top", View::Top},
+}};
 
 // The colour behind the scene (8-bit sRGB), or none: transparent pixels.
 struct Background {
