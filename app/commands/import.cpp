@@ -110,11 +110,10 @@ int RunImportCommand(const ImportOptions& options) {
         }
         exportFiles = std::move(made).Value();
     }
-    for (const std::string& line :
-         exporting::TextureProblemLines(exported, exporting::kMaxTextureLines))
-        PrintProblem(PathForTerminal(line));
-
-    if (const util::Status strict = CheckStrictTextures(options.settings, exported); !strict) {
+    const std::vector<MissingMeshFile> missingMeshFiles = run.MissingMeshFiles();
+    PrintMissingFiles(missingMeshFiles, exported);
+    if (const util::Status strict = CheckStrict(options.settings, missingMeshFiles, exported);
+        !strict) {
         PrintProblem(strict.GetError().message + "; nothing written");
         return 1;
     }
@@ -140,10 +139,12 @@ Command AddImportCommand(CLI::App& program) {
         ->excludes(interactive);
     app->add_flag("--quiet", options->quiet,
                   "print only problems: neither the plug-in's summary nor the files written");
-    app->add_option("--scene-json", options->sceneJson, "write the imported scene as JSON");
+    app->add_option("--scene-json", options->sceneJson, "write the imported scene as JSON")
+        ->type_name("PATH");
     app->add_option("-o,--output", options->output,
                     "export the scene: .glb (textures embedded), .gltf (.bin and PNGs beside it) "
-                    "or .obj (.mtl and PNGs beside it)");
+                    "or .obj (.mtl and PNGs beside it)")
+        ->type_name("OUT");
     AddImportSettings(*app, options->settings);
     return {app, [options] { return RunImportCommand(*options); }};
 }

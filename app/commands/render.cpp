@@ -116,10 +116,10 @@ int RunRenderCommand(const RenderOptions& options) {
 
     // Drawn with the normals the exports write: the file's hard edges, or the host's.
     const exporting::ExportScene exported = run.Collect(*alpha, SceneUse::Picture);
-    for (const std::string& line :
-         exporting::TextureProblemLines(exported, exporting::kMaxTextureLines))
-        PrintProblem(PathForTerminal(line));
-    if (const util::Status strict = CheckStrictTextures(options.settings, exported); !strict) {
+    const std::vector<MissingMeshFile> missingMeshFiles = run.MissingMeshFiles();
+    PrintMissingFiles(missingMeshFiles, exported);
+    if (const util::Status strict = CheckStrict(options.settings, missingMeshFiles, exported);
+        !strict) {
         PrintProblem(strict.GetError().message + "; nothing written");
         return 1;
     }
@@ -145,17 +145,22 @@ Command AddRenderCommand(CLI::App& program) {
     CLI::App* app = program.add_subcommand(
         "render", "Import a model through the importer plug-in and draw a picture of it (PNG).");
     app->add_option("FILE", options->file, "the .model or .mesh file")->required();
-    app->add_option("-o,--output", options->output, "the picture to write (.png)")->required();
+    app->add_option("-o,--output", options->output, "the picture to write (.png)")
+        ->required()
+        ->type_name("OUT.png");
     app->add_option("--size", options->size, "the picture's size in pixels, WIDTHxHEIGHT")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->type_name("WxH");
     TakeAnyCase(app->add_option("--view", options->view,
                                 "the side to look from: iso (three-quarter, from the front and "
                                 "above), front, back, left, right or top"))
-        ->capture_default_str();
+        ->capture_default_str()
+        ->type_name(ChoicesOf(rendering::kViews));
     TakeAnyCase(app->add_option("--background", options->background,
                                 "the colour behind the model, RRGGBB in hexadecimal, or "
                                 "transparent"))
-        ->capture_default_str();
+        ->capture_default_str()
+        ->type_name("RRGGBB|transparent");
     app->add_flag("--quiet", options->quiet,
                   "print only problems: neither the plug-in's summary nor the picture written");
     AddImportSettings(*app, options->settings);

@@ -53,8 +53,8 @@ util::Status ImportRun::Import(const ImporterClass& importer,
         return path_.HostPath().GetError();
     // Walked before the import: the pages of the file it touches (whole cached folios, up to
     // 2 MiB each) then do not come on top of the scene.
-    namesReferences_ =
-        ContentRoot(*path_.HostPath()).empty() && ModelNamesMeshFiles(*path_.HostPath());
+    namesMeshFiles_ = ModelNamesMeshFiles(*path_.HostPath());
+    namesReferences_ = namesMeshFiles_ && ContentRoot(*path_.HostPath()).empty();
     LodsWatcher watcher(presenter);
     util::Status imported;
     {
@@ -83,6 +83,12 @@ const CZarnokModel& ImportRun::Document() {
     return *document_;
 }
 
+std::vector<MissingMeshFile> ImportRun::MissingMeshFiles() {
+    if (!namesMeshFiles_)
+        return {};
+    return zarnok::MissingMeshFiles(Document());
+}
+
 std::optional<std::string> ImportRun::ContentRootWarning() {
     if (!path_.HostPath() || !ContentRoot(*path_.HostPath()).empty())
         return std::nullopt;
@@ -101,14 +107,28 @@ exporting::ExportScene ImportRun::Collect(exporting::AlphaChoice alpha, SceneUse
     return exporting::CollectScene(scene_, alpha, use == SceneUse::Export, store, &source);
 }
 
-util::Status CheckStrictTextures(const ImportSettings& settings,
-                                 const exporting::ExportScene& exported) {
-    const std::size_t missing = exporting::TextureProblemCount(exported);
-    if (!settings.strictTextures || missing == 0)
+util::Status CheckStrict(const ImportSettings& settings,
+                         std::span<const MissingMeshFile> missingMeshFiles,
+                         const exporting::ExportScene& exported) {
+    const std::size_t textures = exporting::TextureProblemCount(exported);
+    if (!settings.strict || (textures == 0 && missingMeshFiles.empty()))
         return {};
-    return util::Fail(util::ErrorKind::Invalid,
-                      std::to_string(missing) + (missing == 1 ? " texture" : " textures") +
-                          " missing or not decodable (--strict-textures)");
+    std::string what;
+    if (!missingMeshFiles.empty())
+        what = MeshFilesMissingCount(missingMeshFiles.size());
+    if (textures != 0)
+        what += (what.empty() ? "" : ", ") + std::to_string(textures) +
+                (textures == 1 ? " texture" : " textures") + " missing or not decodable";
+    return util::Fail(util::ErrorKind::Invalid, what + " (--strict)");
+}
+
+void PrintMissingFiles(std::span<const MissingMeshFile> missingMeshFiles,
+                       const exporting::ExportScene& exported) {
+    for (const std::string& line : MissingMeshFileLines(missingMeshFiles, kMaxMeshFileLines))
+        PrintProblem(PathForTerminal(line));
+    for (const std::string& line :
+         exporting::TextureProblemLines(exported, exporting::kMaxTextureLines))
+        PrintProblem(PathForTerminal(line));
 }
 
 std::string SizeForPeople(std::uint64_t bytes) {

@@ -7,6 +7,7 @@
 
 #include "app/core/import_settings.h"
 #include "app/core/model_path.h"
+#include "app/document/missing_mesh_files.h"
 #include "app/export/export_scene.h"
 #include "app/hosting/plugin_import.h"
 #include "app/output/file_identities.h"
@@ -49,6 +50,10 @@ public:
     // Whether "Include lods" was ticked when the options dialog ended, whoever answered it.
     bool LodsRead() const { return lodsRead_; }
 
+    // The referenced mesh files the import could not open, which the plug-in skips without a
+    // word (from the model document, read only when the model references any).
+    std::vector<MissingMeshFile> MissingMeshFiles();
+
     // The model document, read once with the options the import had (the settings' when the
     // options dialog never ran).
     const CZarnokModel& Document();
@@ -72,6 +77,7 @@ private:
     HostScene scene_;
     bool answered_ = false;  // the options dialog ran
     bool lodsRead_ = false;
+    bool namesMeshFiles_ = false;   // the file has a chunk of references to mesh files
     bool namesReferences_ = false;  // the file has no content root and names other files
     std::optional<CZarnokModel> document_;
 };
@@ -92,9 +98,14 @@ int DeliverOutputs(const ImportRun& run, std::span<const OutputFile> outputs, bo
 // A size in bytes as people read it: "812 bytes", "14.2 kB", "3.1 MB" (powers of 1000).
 std::string SizeForPeople(std::uint64_t bytes);
 
-// Fails, saying how many, when --strict-textures is given and some texture of `exported` is
-// missing or could not be decoded.
-[[nodiscard]] util::Status CheckStrictTextures(const ImportSettings& settings,
-                                               const exporting::ExportScene& exported);
+// Fails, saying how many of each, when --strict is given and some referenced mesh file is
+// missing, or some texture of `exported` is missing or could not be decoded.
+[[nodiscard]] util::Status CheckStrict(const ImportSettings& settings,
+                                       std::span<const MissingMeshFile> missingMeshFiles,
+                                       const exporting::ExportScene& exported);
+
+// Prints the lines that name the missing mesh files, then those of the texture problems.
+void PrintMissingFiles(std::span<const MissingMeshFile> missingMeshFiles,
+                       const exporting::ExportScene& exported);
 
 }  // namespace zarnok

@@ -24,8 +24,8 @@ std::vector<std::string> ImportSettings::Arguments() const {
     std::vector<std::string> arguments{"--alpha", alpha, "--plugin-dir", PluginDirectory()};
     if (includeLods)
         arguments.push_back("--include-lods");
-    if (strictTextures)
-        arguments.push_back("--strict-textures");
+    if (strict)
+        arguments.push_back("--strict");
     if (smoothNormals)
         arguments.push_back("--smooth-normals");
     if (!contentRoot.empty())
@@ -41,16 +41,19 @@ void AddImportSettings(CLI::App& command, ImportSettings& settings) {
         command.add_option("--alpha", settings.alpha,
                            "alpha mode of textured materials: blend, mask (cutoff 0.5), opaque, or "
                            "auto (mask when the texture has transparent texels, else opaque)"))
-        ->capture_default_str();
-    command.add_flag("--strict-textures", settings.strictTextures,
-                     "a model with a missing or undecodable texture fails, and nothing of it is "
-                     "written");
+        ->capture_default_str()
+        ->type_name(ChoicesOf(exporting::kAlphaChoices));
+    // --strict-textures, its name before it also covered mesh files, stays for scripts.
+    command.add_flag("--strict,--strict-textures", settings.strict,
+                     "a model with a missing referenced mesh file, or a missing or undecodable "
+                     "texture, fails, and nothing of it is written");
     command.add_flag("--smooth-normals", settings.smoothNormals,
                      "use the host's normals, smooth across each whole mesh, instead of keeping "
                      "the hard edges the file has");
     command.add_option("--plugin-dir", settings.pluginDir,
                        "where the plug-in libraries are (default: plugins beside the program, "
-                       "or its installed prefix's lib/zarnok/plugins)");
+                       "or its installed prefix's lib/zarnok/plugins)")
+        ->type_name("DIR");
     AddContentRootOption(command, settings.contentRoot);
 }
 

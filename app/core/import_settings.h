@@ -19,7 +19,8 @@ namespace zarnok {
 struct ImportSettings {
     bool includeLods = false;     // tick "Include lods" when the options dialog is answered
     std::string alpha = "auto";   // --alpha as given; see Alpha()
-    bool strictTextures = false;  // a missing or undecodable texture fails the file
+    // A missing referenced mesh file, or a missing or undecodable texture, fails the file.
+    bool strict = false;
     bool smoothNormals = false;   // the host's normals instead of the file's hard edges
     std::string pluginDir;        // empty: the default folder, DefaultPluginDirectory()
     std::string contentRoot;      // empty: the last folder spelled "content" in the model's path
@@ -33,6 +34,16 @@ struct ImportSettings {
 
     bool operator==(const ImportSettings&) const = default;
 };
+
+// The names of a table of choices as the help shows an option's value: "glb|gltf|obj". Shell
+// completion reads them from there.
+template <typename Table>
+std::string ChoicesOf(const Table& table) {
+    std::string text;
+    for (const auto& row : table)
+        text += (text.empty() ? "" : "|") + std::string(row.first);
+    return text;
+}
 
 // Registers the settings' options on a command, each with its one help text.
 void AddImportSettings(CLI::App& command, ImportSettings& settings);

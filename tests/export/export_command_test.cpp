@@ -264,7 +264,7 @@ TEST_F(ExportedFiles, StrictTexturesFailsAndWritesNothing) {
     const RunResult result =
         Import(fixture.model, "--strict-textures -o " + Quote(Output("s.glb")));
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("2 textures missing or not decodable (--strict-textures)"),
+    EXPECT_NE(result.err.find("2 textures missing or not decodable (--strict)"),
               std::string::npos)
         << result.err;
     EXPECT_FALSE(fs::exists(Output("s.glb")));
@@ -311,7 +311,7 @@ TEST_F(ExportedFiles, RefusedTextureNamesAreReportedAsMissing) {
 
         const RunResult strict = Import(model, "--strict-textures -o " + Quote(Output("r.glb")));
         EXPECT_EQ(strict.status, 1);
-        EXPECT_NE(strict.err.find("1 texture missing or not decodable (--strict-textures)"),
+        EXPECT_NE(strict.err.find("1 texture missing or not decodable (--strict)"),
                   std::string::npos)
             << strict.err;
         EXPECT_FALSE(fs::exists(Output("r.glb")));
