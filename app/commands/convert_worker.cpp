@@ -200,7 +200,11 @@ void Convert(const WorkerContext& context, ImportRun& run, const JobRequest& job
         result.textures.push_back({texture.nativePath, texture.found, texture.decoded,
                                    texture.reason, png == pngOf.end() ? "" : png->second});
     }
-    if (const util::Status strict = CheckStrictTextures(options.settings, exported); !strict) {
+    const std::vector<MissingMeshFile> missingMeshFiles = run.MissingMeshFiles();
+    for (const MissingMeshFile& missing : missingMeshFiles)
+        result.meshFilesMissing.push_back(missing.path);
+    if (const util::Status strict = CheckStrict(options.settings, missingMeshFiles, exported);
+        !strict) {
         result.cause = strict.GetError().message;
         return;
     }

@@ -98,7 +98,7 @@ void WriteOptions(util::JsonWriter& out, const ReportOptions& options) {
     out.Key("format").String(options.format);
     out.Key("includeLods").Bool(options.import.includeLods);
     out.Key("alpha").String(options.import.alpha);
-    out.Key("strictTextures").Bool(options.import.strictTextures);
+    out.Key("strictTextures").Bool(options.import.strict);
     out.Key("smoothNormals").Bool(options.import.smoothNormals);
     out.Key("program");
     WriteStamp(out, options.program, PathStyle::Text);
@@ -116,7 +116,7 @@ ReportOptions OptionsFrom(const json& o) {
     options.format = o.at("format").get<std::string>();
     options.import.includeLods = o.at("includeLods").get<bool>();
     options.import.alpha = o.at("alpha").get<std::string>();
-    options.import.strictTextures = o.at("strictTextures").get<bool>();
+    options.import.strict = o.at("strictTextures").get<bool>();
     options.import.smoothNormals = o.at("smoothNormals").get<bool>();
     // A negative size compares unequal with every real stamp, which is all it needs to do.
     bool ignored = false;
@@ -153,6 +153,11 @@ FileResult FileResultFrom(const json& j, PathStyle style, bool& broken) {
     result.polygons = WholeNumber<std::int64_t>(j.at("polygons"), true, broken);
     for (const json& file : j.at("filesRead"))
         result.filesRead.push_back({path(file.at("path")), file.at("outcome").get<std::string>()});
+    // Reports written before missing mesh files were counted have no such key.
+    if (j.contains("meshFilesMissing")) {
+        for (const json& file : j.at("meshFilesMissing"))
+            result.meshFilesMissing.push_back(path(file));
+    }
     for (const json& texture : j.at("textures")) {
         TextureUse use;
         use.file = path(texture.at("file"));
@@ -322,6 +327,10 @@ void WriteFileResult(util::JsonWriter& out, const FileResult& result, PathStyle 
         out.EndObject();
     }
     out.EndArray();
+    out.Key("meshFilesMissing").BeginArray();
+    for (const std::string& file : result.meshFilesMissing)
+        out.String(path(file));
+    out.EndArray();
     out.Key("textures").BeginArray();
     for (const TextureUse& texture : result.textures) {
         out.BeginObject();
@@ -383,6 +392,7 @@ std::string ReportToJson(const ConvertReport& report) {
     out.Key("upToDate").UInt(upToDate);
     out.Key("failed").UInt(failed);
     out.Key("texturesMissing").UInt(report.texturesMissing);
+    out.Key("meshFilesMissing").UInt(report.meshFilesMissing);
     out.Key("seconds").Float(static_cast<float>(report.seconds));
     out.Key("interrupted").Bool(report.interrupted);
     out.EndObject();

@@ -67,6 +67,7 @@ struct FileResult {
     std::int64_t objects = 0;  // the import summary's two numbers
     std::int64_t polygons = 0;
     std::vector<FileRead> filesRead;
+    std::vector<std::string> meshFilesMissing;  // referenced mesh files that could not be opened
     std::vector<TextureUse> textures;
     // Every file whose change makes the outputs out of date: the input, the files the import
     // read or looked for, and the textures, found or not (one that appears is a change too).
@@ -99,7 +100,8 @@ std::vector<FileStamp> PluginStamps(const std::string& directory);
 struct ConvertReport {
     ReportOptions options;
     std::vector<FileResult> files;
-    std::size_t texturesMissing = 0;  // distinct texture files missing or not decodable
+    std::size_t texturesMissing = 0;   // distinct texture files missing or not decodable
+    std::size_t meshFilesMissing = 0;  // distinct referenced mesh files that could not be opened
     double seconds = 0;
     bool interrupted = false;
 };
