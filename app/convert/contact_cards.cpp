@@ -28,6 +28,7 @@ std::vector<gallery::Card> ContactCards(const fs::path& outDir,
         card.failed = file.status == kFailed;
         card.cause = file.cause;
         card.partly = file.partly;
+        card.meshFilesMissing = file.meshFilesMissing.size();
         if (!card.failed && !file.outputs.empty())
             card.output = SheetPath(outDir, file.outputs.front());
         card.picture = SheetPath(outDir, file.thumbnail);

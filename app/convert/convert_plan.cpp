@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/convert/up_to_date.h"
+#include "app/document/missing_mesh_files.h"
 #include "platform/paths.h"
 #include "util/utf8_path.h"
 
@@ -108,6 +109,22 @@ std::size_t MissingTextures(const std::vector<FileResult>& files) {
         }
     }
     return missing.size();
+}
+
+std::size_t MissingMeshFiles(const std::vector<FileResult>& files) {
+    std::set<std::string> missing;
+    for (const FileResult& file : files)
+        missing.insert(file.meshFilesMissing.begin(), file.meshFilesMissing.end());
+    return missing.size();
+}
+
+std::string PartlyWhy(const FileResult& file) {
+    if (file.status == kFailed || file.meshFilesMissing.empty())
+        return file.partly;
+    const std::string missing = MeshFilesMissingCount(file.meshFilesMissing.size()) +
+                                (file.meshFilesMissing.size() == 1 ? ": " : ", the first: ") +
+                                file.meshFilesMissing.front();
+    return file.partly.empty() ? missing : file.partly + "; " + missing;
 }
 
 }  // namespace zarnok::convert

@@ -60,5 +60,10 @@ AssembledResults AssembleResults(std::vector<std::optional<FileResult>> results,
 
 // The distinct texture files of `files` that are missing or could not be decoded.
 std::size_t MissingTextures(const std::vector<FileResult>& files);
+// Distinct referenced mesh files that could not be opened, over `files`.
+std::size_t MissingMeshFiles(const std::vector<FileResult>& files);
+// Why a converted file lacks some of its meshes: its mesh chunks left out, and its referenced
+// mesh files that could not be opened, the first named. Empty when it has them all.
+std::string PartlyWhy(const FileResult& file);
 
 }  // namespace zarnok::convert

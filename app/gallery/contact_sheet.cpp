@@ -1,5 +1,6 @@
 #include "app/gallery/contact_sheet.h"
 
+#include "app/document/missing_mesh_files.h"
 #include "app/export/output_names.h"
 
 namespace zarnok::gallery {
@@ -199,7 +200,12 @@ filter();
 const served = location.protocol === 'http:' || location.protocol === 'https:';
 document.getElementById('how3d').hidden = served;
 if (served) {
-  const item = (i) => ({ name: names[i], path: paths[i], output: outputs[i], failed: failed[i] });
+  // What the card says the file lacks or why it failed, for the viewer to say it too.
+  const markOf = (i) => {
+    const found = /<div class="mark">([^<]*)<\/div>/.exec(markup.slice(starts[i], starts[i + 1]));
+    return found ? text(found[1]) : '';
+  };
+  const item = (i) => ({ name: names[i], path: paths[i], output: outputs[i], failed: failed[i], mark: markOf(i) });
   const sheet = {
     items: () => shown.map(item),
     all: () => order.map(item),
@@ -239,13 +245,22 @@ void AppendCard(std::string& html, const Card& card) {
     if (card.failed) {
         classes += " failed";
         mark = "failed: " + card.cause;
-    } else if (!card.partly.empty()) {
-        classes += " partly";
-        mark = "converted, partly: " + card.partly;
-    } else if (card.texturesMissing > 0) {
-        classes += " missing";
-        mark = std::to_string(card.texturesMissing) +
-               (card.texturesMissing == 1 ? " texture missing" : " textures missing");
+    } else {
+        // Each thing the file lacks, the meshes first: missing meshes change its shape.
+        std::vector<std::string> lacks;
+        if (!card.partly.empty())
+            lacks.push_back("converted, partly: " + card.partly);
+        if (card.meshFilesMissing > 0)
+            lacks.push_back(MeshFilesMissingCount(card.meshFilesMissing));
+        if (card.texturesMissing > 0)
+            lacks.push_back(std::to_string(card.texturesMissing) +
+                            (card.texturesMissing == 1 ? " texture missing" : " textures missing"));
+        if (!card.partly.empty())
+            classes += " partly";
+        else if (!lacks.empty())
+            classes += " missing";
+        for (const std::string& lack : lacks)
+            mark += (mark.empty() ? "" : "; ") + lack;
     }
     html += "<div class=\"" + classes + "\" data-name=\"" + Escaped(card.name) + "\" data-path=\"" +
             Escaped(card.relative) + "\" data-folder=\"" + Escaped(Folder(card.relative)) +

@@ -20,6 +20,7 @@ struct Card {
     bool failed = false;
     std::string cause;   // why it failed
     std::string partly;  // why it converted without some of its meshes
+    std::size_t meshFilesMissing = 0;  // referenced mesh files that could not be opened
 };
 
 // A page that shows every card in a grid, with a search box that filters by path as one types

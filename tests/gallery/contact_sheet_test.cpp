@@ -47,10 +47,11 @@ TEST(ContactSheet, CardsSayWhatBecameOfTheirFiles) {
                    0,
                    false,
                    "",
-                   ""};
+                   "",
+                   0};
     Card missing{
-        "barrel.model", "props/barrel.model", "props/barrel.glb", "", 1, 64, 2, false, "", ""};
-    Card failed{"bad.model", "bad.model", "", "", 0, 0, 0, true, "not a model file", ""};
+        "barrel.model", "props/barrel.model", "props/barrel.glb", "", 1, 64, 2, false, "", "", 0};
+    Card failed{"bad.model", "bad.model", "", "", 0, 0, 0, true, "not a model file", "", 0};
     const std::string html = ContactSheetHtml(std::vector<Card>{converted, missing, failed}, "t");
 
     EXPECT_EQ(Count(html, "<div class=\"card"), 3u);
@@ -71,8 +72,8 @@ TEST(ContactSheet, CardsSayWhatBecameOfTheirFiles) {
 // of text it turns into elements as they come into view.
 TEST(ContactSheet, CardsWaitAsTextForThePagesScript) {
     Card crate{
-        "crate.model", "props/crate.model", "props/crate.glb", "", 3, 1200, 0, false, "", ""};
-    Card failed{"bad.model", "bad.model", "", "", 0, 0, 0, true, "not a model file", ""};
+        "crate.model", "props/crate.model", "props/crate.glb", "", 3, 1200, 0, false, "", "", 0};
+    Card failed{"bad.model", "bad.model", "", "", 0, 0, 0, true, "not a model file", "", 0};
     const std::string html = ContactSheetHtml(std::vector<Card>{crate, failed}, "t");
 
     const std::size_t block = html.find("<script type=\"text/html\" id=\"cards\">");
@@ -95,7 +96,7 @@ TEST(ContactSheet, CardsWaitAsTextForThePagesScript) {
 // (nothing from elsewhere); from disk it says how to get 3D.
 TEST(ContactSheet, FindsItsViewerBesideIt) {
     Card crate{
-        "crate.model", "props/crate.model", "props/crate.glb", "", 3, 1200, 0, false, "", ""};
+        "crate.model", "props/crate.model", "props/crate.glb", "", 3, 1200, 0, false, "", "", 0};
     const std::string html = ContactSheetHtml(std::vector<Card>{crate}, "t");
     const std::size_t map = html.find(
         "<script type=\"importmap\">{\"imports\": {\"three\": "
