@@ -23,6 +23,7 @@
 #include "app/core/export_format.h"
 #include "app/core/import_settings.h"
 #include "app/core/model_path.h"
+#include "app/document/missing_mesh_files.h"
 #include "app/export/alpha_mode.h"
 #include "app/gallery/contact_sheet.h"
 #include "app/gallery/viewer_files.h"
@@ -339,7 +340,7 @@ int RunConvert(const ConvertOptions& options) {
         result.relative = job.relative;
         result.renamedFrom = job.renamedFrom;
         progress.Finished(job.input.string(), result.status,
-                          PathForTerminal(result.cause.empty() ? result.partly : result.cause));
+                          PathForTerminal(result.cause.empty() ? PartlyWhy(result) : result.cause));
         plan.results[plan.jobOfRequest[request]] = std::move(result);
     };
     events.interrupted = [&] { return held.Arrived(); };
@@ -360,6 +361,7 @@ int RunConvert(const ConvertOptions& options) {
     report.options = reportOptions;
     report.files = std::move(assembled.files);
     report.texturesMissing = MissingTextures(report.files);
+    report.meshFilesMissing = MissingMeshFiles(report.files);
     report.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     report.interrupted = interrupted;
@@ -375,10 +377,14 @@ int RunConvert(const ConvertOptions& options) {
         WarnOfMissingContentRoots(report.files);
     const std::string partly =
         assembled.partly == 0 ? "" : " (" + std::to_string(assembled.partly) + " partly)";
+    const std::string meshFiles = report.meshFilesMissing == 0
+                                      ? ""
+                                      : "; " + MeshFilesMissingCount(report.meshFilesMissing);
     std::fprintf(stderr,
-                 "%zu converted%s, %zu up to date, %zu failed; %zu textures missing; %.1f s%s\n",
+                 "%zu converted%s, %zu up to date, %zu failed; %zu textures missing%s; %.1f s%s\n",
                  assembled.converted, partly.c_str(), assembled.upToDate, assembled.failed,
-                 report.texturesMissing, report.seconds, interrupted ? "; interrupted" : "");
+                 report.texturesMissing, meshFiles.c_str(), report.seconds,
+                 interrupted ? "; interrupted" : "");
     std::fflush(stderr);
     // Leaving ends the program for a signal that arrived, as it would have.
     if (!ran || !written || assembled.failed > 0)
