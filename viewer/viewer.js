@@ -1,7 +1,7 @@
 // The contact sheet's 3D viewer: one model at a time over the sheet, framed and lit as
 // `zarnok render` draws it, with a panel of its meshes, LOD groups and display switches.
 // The sheet opens it through openViewer(sheet), where sheet.items() lists the cards in the
-// order shown ({name, path, output, failed}); the address's fragment (#model=PATH&view=VIEW)
+// order shown ({name, path, output, failed, mark}); the address's fragment (#model=PATH&view=VIEW)
 // names the model and view, so that a link reopens them.
 import * as THREE from 'three';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
@@ -342,6 +342,8 @@ class Viewer {
       element('button', { class: 'next', title: 'next model (→)', text: '›', onclick: () => this.step(1) }),
       element('button', { class: 'close', title: 'back to the sheet (Esc)', text: '×', onclick: () => this.close() }));
     panel.append(head, element('div', { class: 'path', text: item.path || '' }));
+    // What the card says the file lacks (a missing mesh file, textures), said here too.
+    if (item.mark) panel.append(element('div', { class: 'mark', text: item.mark }));
     const views = element('div', { class: 'views' });
     for (const view of kViews)
       views.append(element('button', { 'data-view': view, text: view, class: view === this.view ? 'active' : '', onclick: () => this.preset(view) }));
