@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "app/commands/commands.h"
+#include "app/commands/usage_errors.h"
 #include "app/system/console_output.h"
 #include "app/system/interrupt.h"
 #include "app/system/system.h"
@@ -21,13 +23,15 @@ int Run(int argc, char** argv) {
     // A path such as /content/a.model is a file there too, not a "/option" (CLI11's default on
     // Windows); the subcommands inherit this.
     program.allow_windows_style_options(false);
+    // Before the commands are added: each takes the program's help formatter.
+    zarnok::UseReadableHelp(program);
     zarnok::AddVersionFlag(program);
 
     std::vector<zarnok::Command> commands;
     commands.push_back(zarnok::AddImportCommand(program));
     commands.push_back(zarnok::AddConvertCommand(program));
     commands.push_back(zarnok::AddConvertWorkerCommand(program));
-    commands.push_back(zarnok::AddListingCommand(program));
+    commands.push_back(zarnok::AddInspectCommand(program));
     commands.push_back(zarnok::AddPluginsCommand(program));
     commands.push_back(zarnok::AddRenderCommand(program));
     commands.push_back(zarnok::AddServeCommand(program));
@@ -48,7 +52,8 @@ int Run(int argc, char** argv) {
     } catch (const CLI::CallForVersion& version) {
         return program.exit(version);
     } catch (const CLI::ParseError& error) {
-        program.exit(error);
+        const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+        zarnok::PrintProblem(zarnok::UsageErrorLine(program, args, error));
         return 2;
     }
     for (const zarnok::Command& command : commands) {
