@@ -403,34 +403,43 @@ Command AddConvertCommand(CLI::App& program) {
     app->add_option("INPUT", options->inputs,
                     "a .model file, or a folder searched for .model files")
         ->required();
-    app->add_option("-o,--output", options->outDir, "the folder the conversions go to")->required();
+    app->add_option("-o,--output", options->outDir, "the folder the conversions go to")
+        ->required()
+        ->type_name("OUTDIR");
     TakeAnyCase(app->add_option("--format", options->format,
                                 "glb (textures embedded), gltf or obj (textures written once, "
                                 "into OUTDIR/textures)"))
-        ->capture_default_str();
+        ->capture_default_str()
+        ->type_name(ChoicesOf(kExportFormats));
     app->add_option("-j,--jobs", options->jobs,
-                    "files converted at once, 1 to 256 (default: one per core)");
+                    "files converted at once, 1 to 256 (default: one per core)")
+        ->type_name("N");
     app->add_flag("--force", options->force, "convert every file, even those up to date");
     app->add_flag("--quiet", options->quiet, "show only failures and the final summary");
     app->add_option("--report", options->report,
                     "where the JSON report goes (default: OUTDIR/zarnok-report.json); the next "
-                    "run reads it to skip what is up to date");
+                    "run reads it to skip what is up to date")
+        ->type_name("PATH");
     app->add_flag("--meshes", options->meshes, "take .mesh files from folders as well");
     // One pattern a use, so that an INPUT after the option is not taken for a pattern.
     app->add_option("--include", options->include,
                     "convert only files whose path below their INPUT folder matches this glob "
                     "(case-insensitive; repeat the option for more patterns)")
-        ->allow_extra_args(false);
+        ->allow_extra_args(false)
+        ->type_name("GLOB");
     app->add_option("--exclude", options->exclude,
                     "leave out files whose path below their INPUT folder matches this glob "
                     "(repeat the option for more patterns)")
-        ->allow_extra_args(false);
+        ->allow_extra_args(false)
+        ->type_name("GLOB");
     app->add_option("--timeout", options->timeout,
                     "seconds one file may take before it fails (at most a week)")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->type_name("S");
     app->add_option("--memory-limit", options->memoryLimitMb,
                     "MB a worker may grow to before its file fails (default: a fair share of "
-                    "the machine's memory)");
+                    "the machine's memory)")
+        ->type_name("MB");
     app->add_flag("--gallery", options->gallery,
                   "draw a 256x256 picture of every converted model into OUTDIR/thumbnails/ and "
                   "write OUTDIR/index.html, a contact sheet to open in a browser");
