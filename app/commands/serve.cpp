@@ -83,12 +83,14 @@ Command AddServeCommand(CLI::App& program) {
         "Serve a converted folder (convert --gallery's OUTDIR) over HTTP, so that its contact "
         "sheet can show the models in 3D.");
     app->add_option("OUTDIR", options->folder, "the folder to serve")->required();
-    app->add_option("--port", options->port, "the port to listen on (0: any free port)")
+    app->add_option("--port", options->port, "the port to listen on (0 picks a free one)")
         ->check(CLI::Range(0, 65535))
-        ->capture_default_str();
+        ->capture_default_str()
+        ->type_name("N");
     app->add_option("--bind", options->bind,
                     "the address to listen on; anything but loopback lets other machines in")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->type_name("ADDRESS");
     app->add_flag("--open", options->open, "open the address in the desktop's web browser");
     return {app, [options] { return RunServeCommand(*options); }};
 }
