@@ -280,9 +280,7 @@ int RunConvert(const ConvertOptions& options) {
     // A run that selects nothing is most likely a mistyped filter or INPUT: it says so and leaves
     // the report and the outputs of earlier runs as they are.
     if (jobs.empty()) {
-        PrintProblem(
-            "no file to convert: no INPUT holds a file that --include and --exclude "
-            "select");
+        PrintProblem(PathForTerminal(NothingToConvert(selection)));
         return 1;
     }
     const std::string reportPath =

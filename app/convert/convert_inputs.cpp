@@ -99,7 +99,92 @@ void GiveDistinctOutputs(std::vector<ConvertJob>& jobs) {
     }
 }
 
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// How far `relative` is from the nearest of `globs`, its wildcards left out of the count.
+std::size_t DistanceToPatterns(const std::vector<std::string>& globs, const std::string& relative) {
+    std::size_t best = relative.size();
+    for (const std::string& glob : globs) {
+        std::string letters;
+        for (const char c : glob) {
+            if (c != '*' && c != '?')
+                letters += c;
+        }
+        // Letters a '*' would take cost nothing: only what the pattern has and the path lacks.
+        const std::size_t distance = EditDistance(letters, relative);
+        const std::size_t extra = relative.size() > letters.size() ? relative.size() - letters.size() : 0;
+        best = std::min(best, distance - std::min(distance, extra));
+    }
+    return best;
+}
+
+std::string Plural(std::size_t count, const std::string& one, const std::string& many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 }  // namespace
+
+std::string NothingToConvert(const InputSelection& selection) {
+    const std::string looked = selection.meshes ? ".model or .mesh files" : ".model files";
+    std::vector<std::string> folders;
+    std::vector<std::string> listed;      // the wanted files below the folders, left out
+    std::size_t meshFiles = 0;            // .mesh files, when they are not taken
+    for (const std::string& input : selection.inputs) {
+        const fs::path folder = util::PathFromUtf8(input);
+        std::error_code error;
+        if (!fs::is_directory(folder, error))
+            continue;
+        folders.push_back(input);
+        if (auto files = ListDirectory(folder, true)) {
+            for (const std::string& relative : *files) {
+                if (WantedExtension(util::PathFromUtf8(relative), selection.meshes))
+                    listed.push_back(relative);
+                else
+                    ++meshFiles;
+            }
+        }
+    }
+    std::string where = "below ";
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        where += (i == 0 ? "" : i + 1 == folders.size() ? " and " : ", ") + folders[i];
+    if (listed.empty()) {
+        std::string text = "no file to convert: no " + looked + " " + where;
+        if (meshFiles > 0)
+            text += "; " + Plural(meshFiles, ".mesh file is", ".mesh files are") +
+                    " there, taken with --meshes";
+        else if (!selection.meshes)
+            text += "; .mesh files are taken with --meshes";
+        return text;
+    }
+    std::vector<std::string> patterns = selection.include;
+    patterns.insert(patterns.end(), selection.exclude.begin(), selection.exclude.end());
+    std::stable_sort(listed.begin(), listed.end(), [&](const std::string& a, const std::string& b) {
+        return DistanceToPatterns(patterns, a) < DistanceToPatterns(patterns, b);
+    });
+    std::string text = "no file to convert: --include and --exclude select none of the " +
+                       Plural(listed.size(), looked.substr(0, looked.size() - 1), looked) + " " +
+                       where + "; a pattern is matched against the path below its INPUT, such as " +
+                       listed.front() + "; nearest not selected:";
+    for (std::size_t i = 0; i < listed.size() && i < 3; ++i)
+        text += (i == 0 ? " " : ", ") + listed[i];
+    return text;
+}
 
 util::Result<std::vector<ConvertJob>> FindConvertJobs(const InputSelection& selection) {
     std::vector<ConvertJob> jobs;

@@ -34,6 +34,12 @@ struct ConvertJob {
 // inside an INPUT directory.
 util::Result<std::vector<ConvertJob>> FindConvertJobs(const InputSelection& selection);
 
+// Why `selection` names no file, for a run that found none (FindConvertJobs gave an empty
+// list): without filters, what was looked for and where ("no .model files below DIR"), with a
+// word on .mesh files; with filters, what a pattern is matched against and the paths nearest
+// to the patterns that they did not select.
+std::string NothingToConvert(const InputSelection& selection);
+
 // Whether `relative` matches the glob: '*' and '?' also match across '/', '[...]' classes,
 // letters compared without case. Per system, in posix/ and win32/convert_inputs.cpp (Windows's
 // matcher has no '[...]' classes).

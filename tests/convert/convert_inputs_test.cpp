@@ -231,3 +231,53 @@ TEST_F(Folders, AMissingInputOrAnOutputInsideAnInputIsRefused) {
 }
 
 }  // namespace
+
+// A run that finds nothing says what was looked for and where; with filters, what a pattern is
+// matched against and the paths nearest to the patterns.
+TEST_F(Folders, NothingToConvertSaysWhatWasLookedForAndWhatTheFiltersSaw) {
+    Put("empty/.keep");
+    Put("textures/textures/t.512.dds");
+    Put("meshes/meshes/part.mesh");
+    Put("meshes/meshes/other.mesh");
+    Put("tree/meshes/camp.model");
+    Put("tree/meshes/props/crate.model");
+    Put("tree/meshes/rock.model");
+    const struct {
+        std::string input;
+        bool meshes;
+        std::vector<std::string> include, exclude;
+        std::string said;  // after "no file to convert: ", with {} for the input's path
+    } cases[] = {
+        {"empty", false, {}, {}, "no .model files below {}; .mesh files are taken with --meshes"},
+        {"textures", false, {}, {}, "no .model files below {}; .mesh files are taken with --meshes"},
+        {"textures", true, {}, {}, "no .model or .mesh files below {}"},
+        {"meshes", false, {}, {}, "no .model files below {}; 2 .mesh files are there, taken with --meshes"},
+        {"tree",
+         false,
+         {"camp.model"},
+         {},
+         "--include and --exclude select none of the 3 .model files below {}; a pattern is matched "
+         "against the path below its INPUT, such as meshes/camp.model; nearest not selected: "
+         "meshes/camp.model, meshes/rock.model, meshes/props/crate.model"},
+        {"tree",
+         false,
+         {},
+         {"*"},
+         "--include and --exclude select none of the 3 .model files below {}; a pattern is matched "
+         "against the path below its INPUT, such as meshes/camp.model; nearest not selected: "
+         "meshes/camp.model, meshes/rock.model, meshes/props/crate.model"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        InputSelection selection = Selection({c.input});
+        selection.meshes = c.meshes;
+        selection.include = c.include;
+        selection.exclude = c.exclude;
+        const auto jobs = FindConvertJobs(selection);
+        ASSERT_TRUE(jobs) << jobs.GetError().message;
+        ASSERT_TRUE(jobs->empty());
+        std::string said = c.said;
+        said.replace(said.find("{}"), 2, Path(c.input));
+        EXPECT_EQ(NothingToConvert(selection), "no file to convert: " + said);
+    }
+}
