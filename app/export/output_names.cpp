@@ -36,11 +36,13 @@ std::size_t SequenceLength(std::uint8_t lead) {
     return 0;
 }
 
-// ASCII that a side file's name keeps: not a control, not white space, not reserved by a file
-// system, not the escape itself, and not '#' (a comment in OBJ and MTL, a fragment in a URI).
-bool KeptInFileName(char c) {
+// ASCII that a side file's name keeps: not a control, not white space other than a space, not
+// reserved by a file system, not the escape itself, and not '#' (a comment in OBJ and MTL, a
+// fragment in a URI). A space is kept, but not as the first character, which an OBJ or MTL
+// statement would take for the space before its argument.
+bool KeptInFileName(char c, bool first) {
     const auto byte = static_cast<std::uint8_t>(c);
-    return byte > ' ' && byte != 0x7F &&
+    return (byte > ' ' || (byte == ' ' && !first)) && byte != 0x7F &&
            std::string_view("%#/\\:*?\"<>|").find(c) == std::string_view::npos;
 }
 
@@ -82,7 +84,7 @@ std::string SideFileName(std::string_view name) {
         const std::string_view sequence = name.substr(i, length);
         const bool c1Control =
             lead == 0xC2 && sequence.size() == 2 && static_cast<std::uint8_t>(sequence[1]) < 0xA0;
-        const bool kept = length == 1 ? KeptInFileName(name[i])
+        const bool kept = length == 1 ? KeptInFileName(name[i], out.empty())
                                       : length > 1 && sequence.size() == length &&
                                             util::IsValidUtf8(sequence) && !c1Control;
         const std::size_t before = out.size();

@@ -18,9 +18,10 @@ struct ExportFile {
 };
 
 // `name` as the name of a file beside the output, one that file systems accept and that a glTF
-// URI or an OBJ/MTL statement can hold. UTF-8 text is kept as it is; '%' and what would not do
-// become %XX, byte by byte: bytes that are not UTF-8, control characters (C0, DEL and C1),
-// white space, the characters Windows reserves (/ \ : * ? " < > |) and '#'. A name longer
+// URI (through FileUri) or an OBJ/MTL statement can hold. UTF-8 text and spaces are kept as they
+// are ("Lager ä.mtl": the name a user gave); '%' and what would not do become %XX, byte by
+// byte: bytes that are not UTF-8, control characters (C0, DEL and C1), white space other than a
+// space, a leading space, the characters Windows reserves (/ \ : * ? " < > |) and '#'. A name longer
 // than 200 bytes is cut, whole characters kept, and ends in '~' and a hash of the whole name,
 // leaving room for a suffix, an extension and a temporary name's additions. A name that Windows
 // takes for a device (IsDeviceName) has its first character escaped too. Distinct names stay

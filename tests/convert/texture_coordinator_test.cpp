@@ -154,7 +154,7 @@ TEST(TextureCoordinator, PngsGoBelowTheStoreAtTheirPathBelowTextures) {
         // Outside a "textures" folder: the name alone.
         {"/game/elsewhere/loose.dds", "loose.png"},
         // Names in the game's code page become UTF-8; what files and URIs cannot hold, %XX.
-        {"/game/content/textures/caf\xE9 #1.dds", "caf\xC3\xA9%20%231.png"},
+        {"/game/content/textures/caf\xE9 #1.dds", "caf\xC3\xA9 %231.png"},
         // Another tree's texture of the same path, and one differing only in case.
         {"/mod/content/textures/props/crate.1024.dds", "props/crate.1024~2.png"},
         {"/mod/content/textures/PROPS/CRATE.1024.dds", "PROPS/CRATE.1024~3.png"},

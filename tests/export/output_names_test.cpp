@@ -39,7 +39,8 @@ TEST(SideFileName, KeepsTextAndEscapesWhatFileSystemsAndReferencesCannotHold) {
         {"\xE4.bin", "%E4.bin"},  // a Latin-1 byte, not UTF-8
         {"\xC3", "%C3"},          // a sequence cut short
         {"\xC2\x85", "%C2%85"},   // a C1 control
-        {"a b", "a%20b"},
+        {"a b", "a b"},  // the name as the user gave it
+        {" a", "%20a"},  // a statement's argument would lose a leading space
         {"a_b", "a_b"},
         {"50%", "50%25"},
         {"a%20b", "a%2520b"},
@@ -117,11 +118,10 @@ TEST(SideFileName, EscapesTheNamesWindowsKeepsForDevices) {
         outputs.insert(SideFileName(c.name));
     }
     EXPECT_EQ(outputs.size(), std::size(cases));
-    // Spaces before the extension do not hide a device; in a side file's name they are escaped,
-    // which leaves no device name.
+    // Spaces before the extension do not hide a device, in a side file's name either.
     EXPECT_TRUE(IsDeviceName("con .bin"));
     EXPECT_EQ(EscapeDeviceName("aux  .txt"), "%61ux  .txt");
-    EXPECT_EQ(SideFileName("con .bin"), "con%20.bin");
+    EXPECT_EQ(SideFileName("con .bin"), "%63on .bin");
 
     // A model named for a device gets side files Windows can write.
     std::vector<TextureFile> files(1);
