@@ -1,6 +1,7 @@
 #include "app/document/model_json.h"
 
 #include "format/model.h"
+#include "platform/paths.h"
 #include "util/json_writer.h"
 #include "util/text_encoding.h"
 
@@ -9,7 +10,9 @@ namespace zarnok {
 std::string ModelToJson(const CZarnokModel& model) {
     static constexpr char kHex[] = "0123456789abcdef";
     util::JsonWriter json;
-    json.BeginObject().Key("contentRoot").String(util::PathToUtf8(model.BasePath()));
+    // As this system spells it, as `inspect` prints it, not in the importer's '\\' form.
+    json.BeginObject().Key("contentRoot").String(
+        util::PathToUtf8(platform::NativePath(model.BasePath())));
     json.Key("meshes").BeginArray();
     for (int m = 0; m < model.MeshCount(); ++m) {
         const CModelMesh& mesh = model.MeshAt(m);

@@ -60,6 +60,13 @@ const ImporterClass* FindImporter(const std::vector<std::unique_ptr<PluginLibrar
 
 util::Result<PluginImporter> LoadImporterFor(const std::string& pluginDir,
                                              const std::string& file) {
+    // A folder is a tree to convert, which is another command's work.
+    std::error_code error;
+    if (std::filesystem::is_directory(util::PathFromUtf8(file), error))
+        return util::Fail(util::ErrorKind::Invalid,
+                          PathForTerminal(file) +
+                              ": a folder, not a model file; to convert every model below it: "
+                              "zarnok convert " + PathForTerminal(file) + " -o OUTDIR");
     const std::string directory = pluginDir.empty() ? DefaultPluginDirectory() : pluginDir;
     std::vector<std::string> problems;
     PluginImporter loaded;

@@ -37,7 +37,8 @@ TEST(Inspect, JsonReproducesDecodedValuesExactly) {
     const auto result = Zarnok({"inspect", "--json", file});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const auto doc = nlohmann::json::parse(result.out);
-    EXPECT_TRUE(doc["contentRoot"].get<std::string>().ends_with("\\content\\"));
+    // The real path, as the system spells it, not the importer's '\\' form.
+    EXPECT_EQ(doc["contentRoot"], (content.root / "").string());
     const auto& mesh = doc["meshes"][0];
     EXPECT_EQ(mesh["header"].get<std::string>().substr(0, 8), "0004080c");
     EXPECT_EQ(mesh["vertexCount"], 2);
