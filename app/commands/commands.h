@@ -14,7 +14,7 @@ struct Command {
     std::function<int()> run;
 };
 
-Command AddListingCommand(CLI::App& program);
+Command AddInspectCommand(CLI::App& program);
 Command AddImportCommand(CLI::App& program);
 Command AddPluginsCommand(CLI::App& program);
 Command AddRenderCommand(CLI::App& program);

@@ -19,7 +19,7 @@
 namespace zarnok {
 namespace {
 
-struct ListingOptions {
+struct InspectOptions {
     std::string file;
     bool json = false;
     bool chunks = false;
@@ -83,7 +83,7 @@ void PrintSummary(const CZarnokModel& model) {
     }
 }
 
-int RunListing(const ListingOptions& options) {
+int RunInspect(const InspectOptions& options) {
     const std::string shownFile = PathForTerminal(options.file);
     const std::string path = platform::HostPath(options.file);
     if (options.chunks) {
@@ -127,8 +127,8 @@ int RunListing(const ListingOptions& options) {
 
 }  // namespace
 
-Command AddListingCommand(CLI::App& program) {
-    auto options = std::make_shared<ListingOptions>();
+Command AddInspectCommand(CLI::App& program) {
+    auto options = std::make_shared<InspectOptions>();
     CLI::App* app = program.add_subcommand(
         "inspect", "Show what a model or mesh file holds, as the importer reads it.");
     app->add_option("FILE", options->file, "the .model or .mesh file")->required();
@@ -138,7 +138,7 @@ Command AddListingCommand(CLI::App& program) {
                   "also read level-of-detail mesh references (names containing \"_lod\")");
     AddContentRootOption(*app, options->contentRoot);
     app->get_option("--chunks")->excludes("--json");
-    return {app, [options] { return RunListing(*options); }};
+    return {app, [options] { return RunInspect(*options); }};
 }
 
 }  // namespace zarnok
