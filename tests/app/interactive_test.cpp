@@ -27,22 +27,35 @@ struct Fixture {
     }
 };
 
-TEST(InteractiveDialog, TickTheBoxThenLetsGo) {
-    Fixture f;
-    TerminalSession session(f.Args());
-    ASSERT_TRUE(session.WaitFor("Lets GO !")) << session.Screen();
-    EXPECT_NE(session.Screen().find("Zarnok Models Importer"), std::string::npos);
-    EXPECT_NE(session.Screen().find("Include lods"), std::string::npos);
-    session.Type(" ");   // the check box has the focus first
-    session.Type("\r");  // Enter on the check box does nothing
-    session.Type("\t");
-    session.Type("\r");
-    ASSERT_TRUE(session.WaitFor("[press Enter]")) << session.Screen();
-    EXPECT_NE(session.Screen().find("Imported objects : 02"), std::string::npos);
-    session.Type("\r");
-    EXPECT_EQ(session.Wait(), 0);
-    std::ifstream in(f.json);
-    EXPECT_EQ(nlohmann::json::parse(in)["nodes"].size(), 2u);
+// Enter accepts the dialog as it stands wherever the focus is, on the check box as on
+// "Lets GO !", and the summary needs no key more: the program ends.
+TEST(InteractiveDialog, EnterAcceptsTheDialogAsShown) {
+    const struct {
+        const char* name;
+        std::vector<std::string> keys;
+        std::size_t nodes;
+    } cases[] = {
+        {"Enter at once", {"\r"}, 1},
+        {"tick, then Enter on the check box", {" ", "\r"}, 2},
+        {"tick, Tab, then Enter on Lets GO !", {" ", "\t", "\r"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        TerminalSession session(f.Args());
+        ASSERT_TRUE(session.WaitFor("Lets GO !")) << session.Screen();
+        EXPECT_NE(session.Screen().find("Zarnok Models Importer"), std::string::npos);
+        EXPECT_NE(session.Screen().find("Include lods"), std::string::npos);
+        for (const std::string& key : c.keys)
+            session.Type(key);  // the check box has the focus first
+        EXPECT_EQ(session.Wait(), 0) << session.Screen();
+        EXPECT_NE(session.Screen().find("Imported objects : 0" + std::to_string(c.nodes)),
+                  std::string::npos)
+            << session.Screen();
+        EXPECT_EQ(session.Screen().find("[press Enter]"), std::string::npos);
+        std::ifstream in(f.json);
+        EXPECT_EQ(nlohmann::json::parse(in)["nodes"].size(), c.nodes);
+    }
 }
 
 TEST(InteractiveDialog, EscapeLeavesItOpenAndTheCloseKeyImportsNothing) {
@@ -65,10 +78,8 @@ TEST(InteractiveDialog, ATerminalThatCannotShowTheDialogImportsWithoutAsking) {
         Fixture f;
         TerminalSession session(f.Args(), term);
         ASSERT_TRUE(session.WaitFor("cannot show the options dialog")) << session.Screen();
-        ASSERT_TRUE(session.WaitFor("[press Enter]")) << session.Screen();
-        EXPECT_NE(session.Screen().find("Imported objects : 01"), std::string::npos);
-        session.Type("\r");
         EXPECT_EQ(session.Wait(), 0);
+        EXPECT_NE(session.Screen().find("Imported objects : 01"), std::string::npos);
         std::ifstream in(f.json);
         EXPECT_EQ(nlohmann::json::parse(in)["nodes"].size(), 1u);
     }

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,22 @@ void OnCheckBoxChanged(newtComponent, void* data) {
     link->dialog->SetCheckState(link->id, checked ? platform::kChecked : platform::kUnchecked);
     link->dialog->Send(platform::kMsgCommand,
                        platform::MakeCommand(link->id, platform::kButtonClicked), 0);
+}
+
+// The button Enter presses when the focus is elsewhere: the default push button, or else the
+// only push button; none when there are several and none is the default.
+const platform::DialogControl* AcceptButton(std::span<const platform::DialogControl> controls) {
+    const platform::DialogControl* only = nullptr;
+    std::size_t buttons = 0;
+    for (const platform::DialogControl& control : controls) {
+        if (platform::IsButtonOfKind(control, platform::kDefaultPushButton))
+            return &control;
+        if (platform::IsPushButton(control)) {
+            only = &control;
+            ++buttons;
+        }
+    }
+    return buttons == 1 ? only : nullptr;
 }
 
 // newt ends the whole process when the terminal cannot be driven (TERM unset, unknown, or one
@@ -103,7 +120,7 @@ bool TerminalPresenter::Run(platform::DialogWindow& dialog) {
     if (!session.Started())
         return false;
     newtCls();
-    newtPushHelpLine("Tab: next  Space: tick / press  Enter: press button  F10: close window");
+    newtPushHelpLine("Enter: accept  Tab: next  Space: tick / press  F10: close window");
     NewtForm window(Columns(t.width), Rows(t.height), t.caption);
     const newtComponent form = window.Get();
     std::vector<CheckBoxLink> links;
@@ -137,6 +154,7 @@ bool TerminalPresenter::Run(platform::DialogWindow& dialog) {
     }
     for (CheckBoxLink& link : links)
         newtComponentAddCallback(link.component, OnCheckBoxChanged, &link);
+    const platform::DialogControl* acceptButton = AcceptButton(t.controls);
     newtFormAddHotKey(form, NEWT_KEY_ENTER);
     newtFormAddHotKey(form, NEWT_KEY_ESCAPE);
     newtFormAddHotKey(form, NEWT_KEY_F10);
@@ -165,7 +183,11 @@ bool TerminalPresenter::Run(platform::DialogWindow& dialog) {
                         pressed = true;
                     }
                 }
-                if (!pressed)
+                // Elsewhere Enter accepts the dialog as it stands, through its default button
+                // (or its only one), as a terminal user expects of a form.
+                if (!pressed && acceptButton != nullptr)
+                    dialog.Click(acceptButton->id);
+                else if (!pressed)
                     dialog.PressEnter();
             }
         } else if (exit.reason != newtExitStruct::NEWT_EXIT_TIMER) {
@@ -177,14 +199,11 @@ bool TerminalPresenter::Run(platform::DialogWindow& dialog) {
     return true;
 }
 
+// The message stays on the terminal once printed: it needs no key to be read.
 int TerminalPresenter::ShowMessage(HWND, std::string_view text, std::string_view caption, UINT) {
     std::printf("%.*s\n%.*s\n", static_cast<int>(caption.size()), caption.data(),
                 static_cast<int>(text.size()), text.data());
-    std::printf("[press Enter]");
     std::fflush(stdout);
-    for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {
-    }
-    std::printf("\n");
     return 1;
 }
 
