@@ -1,6 +1,24 @@
 # Writes the manual page zarnok(1), compressed (cmake -P): help2man on the program's --help, the
 # sections of docs/zarnok.h2m, and each command's own help (`zarnok help CMD`) in COMMANDS.
-#   -DPROGRAM=... -DHELP2MAN=... -DVERSION=... -DINCLUDE=... -DOUTPUT=...
+# Run at every build: it finds help2man then, and writes the page again only when the program,
+# the included sections or this script are newer than it.
+#   -DPROGRAM=... -DVERSION=... -DINCLUDE=... -DOUTPUT=...
+find_program(HELP2MAN help2man)
+if(NOT HELP2MAN)
+  message(NOTICE "zarnok: no manual page: help2man is not installed (scripts/deps.sh help2man "
+                 "installs it; the next build then makes ${OUTPUT})")
+  return()
+endif()
+set(stale FALSE)
+foreach(source ${PROGRAM} ${INCLUDE} ${CMAKE_CURRENT_LIST_FILE})
+  if(NOT EXISTS ${OUTPUT} OR ${source} IS_NEWER_THAN ${OUTPUT})
+    set(stale TRUE)
+  endif()
+endforeach()
+if(NOT stale)
+  return()
+endif()
+message(STATUS "Writing the manual page zarnok(1): ${OUTPUT}")
 execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${PROGRAM} --help failed: ${failed}")

@@ -37,20 +37,20 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/zarnok.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zarnok)
 
 # The manual page, from the program's help texts: its own and each command's. Not in a
-# sanitized build, which is for testing, not for installing.
-find_program(ZARNOK_HELP2MAN help2man)
-if(ZARNOK_HELP2MAN AND NOT ZARNOK_SANITIZE)
-  add_custom_command(OUTPUT ${zarnok_made}/zarnok.1.gz
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:zarnok> -DHELP2MAN=${ZARNOK_HELP2MAN}
-            -DVERSION=${PROJECT_VERSION} -DINCLUDE=${PROJECT_SOURCE_DIR}/docs/zarnok.h2m
-            -DOUTPUT=${zarnok_made}/zarnok.1.gz -P ${PROJECT_SOURCE_DIR}/cmake/man_page.cmake
-    DEPENDS zarnok ${PROJECT_SOURCE_DIR}/docs/zarnok.h2m ${PROJECT_SOURCE_DIR}/cmake/man_page.cmake
-    COMMENT "Writing the manual page zarnok(1)"
+# sanitized build, which is for testing, not for installing. help2man is looked for at each
+# build, not only when configuring, so that installing it later is enough; without it the build
+# says so and goes on, and the install says that it installs no page.
+if(NOT ZARNOK_SANITIZE)
+  add_custom_target(zarnok_man_page ALL
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:zarnok> -DVERSION=${PROJECT_VERSION}
+            -DINCLUDE=${PROJECT_SOURCE_DIR}/docs/zarnok.h2m -DOUTPUT=${zarnok_made}/zarnok.1.gz
+            -P ${PROJECT_SOURCE_DIR}/cmake/man_page.cmake
+    DEPENDS zarnok
     VERBATIM)
-  add_custom_target(zarnok_man_page ALL DEPENDS ${zarnok_made}/zarnok.1.gz)
-  install(FILES ${zarnok_made}/zarnok.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-elseif(NOT ZARNOK_HELP2MAN)
-  message(STATUS "help2man not found: no manual page (scripts/deps.sh help2man installs it)")
+  install(FILES ${zarnok_made}/zarnok.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 OPTIONAL)
+  install(CODE "if(NOT EXISTS \"${zarnok_made}/zarnok.1.gz\")
+    message(NOTICE \"zarnok: no manual page installed: help2man was not there when the program was built (scripts/deps.sh help2man installs it; then build again)\")
+  endif()")
 endif()
 
 # Installing and packing take the tree as built: `cmake --install` never builds, and CPack does

@@ -2,7 +2,8 @@
 # Builds the program and runs it on the shipped sample content tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+# help2man makes the manual page (build/packaging/zarnok.1.gz) from the help texts.
+scripts/deps.sh help2man
 # three.js for the contact sheet's 3D viewer (npm's, pinned by viewer/package-lock.json): the
 # build copies it into the program's data.
 if command -v npm >/dev/null && [ ! -d viewer/node_modules ]; then
