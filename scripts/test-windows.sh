@@ -15,12 +15,14 @@ scripts/deps.sh mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix py
 # The libraries of the 64-bit program, built once into build-win64/deps.
 scripts/windows-deps.sh build-win64/deps
 
-cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Without debugging information, which takes time to make and link, changes no instruction, and
+# which the release strips anyway.
+optimized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
+cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake "${optimized[@]}" >/dev/null
 cmake --build build-win32 -j "$(nproc)" --target ZarnokMeshImport
-cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARNOK_PROGRAM=ON -DZARNOK_TESTS=ON \
-    -DZARNOK_WINDOWS_DEPS="$PWD/build-win64/deps" >/dev/null
+cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake "${optimized[@]}" \
+    -DZARNOK_PROGRAM=ON -DZARNOK_TESTS=ON -DZARNOK_WINDOWS_DEPS="$PWD/build-win64/deps" >/dev/null
 cmake --build build-win64 -j "$(nproc)"
 # The Linux program, whose scene the Windows one must write byte for byte.
 linux=${ZARNOK_LINUX_BUILD:-build}
