@@ -77,7 +77,7 @@ async function main() {
   await sleep(1000);
   const busy = await timedGet(port);
   figures.getBesideSlowClients = busy;
-  figures.floodAcceptedMB = Math.round((await flood) / 1048576);
+  figures.floodAcceptedKB = Math.round((await flood) / 1024);
   await sleep(500);
   figures.peakRssMB = Math.round(peakRss);
   figures.rssAfterFloodMB = Math.round(rssOf(server.pid));

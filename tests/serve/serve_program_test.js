@@ -279,6 +279,7 @@ async function main() {
   const holder = start([]);
   const taken = await holder.listening;
   const second = start(['--port', String(taken)]);
+  second.listening.catch(() => {});
   const secondEnd = await within(10000, second.ended, 'second server on a taken port');
   check(secondEnd.code === 1, `second server on port ${taken}: ${JSON.stringify(secondEnd)}`);
   const said = second.output().err.trim().split('\n');

@@ -153,6 +153,17 @@ MHD_Result SendText(MHD_Connection* connection, unsigned status, std::string_vie
     return Send(connection, status, response);
 }
 
+// A request's path is handed to us as a C string: an encoded NUL would cut it short, so that
+// "/index.html%00.png" named index.html. Such a path is left encoded, and names no listed file.
+std::size_t Unescape(void*, MHD_Connection*, char* text) {
+    const std::string_view encoded(text);
+    for (std::size_t at = encoded.find('%'); at != std::string_view::npos;
+         at = encoded.find('%', at + 1))
+        if (encoded.substr(at + 1, 2) == "00")
+            return encoded.size();
+    return MHD_http_unescape(text);
+}
+
 std::string_view Header(MHD_Connection* connection, const char* name) {
     const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
     return value ? std::string_view(value) : std::string_view();
@@ -174,7 +185,8 @@ public:
             MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ITC, 0, nullptr, nullptr, &HttpSiteServer::Answer,
             this, MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT, limits_.connections,
             MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits_.connectionBytes,
-            MHD_OPTION_CONNECTION_TIMEOUT, limits_.idleSeconds, MHD_OPTION_NOTIFY_CONNECTION,
+            MHD_OPTION_CONNECTION_TIMEOUT, limits_.idleSeconds, MHD_OPTION_UNESCAPE_CALLBACK,
+            &Unescape, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
             &HttpSiteServer::Notify, this, MHD_OPTION_NOTIFY_COMPLETED, &HttpSiteServer::Completed,
             this, MHD_OPTION_END));
         if (!daemon_) {
