@@ -64,6 +64,7 @@ function get(port, target, headers = {}, host = '127.0.0.1', agent = false) {
       response.on('end', () => done({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks) }));
     });
     request.on('error', fail);
+    request.setTimeout(10000, () => request.destroy(new Error('no answer in 10 s')));
     request.end();
   });
 }

@@ -149,7 +149,7 @@ TEST(SiteAddresses, LoopbackByTheBoundAddress) {
     const Case cases[] = {
         {"127.0.0.1", true, true, "127.0.0.1"}, {"127.1", true, true, "127.0.0.1"},
         {"localhost", true, true, nullptr},     {"::1", true, true, "[::1]"},
-        {"[::1]", true, true, "[::1]"},         {"192.0.2.2", false, false, nullptr},
+        {"[::1]", true, true, "[::1]"},         {"localhost:80", false, false, nullptr},
         {"127.0.0", true, true, "127.0.0.0"},   {"127.0.0.1.5", false, false, nullptr},
         {"127.0.0.1x", false, false, nullptr},  {"1270.0.0.1", false, false, nullptr},
     };
