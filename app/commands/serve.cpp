@@ -49,7 +49,8 @@ int RunServeCommand(const ServeOptions& options) {
     if (!std::filesystem::is_regular_file(*root / "index.html", error))
         PrintProblem("warning: " + PathForTerminal(root->string()) +
                      " has no index.html, so / answers 404; make its contact sheet with "
-                     "zarnok convert --gallery INPUT -o " + PathForTerminal(options.folder));
+                     "zarnok convert --gallery INPUT -o " +
+                     PathForTerminal(options.folder));
     std::printf("Serving %s at %s (Ctrl-C to stop)\n", PathForTerminal(root->string()).c_str(),
                 url.c_str());
     std::fflush(stdout);

@@ -45,8 +45,7 @@ SiteFiles ListSite(const fs::path& root) {
     std::error_code error;
     fs::recursive_directory_iterator walk(root, fs::directory_options::skip_permission_denied,
                                           error);
-    for (const fs::recursive_directory_iterator end; !error && walk != end;
-         walk.increment(error)) {
+    for (const fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
         std::error_code failed;
         if (walk->is_directory(failed) || files.size() >= kMostFiles)
             continue;

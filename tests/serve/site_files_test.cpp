@@ -153,13 +153,14 @@ TEST(SiteAddresses, LoopbackByTheBoundAddress) {
         {"127.0.0", true, true, "127.0.0.0"},   {"127.0.0.1.5", false, false, nullptr},
         {"127.0.0.1x", false, false, nullptr},  {"1270.0.0.1", false, false, nullptr},
     };
-    const bool ipv6 =
-        static_cast<bool>(zarnok::serving::SiteServer::Bind(fs::temp_directory_path(), "::1", 0, {}));
+    const bool ipv6 = static_cast<bool>(
+        zarnok::serving::SiteServer::Bind(fs::temp_directory_path(), "::1", 0, {}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         if (!ipv6 && std::string_view(c.address).find(':') != std::string_view::npos)
             continue;
-        auto server = zarnok::serving::SiteServer::Bind(fs::temp_directory_path(), c.address, 0, {});
+        auto server =
+            zarnok::serving::SiteServer::Bind(fs::temp_directory_path(), c.address, 0, {});
         ASSERT_EQ(static_cast<bool>(server), c.binds);
         if (!c.binds)
             continue;
@@ -248,8 +249,8 @@ TEST(SiteRanges, AsHttpReadsThem) {
         {"bytes=5000-6000", 1024, Kind::Unsatisfiable, 0, 0, "bytes */1024"},
         {"bytes=-0", 1024, Kind::Unsatisfiable, 0, 0, "bytes */1024"},
         {"bytes=0-", 0, Kind::Unsatisfiable, 0, 0, "bytes */0"},
-        {"bytes=2000-,0-9", 1024, Kind::Part, 0, 10, "bytes 0-9/1024"},  // one satisfiable
-        {"bytes=0-9,5-19", 1024, Kind::Part, 0, 20, "bytes 0-19/1024"},  // overlapping
+        {"bytes=2000-,0-9", 1024, Kind::Part, 0, 10, "bytes 0-9/1024"},       // one satisfiable
+        {"bytes=0-9,5-19", 1024, Kind::Part, 0, 20, "bytes 0-19/1024"},       // overlapping
         {"bytes=10-19,20-29", 1024, Kind::Part, 10, 20, "bytes 10-29/1024"},  // adjacent
         {"bytes=20-29, 0-9 ,10-19", 1024, Kind::Part, 0, 30, "bytes 0-29/1024"},
         {"bytes=0-9,100-109", 1024, Kind::Whole, 0, 0, nullptr},  // apart: the whole file

@@ -90,9 +90,8 @@ util::Result<Listener> Listen(const std::string& given, int port) {
                            "--bind " + given + ": not an address of this machine"};
     const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, freeaddrinfo);
     Listener listener;
-    listener.socket =
-        Descriptor(::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
-                            found->ai_protocol));
+    listener.socket = Descriptor(::socket(
+        found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, found->ai_protocol));
     const int fd = listener.socket.Get();
     // SO_REUSEADDR only lets a restarted server bind while old connections linger; on Linux it
     // does not let two listen on one port.
@@ -182,11 +181,11 @@ public:
     util::Status Start() {
         const int fd = listener_.socket.Release();
         daemon_.reset(MHD_start_daemon(
-            MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ITC, 0, nullptr, nullptr, &HttpSiteServer::Answer,
-            this, MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT, limits_.connections,
-            MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits_.connectionBytes,
-            MHD_OPTION_CONNECTION_TIMEOUT, limits_.idleSeconds, MHD_OPTION_UNESCAPE_CALLBACK,
-            &Unescape, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
+            MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ITC, 0, nullptr, nullptr,
+            &HttpSiteServer::Answer, this, MHD_OPTION_LISTEN_SOCKET, fd,
+            MHD_OPTION_CONNECTION_LIMIT, limits_.connections, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+            limits_.connectionBytes, MHD_OPTION_CONNECTION_TIMEOUT, limits_.idleSeconds,
+            MHD_OPTION_UNESCAPE_CALLBACK, &Unescape, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
             &HttpSiteServer::Notify, this, MHD_OPTION_NOTIFY_COMPLETED, &HttpSiteServer::Completed,
             this, MHD_OPTION_END));
         if (!daemon_) {
@@ -265,8 +264,7 @@ private:
     }
 
     static MHD_Result Answer(void* self, MHD_Connection* connection, const char* url,
-                             const char* method, const char*, const char*, std::size_t*,
-                             void**) {
+                             const char* method, const char*, const char*, std::size_t*, void**) {
         auto& server = *static_cast<HttpSiteServer*>(self);
         {
             std::lock_guard lock(server.mutex_);
@@ -301,9 +299,8 @@ private:
         const std::string date = HttpDate(status.st_mtim.tv_sec);
         const char* ifNoneMatch =
             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "If-None-Match");
-        const bool unchanged = ifNoneMatch
-                                   ? TagMatches(ifNoneMatch, tag)
-                                   : Header(connection, "If-Modified-Since") == date;
+        const bool unchanged = ifNoneMatch ? TagMatches(ifNoneMatch, tag)
+                                           : Header(connection, "If-Modified-Since") == date;
         RangeAnswer range;
         if (!unchanged)
             range = ChooseRange(Header(connection, "Range"), size);
