@@ -272,7 +272,7 @@ async function main() {
     const r = await get(widePort, '/index.html', {}, other.address);
     check(r.status === 200, `--bind 0.0.0.0: ${r.status}`);
     wide.child.kill('SIGTERM');
-    await wide.ended;
+    await within(10000, wide.ended, "wide after SIGTERM");
     check(/warning: serving on 0\.0\.0\.0/.test(wide.output().err), 'no warning: ' + wide.output().err);
   }
 
@@ -286,7 +286,7 @@ async function main() {
   const said = second.output().err.trim().split('\n');
   check(said.length === 1 && said[0].includes(String(taken)), `second server said: ${second.output().err}`);
   holder.child.kill('SIGTERM');
-  await holder.ended;
+  await within(10000, holder.ended, "holder after SIGTERM");
 
   // --bind: empty is a usage error; 127.1 and [::1] are loopback, printed as the socket has them.
   const emptyBind = spawn(zarnok, ['serve', site, '--bind', ''], { stdio: 'ignore' });
@@ -301,7 +301,7 @@ async function main() {
     const r = await get(boundPort, '/index.html', {}, host);
     check(r.status === 200, `--bind ${bind}: ${r.status}`);
     bound.child.kill('SIGTERM');
-    await bound.ended;
+    await within(10000, bound.ended, "bound after SIGTERM");
     check(!/warning/.test(bound.output().err), `--bind ${bind} warned: ${bound.output().err}`);
   }
 
@@ -314,7 +314,7 @@ async function main() {
   const bareRoot = await get(barePort, '/');
   check(bareRoot.status === 404 && /convert --gallery/.test(bareRoot.body), `/ of a folder without a sheet: ${bareRoot.body}`);
   bareServer.child.kill('SIGTERM');
-  await bareServer.ended;
+  await within(10000, bareServer.ended, "bareServer after SIGTERM");
   check(/no index\.html.*convert --gallery/.test(bareServer.output().err), `no word of the missing sheet: ${bareServer.output().err}`);
 
   // A folder that is not there is a usage error.
