@@ -37,8 +37,8 @@ fs.symlinkSync(path.join(base, 'secret.txt'), path.join(site, 'link-out.txt'));
 fs.symlinkSync(base, path.join(site, 'up'));
 
 const children = [];
-function start(args, folder = site) {
-  const child = spawn(zarnok, ['serve', folder, ...(args.includes('--port') ? [] : ['--port', '0']), ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+function start(args, folder = site, env = process.env) {
+  const child = spawn(zarnok, ['serve', folder, ...(args.includes('--port') ? [] : ['--port', '0']), ...args], { stdio: ['ignore', 'pipe', 'pipe'], env });
   let out = '', err = '';
   children.push(child);
   child.stdout.on('data', (d) => { out += d; });
@@ -316,6 +316,20 @@ async function main() {
   bareServer.child.kill('SIGTERM');
   await within(10000, bareServer.ended, "bareServer after SIGTERM");
   check(/no index\.html.*convert --gallery/.test(bareServer.output().err), `no word of the missing sheet: ${bareServer.output().err}`);
+
+  // --open with a desktop opener that fails: its own words are not passed on, ours say what
+  // to do.
+  const bin = path.join(base, 'bin');
+  fs.mkdirSync(bin);
+  fs.writeFileSync(path.join(bin, 'xdg-open'), '#!/bin/sh\necho OPENER-NOISE >&2\nexit 3\n', { mode: 0o755 });
+  const opening = start(['--open'], site, { ...process.env, PATH: `${bin}:${process.env.PATH}` });
+  const openPort = await opening.listening;
+  for (let i = 0; i < 50 && !/xdg-open/.test(opening.output().err); i++) await new Promise((done) => setTimeout(done, 100));
+  opening.child.kill('SIGTERM');
+  await within(10000, opening.ended, 'opening after SIGTERM');
+  const openSaid = opening.output().err;
+  check(!openSaid.includes('OPENER-NOISE') && openSaid.includes(`could not open a browser`) && openSaid.includes(`http://127.0.0.1:${openPort}/ yourself`),
+    `--open with a failing opener said: ${openSaid}`);
 
   // A folder that is not there is a usage error.
   const missing = spawn(zarnok, ['serve', path.join(base, 'nothing')], { stdio: 'ignore' });
