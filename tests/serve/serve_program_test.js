@@ -114,6 +114,7 @@ async function main() {
   const server = start([]);
   const port = await server.listening;
 
+  stage = 'Content types';
   // Content types, lengths, the bytes themselves.
   const files = [
     ['/', 'text/html; charset=utf-8', '<!DOCTYPE html><title>sheet</title>'],
@@ -163,6 +164,7 @@ async function main() {
   });
   check(post === 405, `POST: ${post}`);
 
+  stage = 'Many connections at once';
   // Many connections at once, each answered, on a bounded number of threads.
   const idle = threadsOf(server.child.pid);
   let peak = idle;
@@ -176,6 +178,7 @@ async function main() {
   // 16 threads answer; the main one listens, one more watches for Ctrl-C.
   check(idle <= 18, `${idle} threads`);
 
+  stage = 'Only the names that reach this server';
   // Only the names that reach this server: a page of another site resolving to 127.0.0.1 sends
   // its own name and is refused.
   const hosts = [
@@ -190,6 +193,7 @@ async function main() {
     check(line.startsWith(`HTTP/1.1 ${status}`), `Host ${JSON.stringify(host)}: ${line}`);
   }
 
+  stage = 'Byte ranges of a 1';
   // Byte ranges of a 1,024-byte file: clamped, merged, 416 past the end, never more than the file.
   const ranges = [
     ['bytes=0-99', 206, 'bytes 0-99/1024', [0, 100]],
@@ -220,12 +224,14 @@ async function main() {
   const colon = await get(port, '/meshes/a%3Ab.png');
   check(colon.status === 200 && colon.body.toString() === 'colon', `a:b.png: ${colon.status}`);
 
+  stage = 'Silent and trickling connections';
   // Silent and trickling connections keep no one else waiting.
   const stopSlow = slowClients(port, 50, 8);
   await new Promise((done) => setTimeout(done, 500));
   const busy = await within(5000, get(port, '/index.html').then((r) => r.status, (e) => e.message), 'GET beside slow clients');
   check(busy === 200, `GET beside 50 silent and 8 trickling connections: ${busy}`);
 
+  stage = 'An endless request head';
   // An endless request head is cut short, and the server does not grow with it.
   const before = rssOf(server.child.pid);
   const flood = await within(20000, new Promise((done) => {
@@ -257,6 +263,7 @@ async function main() {
     check(refused, `reachable on ${other.address} without --bind`);
   }
 
+  stage = 'Ctrl-C';
   // Ctrl-C: the server stops at once, trickling clients or not, says so and ends as the signal
   // would.
   server.child.kill('SIGINT');
@@ -276,6 +283,7 @@ async function main() {
     check(/warning: serving on 0\.0\.0\.0/.test(wide.output().err), 'no warning: ' + wide.output().err);
   }
 
+  stage = 'A port in use';
   // A port in use is refused in one line naming it; the first server keeps it alone.
   const holder = start([]);
   const taken = await holder.listening;
@@ -288,6 +296,7 @@ async function main() {
   holder.child.kill('SIGTERM');
   await within(10000, holder.ended, "holder after SIGTERM");
 
+  stage = '--bind';
   // --bind: empty is a usage error; 127.1 and [::1] are loopback, printed as the socket has them.
   const emptyBind = spawn(zarnok, ['serve', site, '--bind', ''], { stdio: 'ignore' });
   const emptyEnd = await within(10000, new Promise((done) => emptyBind.on('exit', done)), '--bind \'\'');
@@ -305,6 +314,7 @@ async function main() {
     check(!/warning/.test(bound.output().err), `--bind ${bind} warned: ${bound.output().err}`);
   }
 
+  stage = 'A folder converted without --gallery';
   // A folder converted without --gallery: said at the start, and / says what is missing.
   const bare = path.join(base, 'bare');
   fs.mkdirSync(bare);
@@ -317,6 +327,7 @@ async function main() {
   await within(10000, bareServer.ended, "bareServer after SIGTERM");
   check(/no index\.html.*convert --gallery/.test(bareServer.output().err), `no word of the missing sheet: ${bareServer.output().err}`);
 
+  stage = '--open with a desktop opener';
   // --open with a desktop opener that fails: its own words are not passed on, ours say what
   // to do.
   const bin = path.join(base, 'bin');
@@ -337,9 +348,14 @@ async function main() {
   check(missingEnd === 2, `serving a missing folder: exit ${missingEnd}`);
 }
 
-main().catch((e) => problems.push('crashed: ' + e.stack)).finally(() => {
+// The whole test is bounded too: whatever still waits after 100 s is a failure.
+let stage = 'start';
+setTimeout(() => { problems.push(`unfinished after 100 s, at: ${stage}`); finish(); }, 100000);
+
+function finish() {
   for (const child of children) if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
   fs.rmSync(base, { recursive: true, force: true });
   console.log(JSON.stringify({ problems }, null, 1));
   process.exit(problems.length ? 1 : 0);
-});
+}
+main().catch((e) => problems.push('crashed: ' + e.stack)).finally(finish);
