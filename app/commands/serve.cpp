@@ -31,7 +31,7 @@ int RunServeCommand(const ServeOptions& options) {
         PrintProblem("--bind needs an address (127.0.0.1 when not given)");
         return 2;
     }
-    // Ctrl-C is held while the server runs: the server is stopped, its connections finished,
+    // Ctrl-C is held while the server runs: the server is stopped, its connections closed,
     // and the program then ends as the signal would have ended it.
     HeldInterrupts held;
     util::Result<std::unique_ptr<serving::SiteServer>> server =
