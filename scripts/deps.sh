@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(g++ cmake make pkg-config googletest libgtest-dev libbenchmark-dev libcli11-dev
           libsquish-dev libstb-dev libpng-dev libdeflate-dev libtinygltf-dev libmeshoptimizer-dev libnewt-dev
-          nlohmann-json3-dev assimp-utils clang libclang-rt-14-dev libcpp-httplib-dev
+          nlohmann-json3-dev assimp-utils clang libclang-rt-14-dev libmicrohttpd-dev
           libegl-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 lld "$@")
 missing=()
 for p in "${packages[@]}"; do

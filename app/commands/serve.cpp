@@ -21,31 +21,36 @@ struct ServeOptions {
     bool open = false;
 };
 
-std::string UrlHost(const std::string& address) {
-    return address.find(':') != std::string::npos && address.front() != '[' ? "[" + address + "]"
-                                                                            : address;
-}
-
 int RunServeCommand(const ServeOptions& options) {
     const util::Result<std::filesystem::path> root = serving::SiteRoot(options.folder);
     if (!root) {
         PrintProblem(PathForTerminal(root.GetError().message));
         return 2;
     }
-    if (!serving::IsLoopback(options.bind))
-        PrintProblem("warning: serving on " + options.bind +
-                     ", not only to this machine: anyone who can reach it can read the folder");
-    // Ctrl-C is held while the server runs: the server is stopped, its connections finished,
+    if (options.bind.empty()) {
+        PrintProblem("--bind needs an address (127.0.0.1 when not given)");
+        return 2;
+    }
+    // Ctrl-C is held while the server runs: the server is stopped, its connections closed,
     // and the program then ends as the signal would have ended it.
     HeldInterrupts held;
     util::Result<std::unique_ptr<serving::SiteServer>> server =
         serving::SiteServer::Bind(*root, options.bind, options.port, serving::ServerLimits{});
     if (!server) {
         PrintProblem(server.GetError().message);
-        return 1;
+        return server.GetError().kind == util::ErrorKind::Invalid ? 2 : 1;
     }
+    if (!(*server)->Loopback())
+        PrintProblem("warning: serving on " + options.bind +
+                     ", not only to this machine: anyone who can reach it can read the folder");
     const std::string url =
-        "http://" + UrlHost(options.bind) + ":" + std::to_string((*server)->Port()) + "/";
+        "http://" + (*server)->UrlHost() + ":" + std::to_string((*server)->Port()) + "/";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(*root / "index.html", error))
+        PrintProblem("warning: " + PathForTerminal(root->string()) +
+                     " has no index.html, so / answers 404; make its contact sheet with "
+                     "zarnok convert --gallery INPUT -o " +
+                     PathForTerminal(options.folder));
     std::printf("Serving %s at %s (Ctrl-C to stop)\n", PathForTerminal(root->string()).c_str(),
                 url.c_str());
     std::fflush(stdout);

@@ -25,21 +25,8 @@ bool IsWithin(const fs::path& root, const fs::path& inner) {
     return true;
 }
 
-// Each '/'-separated segment must be a plain name: not empty, not "." or "..", without a
-// backslash, colon or NUL (a Windows separator or drive, or a truncated name).
-bool PlainSegments(std::string_view relative) {
-    while (true) {
-        const std::size_t slash = relative.find('/');
-        const std::string_view segment = relative.substr(0, slash);
-        if (segment.empty() || segment == "." || segment == "..")
-            return false;
-        if (segment.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos)
-            return false;
-        if (slash == std::string_view::npos)
-            return true;
-        relative.remove_prefix(slash + 1);
-    }
-}
+// Files beyond this many are not listed: the list of a tree stays bounded in memory.
+constexpr std::size_t kMostFiles = 1'000'000;
 
 }  // namespace
 
@@ -53,22 +40,46 @@ util::Result<fs::path> SiteRoot(const std::string& folder) {
     return root;
 }
 
-std::optional<fs::path> SiteFile(const fs::path& root, std::string_view requestPath) {
+SiteFiles ListSite(const fs::path& root) {
+    SiteFiles files;
+    std::error_code error;
+    fs::recursive_directory_iterator walk(root, fs::directory_options::skip_permission_denied,
+                                          error);
+    for (const fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
+        std::error_code failed;
+        if (walk->is_directory(failed) || files.size() >= kMostFiles)
+            continue;
+        const fs::path real = fs::canonical(walk->path(), failed);
+        if (failed || !IsWithin(root, real) || !fs::is_regular_file(real, failed) ||
+            fs::hard_link_count(real, failed) != 1 || failed)
+            continue;
+        files.emplace(walk->path().lexically_relative(root).generic_string(), real);
+    }
+    return files;
+}
+
+SiteListing::SiteListing(fs::path root, std::chrono::steady_clock::duration relist)
+    : root_(std::move(root)),
+      relist_(relist),
+      listed_(std::chrono::steady_clock::now()),
+      files_(ListSite(root_)) {}
+
+std::optional<fs::path> SiteListing::Find(std::string_view requestPath) {
     if (requestPath.empty() || requestPath.front() != '/')
         return std::nullopt;
     std::string relative(requestPath.substr(1));
     if (relative.empty() || relative.back() == '/')
         relative += "index.html";
-    if (!PlainSegments(relative))
+    auto found = files_.find(relative);
+    const auto now = std::chrono::steady_clock::now();
+    if (found == files_.end() && now - listed_ >= relist_) {
+        files_ = ListSite(root_);
+        listed_ = now;
+        found = files_.find(relative);
+    }
+    if (found == files_.end())
         return std::nullopt;
-    // Links are followed, and the file they lead to must still be inside the tree.
-    std::error_code error;
-    const fs::path real = fs::canonical(root / fs::u8path(relative), error);
-    if (error || !IsWithin(root, real))
-        return std::nullopt;
-    if (!fs::is_regular_file(real, error) || error)
-        return std::nullopt;
-    return real;
+    return found->second;
 }
 
 std::string_view ContentTypeOf(const fs::path& file) {
@@ -136,29 +147,6 @@ bool TagMatches(std::string_view ifNoneMatch, std::string_view tag) {
         ifNoneMatch.remove_prefix(comma + 1);
     }
     return false;
-}
-
-bool IsLoopback(std::string_view address) {
-    if (address == "localhost" || address == "::1" || address == "[::1]")
-        return true;
-    // 127.a.b.c, four decimal parts.
-    if (address.substr(0, 4) != "127.")
-        return false;
-    int parts = 2;
-    int digits = 0;
-    for (const char c : address.substr(4)) {
-        if (c == '.') {
-            if (digits == 0)
-                return false;
-            ++parts;
-            digits = 0;
-        } else if (c >= '0' && c <= '9' && digits < 3) {
-            ++digits;
-        } else {
-            return false;
-        }
-    }
-    return parts == 4 && digits > 0;
 }
 
 }  // namespace zarnok::serving

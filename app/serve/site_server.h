@@ -7,35 +7,47 @@
 
 #include "util/result.h"
 
-// A web server for one converted tree: GET and HEAD of the files SiteFile allows, with their
-// content types, lengths and validators (a revisit costs a 304), on a bounded number of
-// threads. The HTTP itself is the library's; built on POSIX systems (posix/site_server.cpp),
-// and on Windows it says it is not there (win32/site_server.cpp).
+// A web server for one converted tree: GET and HEAD of the files it listed (SiteListing), with
+// their content types, lengths, validators (a revisit costs a 304) and single byte ranges, to
+// requests whose Host names this server. Every client is bounded: in connections, in the bytes
+// of its request head, in idle time and in the time its request head may take. Built on POSIX
+// systems (posix/site_server.cpp); on Windows it says it is not there (win32/site_server.cpp).
 namespace zarnok::serving {
 
 struct ServerLimits {
-    // Threads that answer connections; connections accepted beyond them wait in a queue of
-    // `waiting`, and past that the server accepts no more until one is answered.
-    std::size_t threads = 16;
-    std::size_t waiting = 64;
+    // Connections open at once; past them new ones are closed at once.
+    unsigned connections = 500;
+    // Memory of one connection, which holds its request head: a longer head is refused (431).
+    std::size_t connectionBytes = 32 * 1024;
+    // A connection silent this long is closed.
+    unsigned idleSeconds = 10;
+    // A request head still incomplete this long after the connection opened (or its previous
+    // answer was sent) is dropped, however slowly its bytes keep coming.
+    unsigned headSeconds = 10;
 };
 
 class SiteServer {
 public:
-    // Listens on `address` at `port` (0: any free port) for the tree at `root` (SiteRoot's).
+    // Listens on `address` (a numeric address or a name of this machine; IPv6 in brackets or
+    // not) at `port` (0: any free port) for the tree at `root` (SiteRoot's).
     static util::Result<std::unique_ptr<SiteServer>> Bind(const std::filesystem::path& root,
                                                           const std::string& address, int port,
                                                           ServerLimits limits);
     virtual ~SiteServer() = default;
 
     virtual int Port() const = 0;
-    // Answers requests until Stop; fails when the listening stopped for another reason.
+    // The address listened on as an address's host part ("127.0.0.1", "[::1]").
+    virtual std::string UrlHost() const = 0;
+    // Whether only this machine can reach it.
+    virtual bool Loopback() const = 0;
+    // Answers requests until Stop.
     virtual util::Status Run() = 0;
-    // Ends Run from another thread: the connections being answered are finished first.
+    // Ends Run from another thread; open connections are closed.
     virtual void Stop() = 0;
 };
 
-// Starts the desktop's web browser at `url`, without waiting for it.
+// Starts the desktop's web browser at `url`, without waiting for it; the opener's failure is
+// reported later, in a line of its own.
 util::Status OpenInBrowser(const std::string& url);
 
 }  // namespace zarnok::serving

@@ -144,7 +144,7 @@ extra=$(printf '%s\n' "${installed_files[@]}" | sort | comm -13 - <(echo "$deb_f
     grep -v '^share/zarnok/' || true)
 [ -z "$extra" ] || fail "the .deb holds files outside the layout:"$'\n'"$extra"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libpng16-16 libnewt0.52 libepoxy0; do
+for library in libc6 libstdc++6 libpng16-16 libnewt0.52 libepoxy0 libmicrohttpd12; do
     expect_in "$depends" "$library"
 done
 echo "$(basename "$deb"): Depends: $depends"

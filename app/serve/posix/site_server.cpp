@@ -1,196 +1,358 @@
 #include "app/serve/site_server.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <httplib.h>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
-#include <deque>
-#include <fstream>
-#include <functional>
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "app/serve/byte_ranges.h"
+#include "app/serve/host_names.h"
 #include "app/serve/site_files.h"
-#include "app/system/system.h"
+#include "app/system/console_output.h"
+#include "util/text_encoding.h"
 
 extern char** environ;
 
 namespace zarnok::serving {
 namespace {
 
-// The library's task queue with a fixed number of threads and a bounded queue: when it is
-// full, the accepting thread waits for room, so that further connections wait in the
-// system's listen backlog instead of in memory.
-class BoundedPool final : public httplib::TaskQueue {
-public:
-    explicit BoundedPool(ServerLimits limits)
-        : capacity_(std::max<std::size_t>(1, limits.waiting)) {
-        const std::size_t threads = std::max<std::size_t>(1, limits.threads);
-        workers_.reserve(threads);
-        for (std::size_t i = 0; i < threads; ++i)
-            workers_.emplace_back([this] { Work(); });
-    }
+using Clock = std::chrono::steady_clock;
 
-    void enqueue(std::function<void()> job) override {
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [this] { return jobs_.size() < capacity_; });
-        jobs_.push_back(std::move(job));
-        ready_.notify_one();
-    }
-
-    void shutdown() override {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        ready_.notify_all();
-        for (std::thread& worker : workers_)
-            worker.join();
-        workers_.clear();
-    }
-
-private:
-    void Work() {
-        while (true) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(mutex_);
-                ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-                if (jobs_.empty())
-                    return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            room_.notify_one();
-            job();
-        }
-    }
-
-    const std::size_t capacity_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::condition_variable room_;
-    std::deque<std::function<void()>> jobs_;
-    bool stopping_ = false;
-    std::vector<std::thread> workers_;
-};
-
-constexpr std::size_t kChunk = 64 * 1024;
-// Connections the system accepts for us while every thread is busy. The library listens with a
-// backlog of 5, which drops a browser's burst of thumbnail requests; listen() again only widens
-// it.
+// Connections the system accepts for us before the server takes them: a browser opens many at
+// once for a sheet's thumbnails.
 constexpr int kBacklog = 256;
 
-class Server final : public httplib::Server {
+class Descriptor {
 public:
-    void WidenBacklog() { ::listen(svr_sock_, kBacklog); }
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        Descriptor old(std::exchange(fd_, other.Release()));
+        return *this;
+    }
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
 };
 
-void NotFound(httplib::Response& response) {
-    response.status = 404;
-    response.set_content("not found\n", "text/plain; charset=utf-8");
+struct DaemonStop {
+    void operator()(MHD_Daemon* daemon) const { MHD_stop_daemon(daemon); }
+};
+
+// The listening socket, bound by us so that a port in use is refused (no SO_REUSEPORT: two
+// servers never share a port) and named in the error.
+struct Listener {
+    Descriptor socket;
+    std::string address;  // numeric, as the socket has it
+    int port = 0;
+    bool loopback = false;
+    bool anyAddress = false;
+};
+
+util::Result<Listener> Listen(const std::string& given, int port) {
+    std::string host = given;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    // Addresses only (127.1 is 127.0.0.1, as inet_aton reads it), and the one name every
+    // machine has: no name service is asked.
+    if (util::AsciiLower(host) == "localhost")
+        host = "127.0.0.1";
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV | AI_NUMERICHOST;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
+        return util::Error{util::ErrorKind::Invalid,
+                           "--bind " + given + ": not an address of this machine"};
+    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, freeaddrinfo);
+    Listener listener;
+    listener.socket = Descriptor(::socket(
+        found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, found->ai_protocol));
+    const int fd = listener.socket.Get();
+    // SO_REUSEADDR only lets a restarted server bind while old connections linger; on Linux it
+    // does not let two listen on one port.
+    const int on = 1;
+    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+        return util::Error{util::ErrorKind::Unsupported,
+                           std::string("cannot open a socket: ") + std::strerror(errno)};
+    if (::bind(fd, found->ai_addr, found->ai_addrlen) != 0) {
+        if (errno == EADDRINUSE)
+            return util::Error{util::ErrorKind::Unsupported,
+                               "port " + std::to_string(port) +
+                                   " is in use: choose another with --port, or --port 0 for any "
+                                   "free one"};
+        return util::Error{util::ErrorKind::Unsupported, "cannot listen on " + given + " port " +
+                                                             std::to_string(port) + ": " +
+                                                             std::strerror(errno)};
+    }
+    if (::listen(fd, kBacklog) != 0)
+        return util::Error{util::ErrorKind::Unsupported,
+                           std::string("cannot listen: ") + std::strerror(errno)};
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    char numeric[NI_MAXHOST] = {};
+    char service[NI_MAXSERV] = {};
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0 ||
+        getnameinfo(reinterpret_cast<sockaddr*>(&bound), length, numeric, sizeof numeric, service,
+                    sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+        return util::Error{util::ErrorKind::Unsupported, "cannot read the address listened on"};
+    listener.address = numeric;
+    listener.port = std::atoi(service);
+    if (bound.ss_family == AF_INET) {
+        const in_addr_t ip = ntohl(reinterpret_cast<const sockaddr_in&>(bound).sin_addr.s_addr);
+        listener.loopback = (ip >> 24) == 127;
+        listener.anyAddress = ip == INADDR_ANY;
+    } else {
+        const in6_addr& ip = reinterpret_cast<const sockaddr_in6&>(bound).sin6_addr;
+        listener.loopback = IN6_IS_ADDR_LOOPBACK(&ip);
+        listener.anyAddress = IN6_IS_ADDR_UNSPECIFIED(&ip);
+    }
+    return listener;
 }
 
-// One request: the file's validators first, then its bytes read in chunks as they are sent.
-void Answer(const std::filesystem::path& root, const httplib::Request& request,
-            httplib::Response& response) {
-    if (request.method != "GET" && request.method != "HEAD") {
-        response.status = 405;
-        response.set_header("Allow", "GET, HEAD");
-        response.set_content("only GET and HEAD\n", "text/plain; charset=utf-8");
-        return;
-    }
-    const std::optional<std::filesystem::path> file = SiteFile(root, request.path);
-    if (!file)
-        return NotFound(response);
-    const std::optional<FileStatus> status = StatusOf(file->string());
-    if (!status || !status->regular)
-        return NotFound(response);
-    const std::string tag = EntityTag(status->size, status->modified);
-    const std::string modified = HttpDate(status->modified / 1'000'000'000);
-    response.set_header("ETag", tag);
-    response.set_header("Last-Modified", modified);
-    // Stored, but asked about again each time: a converted tree changes when it is converted
-    // again, and an unchanged file then costs a 304.
-    response.set_header("Cache-Control", "no-cache");
-    const bool unchanged = request.has_header("If-None-Match")
-                               ? TagMatches(request.get_header_value("If-None-Match"), tag)
-                               : request.get_header_value("If-Modified-Since") == modified;
-    if (unchanged) {
-        response.status = 304;
-        return;
-    }
-    auto stream = std::make_shared<std::ifstream>(*file, std::ios::binary);
-    if (!*stream)
-        return NotFound(response);
-    const std::size_t size = status->size;
-    response.set_content_provider(
-        size, std::string(ContentTypeOf(*file)),
-        [stream, size](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            std::vector<char> buffer(std::min(kChunk, length));
-            stream->seekg(static_cast<std::streamoff>(offset));
-            stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            // A file cut short since it was measured ends the connection rather than pad it.
-            if (static_cast<std::size_t>(stream->gcount()) != buffer.size() || offset > size)
-                return false;
-            return sink.write(buffer.data(), buffer.size());
-        });
+MHD_Result Send(MHD_Connection* connection, unsigned status, MHD_Response* response) {
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    const MHD_Result queued = MHD_queue_response(connection, status, response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+MHD_Result SendText(MHD_Connection* connection, unsigned status, std::string_view text) {
+    MHD_Response* response = MHD_create_response_from_buffer(
+        text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
+    if (response == nullptr)
+        return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain; charset=utf-8");
+    if (status == MHD_HTTP_METHOD_NOT_ALLOWED)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
+    return Send(connection, status, response);
+}
+
+// A request's path is handed to us as a C string: an encoded NUL would cut it short, so that
+// "/index.html%00.png" named index.html. Such a path is left encoded, and names no listed file.
+std::size_t Unescape(void*, MHD_Connection*, char* text) {
+    const std::string_view encoded(text);
+    for (std::size_t at = encoded.find('%'); at != std::string_view::npos;
+         at = encoded.find('%', at + 1))
+        if (encoded.substr(at + 1, 2) == "00")
+            return encoded.size();
+    return MHD_http_unescape(text);
+}
+
+std::string_view Header(MHD_Connection* connection, const char* name) {
+    const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+    return value ? std::string_view(value) : std::string_view();
 }
 
 class HttpSiteServer final : public SiteServer {
 public:
-    HttpSiteServer(std::filesystem::path root, ServerLimits limits) : root_(std::move(root)) {
-        // The library takes ownership of the queue it is given, and deletes it after shutdown.
-        server_.new_task_queue = [limits] {
-            return std::make_unique<BoundedPool>(limits).release();
-        };
-        // Headers and body go out in separate writes: without this, a kept-alive connection
-        // waits for the delayed acknowledgement of the headers (about 40 ms) on every request.
-        server_.set_tcp_nodelay(true);
-        server_.set_keep_alive_max_count(1000);
-        server_.set_keep_alive_timeout(2);
-        server_.set_read_timeout(5);
-        server_.set_write_timeout(5);
-        server_.set_payload_max_length(64 * 1024);
-        server_.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
-        server_.set_pre_routing_handler(
-            [this](const httplib::Request& request, httplib::Response& response) {
-                Answer(root_, request, response);
-                return httplib::Server::HandlerResponse::Handled;
-            });
-    }
+    HttpSiteServer(std::filesystem::path root, Listener listener, const std::string& given,
+                   ServerLimits limits)
+        : listing_(std::move(root)),
+          names_(NamesOf(listener.address, given, listener.loopback, listener.anyAddress,
+                         listener.port)),
+          listener_(std::move(listener)),
+          limits_(limits) {}
 
-    util::Status Listen(const std::string& address, int port) {
-        port_ = port == 0 ? server_.bind_to_any_port(address) : port;
-        if (port_ <= 0 || (port != 0 && !server_.bind_to_port(address, port)))
-            return util::Error{util::ErrorKind::Unsupported,
-                               "cannot listen on " + address + " port " + std::to_string(port) +
-                                   " (in use, or not an address of this machine)"};
-        server_.WidenBacklog();
+    util::Status Start() {
+        const int fd = listener_.socket.Release();
+        daemon_.reset(MHD_start_daemon(
+            MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ITC, 0, nullptr, nullptr,
+            &HttpSiteServer::Answer, this, MHD_OPTION_LISTEN_SOCKET, fd,
+            MHD_OPTION_CONNECTION_LIMIT, limits_.connections, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+            limits_.connectionBytes, MHD_OPTION_CONNECTION_TIMEOUT, limits_.idleSeconds,
+            MHD_OPTION_UNESCAPE_CALLBACK, &Unescape, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
+            &HttpSiteServer::Notify, this, MHD_OPTION_NOTIFY_COMPLETED, &HttpSiteServer::Completed,
+            this, MHD_OPTION_END));
+        if (!daemon_) {
+            ::close(fd);
+            return util::Error{util::ErrorKind::Unsupported, "cannot start the HTTP server"};
+        }
         return {};
     }
 
-    int Port() const override { return port_; }
+    int Port() const override { return listener_.port; }
+    std::string UrlHost() const override { return names_.names.front(); }
+    bool Loopback() const override { return listener_.loopback; }
 
     util::Status Run() override {
-        if (!server_.listen_after_bind() && !stopped_)
-            return util::Error{util::ErrorKind::Internal, "the server stopped listening"};
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            stopped_.wait_for(lock, std::chrono::milliseconds(250));
+            DropSlowHeads();
+        }
+        lock.unlock();
+        daemon_.reset();
         return {};
     }
 
     void Stop() override {
-        stopped_ = true;
-        server_.stop();
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        stopped_.notify_all();
     }
 
 private:
-    std::filesystem::path root_;
-    Server server_;
-    int port_ = 0;
-    std::atomic<bool> stopped_{false};
+    // A connection's progress: when it began waiting for a request head (its opening, or the
+    // end of its previous answer), and whether a request is being answered.
+    struct Progress {
+        int fd = -1;
+        Clock::time_point waitingSince;
+        bool answering = false;
+    };
+
+    // A client that sends its head a byte at a time keeps resetting the idle timeout: its
+    // connection is shut here, and the library then closes it. (The socket is closed only after
+    // the library's closing notice, which waits for this lock.)
+    void DropSlowHeads() {
+        const Clock::time_point now = Clock::now();
+        for (auto& [connection, progress] : connections_) {
+            if (!progress.answering &&
+                now - progress.waitingSince > std::chrono::seconds(limits_.headSeconds)) {
+                ::shutdown(progress.fd, SHUT_RDWR);
+                progress.waitingSince = Clock::time_point::max();
+            }
+        }
+    }
+
+    static void Notify(void* self, MHD_Connection* connection, void**,
+                       MHD_ConnectionNotificationCode code) {
+        auto& server = *static_cast<HttpSiteServer*>(self);
+        std::lock_guard lock(server.mutex_);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo* info =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            server.connections_[connection] = {info ? info->connect_fd : -1, Clock::now(), false};
+        } else {
+            server.connections_.erase(connection);
+        }
+    }
+
+    static void Completed(void* self, MHD_Connection* connection, void**,
+                          MHD_RequestTerminationCode) {
+        auto& server = *static_cast<HttpSiteServer*>(self);
+        std::lock_guard lock(server.mutex_);
+        if (const auto found = server.connections_.find(connection);
+            found != server.connections_.end())
+            found->second = {found->second.fd, Clock::now(), false};
+    }
+
+    static MHD_Result Answer(void* self, MHD_Connection* connection, const char* url,
+                             const char* method, const char*, const char*, std::size_t*, void**) {
+        auto& server = *static_cast<HttpSiteServer*>(self);
+        {
+            std::lock_guard lock(server.mutex_);
+            if (const auto found = server.connections_.find(connection);
+                found != server.connections_.end())
+                found->second.answering = true;
+        }
+        return server.AnswerRequest(connection, url, method);
+    }
+
+    MHD_Result AnswerRequest(MHD_Connection* connection, std::string_view url,
+                             std::string_view method) {
+        if (!NamesThisServer(Header(connection, MHD_HTTP_HEADER_HOST), names_))
+            return SendText(connection, MHD_HTTP_MISDIRECTED_REQUEST,
+                            "this server answers only its own names\n");
+        if (method != MHD_HTTP_METHOD_GET && method != MHD_HTTP_METHOD_HEAD)
+            return SendText(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "only GET and HEAD\n");
+        const std::optional<std::filesystem::path> file = listing_.Find(url);
+        if (!file)
+            return NotFound(connection, url);
+        // The listed file itself: a link put in its place since it was listed is not followed.
+        Descriptor fd(::open(file->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        struct stat status {};
+        if (fd.Get() < 0 || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_nlink != 1)
+            return NotFound(connection, url);
+        const auto size = static_cast<std::uint64_t>(status.st_size);
+        const std::int64_t modified =
+            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
+            status.st_mtim.tv_nsec;
+        const std::string tag = EntityTag(size, modified);
+        const std::string date = HttpDate(status.st_mtim.tv_sec);
+        const char* ifNoneMatch =
+            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "If-None-Match");
+        const bool unchanged = ifNoneMatch ? TagMatches(ifNoneMatch, tag)
+                                           : Header(connection, "If-Modified-Since") == date;
+        RangeAnswer range;
+        if (!unchanged)
+            range = ChooseRange(Header(connection, "Range"), size);
+        MHD_Response* response = nullptr;
+        unsigned code = MHD_HTTP_OK;
+        if (unchanged || range.kind == RangeAnswer::Kind::Unsatisfiable) {
+            response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+            code = unchanged ? MHD_HTTP_NOT_MODIFIED : MHD_HTTP_RANGE_NOT_SATISFIABLE;
+        } else if (range.kind == RangeAnswer::Kind::Part) {
+            response = MHD_create_response_from_fd_at_offset64(range.length, fd.Get(),
+                                                               static_cast<int64_t>(range.first));
+            code = MHD_HTTP_PARTIAL_CONTENT;
+        } else {
+            response = MHD_create_response_from_fd_at_offset64(size, fd.Get(), 0);
+        }
+        if (response == nullptr)
+            return MHD_NO;
+        if (code == MHD_HTTP_OK || code == MHD_HTTP_PARTIAL_CONTENT)
+            fd.Release();  // the response owns it now
+        if (code == MHD_HTTP_PARTIAL_CONTENT || code == MHD_HTTP_RANGE_NOT_SATISFIABLE)
+            MHD_add_response_header(response, "Content-Range", ContentRange(range, size).c_str());
+        if (code != MHD_HTTP_RANGE_NOT_SATISFIABLE) {
+            MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE,
+                                    std::string(ContentTypeOf(*file)).c_str());
+            MHD_add_response_header(response, MHD_HTTP_HEADER_ETAG, tag.c_str());
+            MHD_add_response_header(response, MHD_HTTP_HEADER_LAST_MODIFIED, date.c_str());
+        }
+        MHD_add_response_header(response, MHD_HTTP_HEADER_ACCEPT_RANGES, "bytes");
+        // Stored, but asked about again each time: a converted tree changes when it is converted
+        // again, and an unchanged file then costs a 304.
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-cache");
+        return Send(connection, code, response);
+    }
+
+    MHD_Result NotFound(MHD_Connection* connection, std::string_view url) {
+        // The sheet's own page missing says how to make it.
+        if ((url == "/" || url == "/index.html") && !listing_.Has("index.html"))
+            return SendText(connection, MHD_HTTP_NOT_FOUND,
+                            "not found: this folder has no contact sheet (index.html); make one "
+                            "with zarnok convert --gallery\n");
+        return SendText(connection, MHD_HTTP_NOT_FOUND, "not found\n");
+    }
+
+    SiteListing listing_;
+    const ServedNames names_;
+    Listener listener_;
+    const ServerLimits limits_;
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stopping_ = false;
+    std::map<MHD_Connection*, Progress> connections_;
+    std::unique_ptr<MHD_Daemon, DaemonStop> daemon_;
 };
 
 }  // namespace
@@ -198,9 +360,14 @@ private:
 util::Result<std::unique_ptr<SiteServer>> SiteServer::Bind(const std::filesystem::path& root,
                                                            const std::string& address, int port,
                                                            ServerLimits limits) {
-    auto server = std::make_unique<HttpSiteServer>(root, limits);
-    if (util::Status listening = server->Listen(address, port); !listening)
-        return listening.GetError();
+    // A client that goes away mid-answer must not end the program.
+    ::signal(SIGPIPE, SIG_IGN);
+    util::Result<Listener> listener = Listen(address, port);
+    if (!listener)
+        return listener.GetError();
+    auto server = std::make_unique<HttpSiteServer>(root, std::move(*listener), address, limits);
+    if (util::Status started = server->Start(); !started)
+        return started.GetError();
     return std::unique_ptr<SiteServer>(std::move(server));
 }
 
@@ -211,14 +378,23 @@ util::Status OpenInBrowser(const std::string& url) {
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    // The opener's own messages are not ours to pass on: its failure is said once, below.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
-    if (posix_spawnp(&child, program, nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawnp(&child, program, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return util::Error{util::ErrorKind::Unsupported,
-                           "cannot start the browser (xdg-open); open " + url + " yourself"};
+                           "cannot start the browser (no xdg-open); open " + url + " yourself"};
     // xdg-open hands the address to the browser and ends; it is reaped on a thread of its own.
-    std::thread([child] {
-        int ignored = 0;
-        waitpid(child, &ignored, 0);
+    std::thread([child, url] {
+        int status = 0;
+        if (waitpid(child, &status, 0) == child && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            PrintProblem("the desktop could not open a browser (xdg-open failed); open " + url +
+                         " yourself");
     }).detach();
     return {};
 }

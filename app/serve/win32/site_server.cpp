@@ -4,7 +4,8 @@
 
 namespace zarnok::serving {
 
-// The HTTP library comes from Debian for POSIX systems only: the Windows program says so.
+// The server is not built for Windows yet (its library, libmicrohttpd, builds there too): the
+// Windows program says so.
 util::Result<std::unique_ptr<SiteServer>> SiteServer::Bind(const std::filesystem::path&,
                                                            const std::string&, int, ServerLimits) {
     return util::Error{util::ErrorKind::Unsupported,
