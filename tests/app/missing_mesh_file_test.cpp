@@ -10,6 +10,7 @@
 namespace {
 
 using namespace program_test;
+using testing_support::ProgramResult;
 
 // content/meshes/camp.model: a triangle of its own, and references to hut.mesh (there) and
 // figure.mesh (not there unless asked for).
@@ -89,18 +90,22 @@ TEST(MissingMeshFile, EveryCommandNamesItAndTheStrictOptionFailsTheModel) {
             const Camp camp(false);
             const ProgramResult run = Zarnok(With(command.args(camp), strict));
             EXPECT_EQ(run.exitStatus, 1) << run.err;
-            EXPECT_NE(run.err.find("1 mesh file missing (--strict)"), std::string::npos)
+            // The fixture's textures are missing too: both are counted.
+            EXPECT_NE(run.err.find("1 mesh file missing, 2 textures missing or not decodable "
+                                   "(--strict)"),
+                      std::string::npos)
                 << run.err;
             EXPECT_TRUE(fs::is_empty(camp.out) ||
                         (command.name == std::string("convert") &&
                          !fs::exists(camp.out / "content" / "meshes" / "camp.glb")))
                 << "written although --strict failed the model";
         }
-        {
-            // Every file there: nothing said, and --strict is content.
+        for (const char* strict : {static_cast<const char*>(nullptr), "--strict"}) {
+            // Every mesh file there: none is named or counted (--strict fails only for the
+            // fixture's missing textures).
             const Camp camp(true);
-            const ProgramResult run = Zarnok(With(command.args(camp), "--strict"));
-            EXPECT_EQ(run.exitStatus, 0) << run.err;
+            const ProgramResult run = Zarnok(With(command.args(camp), strict));
+            EXPECT_EQ(run.exitStatus, strict == nullptr ? 0 : 1) << run.err;
             EXPECT_EQ(run.err.find("mesh file"), std::string::npos) << run.err;
         }
     }
@@ -121,7 +126,7 @@ TEST(MissingMeshFile, ConvertCountsItInTheSummaryTheReportAndTheCard) {
     const ProgramResult run =
         Zarnok({"convert", "-j", "1", "--gallery", camp.temp.root.string(), "-o", camp.out.string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_NE(LastLine(run.err).find("; 0 textures missing; 1 mesh file missing; "),
+    EXPECT_NE(LastLine(run.err).find("; 2 textures missing; 1 mesh file missing; "),
               std::string::npos)
         << run.err;
 
@@ -134,7 +139,8 @@ TEST(MissingMeshFile, ConvertCountsItInTheSummaryTheReportAndTheCard) {
 
     std::ifstream sheet(camp.out / "index.html");
     const std::string html((std::istreambuf_iterator<char>(sheet)), std::istreambuf_iterator<char>());
-    EXPECT_NE(html.find("<div class=\"mark\">1 mesh file missing</div>"), std::string::npos);
+    EXPECT_NE(html.find("<div class=\"mark\">1 mesh file missing; 2 textures missing</div>"),
+              std::string::npos);
 }
 
 }  // namespace

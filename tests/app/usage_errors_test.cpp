@@ -8,6 +8,7 @@
 namespace {
 
 using namespace program_test;
+using testing_support::ProgramResult;
 
 TEST(UsageErrors, OneLineWithTheFixAndTheHelpToRead) {
     TempContent content;
