@@ -49,22 +49,25 @@ const Command kCommands[] = {
          return {"import", "--yes", c.model.string(), "-o", (c.out / "camp.glb").string()};
      },
      [](const Camp& c) {
-         return "zarnok: mesh file " + c.figure.string() + ": no such file; its meshes are left out\n";
+         return "zarnok: mesh file " + c.figure.string() +
+                ": no such file; its meshes are left out\n";
      }},
     {"render",
      [](const Camp& c) -> std::vector<std::string> {
-         return {"render", c.model.string(), "-o", (c.out / "camp.png").string(), "--size", "16x16"};
+         return {"render", c.model.string(), "-o", (c.out / "camp.png").string(),
+                 "--size", "16x16"};
      },
      [](const Camp& c) {
-         return "zarnok: mesh file " + c.figure.string() + ": no such file; its meshes are left out\n";
+         return "zarnok: mesh file " + c.figure.string() +
+                ": no such file; its meshes are left out\n";
      }},
     {"convert",
      [](const Camp& c) -> std::vector<std::string> {
          return {"convert", "-j", "1", c.temp.root.string(), "-o", c.out.string()};
      },
      [](const Camp& c) {
-         return "zarnok: " + c.model.string() + ": converted, partly: 1 mesh file missing: " +
-                c.figure.string() + "\n";
+         return "zarnok: " + c.model.string() +
+                ": converted, partly: 1 mesh file missing: " + c.figure.string() + "\n";
      }},
 };
 
@@ -123,8 +126,8 @@ TEST(MissingMeshFile, TheImportersSummaryStaysItsOwn) {
 
 TEST(MissingMeshFile, ConvertCountsItInTheSummaryTheReportAndTheCard) {
     const Camp camp(false);
-    const ProgramResult run =
-        Zarnok({"convert", "-j", "1", "--gallery", camp.temp.root.string(), "-o", camp.out.string()});
+    const ProgramResult run = Zarnok(
+        {"convert", "-j", "1", "--gallery", camp.temp.root.string(), "-o", camp.out.string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(LastLine(run.err).find("; 2 textures missing; 1 mesh file missing; "),
               std::string::npos)
@@ -134,11 +137,13 @@ TEST(MissingMeshFile, ConvertCountsItInTheSummaryTheReportAndTheCard) {
     const nlohmann::json report = nlohmann::json::parse(in);
     EXPECT_EQ(report["totals"]["meshFilesMissing"], 1);
     ASSERT_EQ(report["files"].size(), 1u);
-    EXPECT_EQ(report["files"][0]["meshFilesMissing"], nlohmann::json::array({camp.figure.string()}));
+    EXPECT_EQ(report["files"][0]["meshFilesMissing"],
+              nlohmann::json::array({camp.figure.string()}));
     EXPECT_EQ(report["files"][0]["status"], "converted");
 
     std::ifstream sheet(camp.out / "index.html");
-    const std::string html((std::istreambuf_iterator<char>(sheet)), std::istreambuf_iterator<char>());
+    const std::string html((std::istreambuf_iterator<char>(sheet)),
+                           std::istreambuf_iterator<char>());
     EXPECT_NE(html.find("<div class=\"mark\">1 mesh file missing; 2 textures missing</div>"),
               std::string::npos);
 }
