@@ -114,6 +114,29 @@ TEST(MissingMeshFile, EveryCommandNamesItAndTheStrictOptionFailsTheModel) {
     }
 }
 
+// A model whose only meshes are in a missing file fails, and the line says which file.
+TEST(MissingMeshFile, AModelOfMissingFilesOnlyFailsNamingThem) {
+    TempContent temp;
+    ChunkWriter w;
+    w.Begin(CHUNK_MESH_REFS).U32(1).Str("figure").End();
+    const std::string model = temp.Write("meshes/only.model", w.Take());
+    const std::string figure = (temp.root / "meshes" / "figure.mesh").string();
+    const fs::path out = temp.root.parent_path() / "out";
+    fs::create_directories(out);
+    const std::vector<std::string> commands[] = {
+        {"import", "--yes", model, "-o", (out / "only.glb").string()},
+        {"render", model, "-o", (out / "only.png").string(), "--size", "16x16"},
+        {"convert", "-j", "1", temp.root.string(), "-o", out.string()},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args[0]);
+        const ProgramResult run = Zarnok(args);
+        EXPECT_EQ(run.exitStatus, 1) << run.err;
+        EXPECT_NE(run.err.find(figure), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("no meshes"), std::string::npos) << run.err;
+    }
+}
+
 // The plug-in's own summary is the importer's, whatever the program says beside it.
 TEST(MissingMeshFile, TheImportersSummaryStaysItsOwn) {
     const Camp camp(false);
