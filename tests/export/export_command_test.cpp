@@ -283,7 +283,7 @@ TEST_F(ExportedFiles, SideFilesKeepTheNameGiven) {
     EXPECT_NE(ReadFile(gltf).find("\"Lager%20\xC3\xA4.bin\""), std::string::npos);
     ExpectValid({gltf});
     if (HaveCommand("assimp")) {
-        const RunResult info = Run("assimp info " + Quote(obj));
+        const RunResult info = export_testing::Run("assimp info " + Quote(obj));
         EXPECT_EQ(info.status, 0) << info.out << info.err;
         EXPECT_EQ(info.out.find("not found"), std::string::npos) << info.out;
     }
