@@ -375,9 +375,8 @@ int RunConvert(const ConvertOptions& options) {
         WarnOfMissingContentRoots(report.files);
     const std::string partly =
         assembled.partly == 0 ? "" : " (" + std::to_string(assembled.partly) + " partly)";
-    const std::string meshFiles = report.meshFilesMissing == 0
-                                      ? ""
-                                      : "; " + MeshFilesMissingCount(report.meshFilesMissing);
+    const std::string meshFiles =
+        report.meshFilesMissing == 0 ? "" : "; " + MeshFilesMissingCount(report.meshFilesMissing);
     std::fprintf(stderr,
                  "%zu converted%s, %zu up to date, %zu failed; %zu textures missing%s; %.1f s%s\n",
                  assembled.converted, partly.c_str(), assembled.upToDate, assembled.failed,

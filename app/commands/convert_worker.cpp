@@ -180,6 +180,13 @@ void Convert(const WorkerContext& context, ImportRun& run, const JobRequest& job
                                nullptr);
     if (const util::Status imported = run.Import(*importerClass, scripted); !imported) {
         result.cause = imported.GetError().message;
+        // A model whose meshes are all in files that are missing fails for that.
+        for (const MissingMeshFile& missing : run.MissingMeshFiles())
+            result.meshFilesMissing.push_back(missing.path);
+        if (!result.meshFilesMissing.empty())
+            result.cause += " (" + MeshFilesMissingCount(result.meshFilesMissing.size()) +
+                            (result.meshFilesMissing.size() == 1 ? ": " : ", the first: ") +
+                            result.meshFilesMissing.front() + ")";
         return;
     }
     if (run.Empty()) {

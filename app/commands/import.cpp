@@ -88,6 +88,10 @@ int RunImportCommand(const ImportOptions& options) {
     if (const std::optional<std::string> warning = run.ContentRootWarning())
         PrintProblem(shownFile + ": " + *warning);
     if (!imported) {
+        // A model whose meshes are all in files that are missing fails for that.
+        for (const std::string& line :
+             MissingMeshFileLines(run.MissingMeshFiles(), kMaxMeshFileLines))
+            PrintProblem(PathForTerminal(line));
         PrintProblem(shownFile + ": " + PathForTerminal(imported.GetError().message));
         return 1;
     }

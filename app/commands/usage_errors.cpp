@@ -72,8 +72,8 @@ std::string UnknownOptionIn(const CLI::App& command, const std::vector<std::stri
         const CLI::Option* option = OptionNamed(command, word, help);
         if (option == nullptr && !help)
             return word.substr(0, word.find('='));
-        const bool valueJoined = word.find('=') != std::string::npos ||
-                                 (word.size() > 2 && word[1] != '-');
+        const bool valueJoined =
+            word.find('=') != std::string::npos || (word.size() > 2 && word[1] != '-');
         if (option != nullptr && option->get_type_size() != 0 && !valueJoined)
             ++i;
     }
@@ -184,7 +184,8 @@ std::string UsageErrorLine(const CLI::App& program, const std::vector<std::strin
     const std::string help = HelpOf(program, command);
 
     // An option the command lacks is the likely cause of whatever the parser made of it.
-    if (const std::string unknown = UnknownOptionIn(command, args, &command == &program ? 0 : commandAt + 1);
+    if (const std::string unknown =
+            UnknownOptionIn(command, args, &command == &program ? 0 : commandAt + 1);
         !unknown.empty()) {
         const std::string near = NearestOption(command, unknown);
         return "unknown option " + NameForTerminal(unknown) +
@@ -201,10 +202,9 @@ std::string UsageErrorLine(const CLI::App& program, const std::vector<std::strin
         if (&command == &program)
             return "a command is needed " + help;
         if (const CLI::Option* missing = MissingRequired(command)) {
-            const std::string value =
-                missing->get_positional() ? "" : " " + ValueWord(*missing);
-            return command.get_name() + " needs " + NameOf(*missing) + value +
-                   Described(*missing) + " " + help;
+            const std::string value = missing->get_positional() ? "" : " " + ValueWord(*missing);
+            return command.get_name() + " needs " + NameOf(*missing) + value + Described(*missing) +
+                   " " + help;
         }
     }
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {

@@ -128,7 +128,8 @@ std::size_t DistanceToPatterns(const std::vector<std::string>& globs, const std:
         }
         // Letters a '*' would take cost nothing: only what the pattern has and the path lacks.
         const std::size_t distance = EditDistance(letters, relative);
-        const std::size_t extra = relative.size() > letters.size() ? relative.size() - letters.size() : 0;
+        const std::size_t extra =
+            relative.size() > letters.size() ? relative.size() - letters.size() : 0;
         best = std::min(best, distance - std::min(distance, extra));
     }
     return best;
@@ -143,8 +144,8 @@ std::string Plural(std::size_t count, const std::string& one, const std::string&
 std::string NothingToConvert(const InputSelection& selection) {
     const std::string looked = selection.meshes ? ".model or .mesh files" : ".model files";
     std::vector<std::string> folders;
-    std::vector<std::string> listed;      // the wanted files below the folders, left out
-    std::size_t meshFiles = 0;            // .mesh files, when they are not taken
+    std::vector<std::string> listed;  // the wanted files below the folders, left out
+    std::size_t meshFiles = 0;        // .mesh files, when they are not taken
     for (const std::string& input : selection.inputs) {
         const fs::path folder = util::PathFromUtf8(input);
         std::error_code error;

@@ -50,9 +50,10 @@ void AddImportSettings(CLI::App& command, ImportSettings& settings) {
     command.add_flag("--smooth-normals", settings.smoothNormals,
                      "use the host's normals, smooth across each whole mesh, instead of keeping "
                      "the hard edges the file has");
-    command.add_option("--plugin-dir", settings.pluginDir,
-                       "where the plug-in libraries are (default: plugins beside the program, "
-                       "or its installed prefix's lib/zarnok/plugins)")
+    command
+        .add_option("--plugin-dir", settings.pluginDir,
+                    "where the plug-in libraries are (default: plugins beside the program, "
+                    "or its installed prefix's lib/zarnok/plugins)")
         ->type_name("DIR");
     AddContentRootOption(command, settings.contentRoot);
 }

@@ -17,13 +17,13 @@ namespace zarnok {
 // options register here, a worker's command line is made from here, and the convert report
 // records these values.
 struct ImportSettings {
-    bool includeLods = false;     // tick "Include lods" when the options dialog is answered
-    std::string alpha = "auto";   // --alpha as given; see Alpha()
+    bool includeLods = false;    // tick "Include lods" when the options dialog is answered
+    std::string alpha = "auto";  // --alpha as given; see Alpha()
     // A missing referenced mesh file, or a missing or undecodable texture, fails the file.
     bool strict = false;
-    bool smoothNormals = false;   // the host's normals instead of the file's hard edges
-    std::string pluginDir;        // empty: the default folder, DefaultPluginDirectory()
-    std::string contentRoot;      // empty: the last folder spelled "content" in the model's path
+    bool smoothNormals = false;  // the host's normals instead of the file's hard edges
+    std::string pluginDir;       // empty: the default folder, DefaultPluginDirectory()
+    std::string contentRoot;     // empty: the last folder spelled "content" in the model's path
 
     // The alpha choice, or the usage error's line when --alpha names none.
     util::Result<exporting::AlphaChoice> Alpha() const;

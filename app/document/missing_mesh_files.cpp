@@ -35,7 +35,8 @@ std::vector<std::string> MissingMeshFileLines(std::span<const MissingMeshFile> f
                             " missing");
             break;
         }
-        lines.push_back("mesh file " + file.path + ": " + file.reason + "; its meshes are left out");
+        lines.push_back("mesh file " + file.path + ": " + file.reason +
+                        "; its meshes are left out");
     }
     return lines;
 }

@@ -11,8 +11,9 @@ std::string ModelToJson(const CZarnokModel& model) {
     static constexpr char kHex[] = "0123456789abcdef";
     util::JsonWriter json;
     // As this system spells it, as `inspect` prints it, not in the importer's '\\' form.
-    json.BeginObject().Key("contentRoot").String(
-        util::PathToUtf8(platform::NativePath(model.BasePath())));
+    json.BeginObject()
+        .Key("contentRoot")
+        .String(util::PathToUtf8(platform::NativePath(model.BasePath())));
     json.Key("meshes").BeginArray();
     for (int m = 0; m < model.MeshCount(); ++m) {
         const CModelMesh& mesh = model.MeshAt(m);

@@ -21,11 +21,11 @@ struct ExportFile {
 // URI (through FileUri) or an OBJ/MTL statement can hold. UTF-8 text and spaces are kept as they
 // are ("Lager ä.mtl": the name a user gave); '%' and what would not do become %XX, byte by
 // byte: bytes that are not UTF-8, control characters (C0, DEL and C1), white space other than a
-// space, a leading space, the characters Windows reserves (/ \ : * ? " < > |) and '#'. A name longer
-// than 200 bytes is cut, whole characters kept, and ends in '~' and a hash of the whole name,
-// leaving room for a suffix, an extension and a temporary name's additions. A name that Windows
-// takes for a device (IsDeviceName) has its first character escaped too. Distinct names stay
-// distinct.
+// space, a leading space, the characters Windows reserves (/ \ : * ? " < > |) and '#'. A name
+// longer than 200 bytes is cut, whole characters kept, and ends in '~' and a hash of the whole
+// name, leaving room for a suffix, an extension and a temporary name's additions. A name that
+// Windows takes for a device (IsDeviceName) has its first character escaped too. Distinct names
+// stay distinct.
 std::string SideFileName(std::string_view name);
 
 // Whether Windows opens a device in place of a file of this name, wherever it stands: CON, PRN,

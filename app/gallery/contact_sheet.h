@@ -18,8 +18,8 @@ struct Card {
     std::int64_t polygons = 0;
     std::size_t texturesMissing = 0;
     bool failed = false;
-    std::string cause;   // why it failed
-    std::string partly;  // why it converted without some of its meshes
+    std::string cause;                 // why it failed
+    std::string partly;                // why it converted without some of its meshes
     std::size_t meshFilesMissing = 0;  // referenced mesh files that could not be opened
 };
 

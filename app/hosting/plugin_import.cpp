@@ -66,7 +66,8 @@ util::Result<PluginImporter> LoadImporterFor(const std::string& pluginDir,
         return util::Fail(util::ErrorKind::Invalid,
                           PathForTerminal(file) +
                               ": a folder, not a model file; to convert every model below it: "
-                              "zarnok convert " + PathForTerminal(file) + " -o OUTDIR");
+                              "zarnok convert " +
+                              PathForTerminal(file) + " -o OUTDIR");
     const std::string directory = pluginDir.empty() ? DefaultPluginDirectory() : pluginDir;
     std::vector<std::string> problems;
     PluginImporter loaded;

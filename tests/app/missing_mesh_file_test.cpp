@@ -10,6 +10,7 @@
 namespace {
 
 using namespace program_test;
+using testing_support::ProgramResult;
 
 // content/meshes/camp.model: a triangle of its own, and references to hut.mesh (there) and
 // figure.mesh (not there unless asked for).
@@ -48,22 +49,25 @@ const Command kCommands[] = {
          return {"import", "--yes", c.model.string(), "-o", (c.out / "camp.glb").string()};
      },
      [](const Camp& c) {
-         return "zarnok: mesh file " + c.figure.string() + ": no such file; its meshes are left out\n";
+         return "zarnok: mesh file " + c.figure.string() +
+                ": no such file; its meshes are left out\n";
      }},
     {"render",
      [](const Camp& c) -> std::vector<std::string> {
-         return {"render", c.model.string(), "-o", (c.out / "camp.png").string(), "--size", "16x16"};
+         return {"render", c.model.string(), "-o", (c.out / "camp.png").string(),
+                 "--size", "16x16"};
      },
      [](const Camp& c) {
-         return "zarnok: mesh file " + c.figure.string() + ": no such file; its meshes are left out\n";
+         return "zarnok: mesh file " + c.figure.string() +
+                ": no such file; its meshes are left out\n";
      }},
     {"convert",
      [](const Camp& c) -> std::vector<std::string> {
          return {"convert", "-j", "1", c.temp.root.string(), "-o", c.out.string()};
      },
      [](const Camp& c) {
-         return "zarnok: " + c.model.string() + ": converted, partly: 1 mesh file missing: " +
-                c.figure.string() + "\n";
+         return "zarnok: " + c.model.string() +
+                ": converted, partly: 1 mesh file missing: " + c.figure.string() + "\n";
      }},
 };
 
@@ -89,20 +93,47 @@ TEST(MissingMeshFile, EveryCommandNamesItAndTheStrictOptionFailsTheModel) {
             const Camp camp(false);
             const ProgramResult run = Zarnok(With(command.args(camp), strict));
             EXPECT_EQ(run.exitStatus, 1) << run.err;
-            EXPECT_NE(run.err.find("1 mesh file missing (--strict)"), std::string::npos)
+            // The fixture's textures are missing too: both are counted.
+            EXPECT_NE(run.err.find("1 mesh file missing, 2 textures missing or not decodable "
+                                   "(--strict)"),
+                      std::string::npos)
                 << run.err;
             EXPECT_TRUE(fs::is_empty(camp.out) ||
                         (command.name == std::string("convert") &&
                          !fs::exists(camp.out / "content" / "meshes" / "camp.glb")))
                 << "written although --strict failed the model";
         }
-        {
-            // Every file there: nothing said, and --strict is content.
+        for (const char* strict : {static_cast<const char*>(nullptr), "--strict"}) {
+            // Every mesh file there: none is named or counted (--strict fails only for the
+            // fixture's missing textures).
             const Camp camp(true);
-            const ProgramResult run = Zarnok(With(command.args(camp), "--strict"));
-            EXPECT_EQ(run.exitStatus, 0) << run.err;
+            const ProgramResult run = Zarnok(With(command.args(camp), strict));
+            EXPECT_EQ(run.exitStatus, strict == nullptr ? 0 : 1) << run.err;
             EXPECT_EQ(run.err.find("mesh file"), std::string::npos) << run.err;
         }
+    }
+}
+
+// A model whose only meshes are in a missing file fails, and the line says which file.
+TEST(MissingMeshFile, AModelOfMissingFilesOnlyFailsNamingThem) {
+    TempContent temp;
+    ChunkWriter w;
+    w.Begin(CHUNK_MESH_REFS).U32(1).Str("figure").End();
+    const std::string model = temp.Write("meshes/only.model", w.Take());
+    const std::string figure = (temp.root / "meshes" / "figure.mesh").string();
+    const fs::path out = temp.root.parent_path() / "out";
+    fs::create_directories(out);
+    const std::vector<std::string> commands[] = {
+        {"import", "--yes", model, "-o", (out / "only.glb").string()},
+        {"render", model, "-o", (out / "only.png").string(), "--size", "16x16"},
+        {"convert", "-j", "1", temp.root.string(), "-o", out.string()},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args[0]);
+        const ProgramResult run = Zarnok(args);
+        EXPECT_EQ(run.exitStatus, 1) << run.err;
+        EXPECT_NE(run.err.find(figure), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("no meshes"), std::string::npos) << run.err;
     }
 }
 
@@ -118,10 +149,10 @@ TEST(MissingMeshFile, TheImportersSummaryStaysItsOwn) {
 
 TEST(MissingMeshFile, ConvertCountsItInTheSummaryTheReportAndTheCard) {
     const Camp camp(false);
-    const ProgramResult run =
-        Zarnok({"convert", "-j", "1", "--gallery", camp.temp.root.string(), "-o", camp.out.string()});
+    const ProgramResult run = Zarnok(
+        {"convert", "-j", "1", "--gallery", camp.temp.root.string(), "-o", camp.out.string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_NE(LastLine(run.err).find("; 0 textures missing; 1 mesh file missing; "),
+    EXPECT_NE(LastLine(run.err).find("; 2 textures missing; 1 mesh file missing; "),
               std::string::npos)
         << run.err;
 
@@ -129,12 +160,15 @@ TEST(MissingMeshFile, ConvertCountsItInTheSummaryTheReportAndTheCard) {
     const nlohmann::json report = nlohmann::json::parse(in);
     EXPECT_EQ(report["totals"]["meshFilesMissing"], 1);
     ASSERT_EQ(report["files"].size(), 1u);
-    EXPECT_EQ(report["files"][0]["meshFilesMissing"], nlohmann::json::array({camp.figure.string()}));
+    EXPECT_EQ(report["files"][0]["meshFilesMissing"],
+              nlohmann::json::array({camp.figure.string()}));
     EXPECT_EQ(report["files"][0]["status"], "converted");
 
     std::ifstream sheet(camp.out / "index.html");
-    const std::string html((std::istreambuf_iterator<char>(sheet)), std::istreambuf_iterator<char>());
-    EXPECT_NE(html.find("<div class=\"mark\">1 mesh file missing</div>"), std::string::npos);
+    const std::string html((std::istreambuf_iterator<char>(sheet)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(html.find("<div class=\"mark\">1 mesh file missing; 2 textures missing</div>"),
+              std::string::npos);
 }
 
 }  // namespace

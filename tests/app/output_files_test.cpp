@@ -138,7 +138,8 @@ TEST(OutputFiles, NothingIsWrittenWhenStrictTexturesFails) {
     const auto result = Zarnok({"import", "--yes", "--strict-textures", "--scene-json",
                                 json.string(), "-o", glb.string(), model});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.err.find("missing or not decodable (--strict)"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("missing or not decodable (--strict)"), std::string::npos)
+        << result.err;
     EXPECT_FALSE(fs::exists(json));
     EXPECT_FALSE(fs::exists(glb));
 }

@@ -8,6 +8,7 @@
 namespace {
 
 using namespace program_test;
+using testing_support::ProgramResult;
 
 TEST(UsageErrors, OneLineWithTheFixAndTheHelpToRead) {
     TempContent content;
@@ -25,8 +26,7 @@ TEST(UsageErrors, OneLineWithTheFixAndTheHelpToRead) {
          "unknown option --vew; did you mean --view? (zarnok render --help)"},
         {{"import", model, "--frobnicate"}, "unknown option --frobnicate (zarnok import --help)"},
         {{"--verison"}, "unknown option --verison; did you mean --version? (zarnok --help)"},
-        {{"import"},
-         "import needs FILE (the .model or .mesh file) (zarnok import --help)"},
+        {{"import"}, "import needs FILE (the .model or .mesh file) (zarnok import --help)"},
         {{"convert", folder},
          "convert needs --output OUTDIR (the folder the conversions go to) (zarnok convert "
          "--help)"},

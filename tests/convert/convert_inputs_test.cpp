@@ -249,23 +249,32 @@ TEST_F(Folders, NothingToConvertSaysWhatWasLookedForAndWhatTheFiltersSaw) {
         std::string said;  // after "no file to convert: ", with {} for the input's path
     } cases[] = {
         {"empty", false, {}, {}, "no .model files below {}; .mesh files are taken with --meshes"},
-        {"textures", false, {}, {}, "no .model files below {}; .mesh files are taken with --meshes"},
+        {"textures",
+         false,
+         {},
+         {},
+         "no .model files below {}; .mesh files are taken with --meshes"},
         {"textures", true, {}, {}, "no .model or .mesh files below {}"},
-        {"meshes", false, {}, {}, "no .model files below {}; 2 .mesh files are there, taken with --meshes"},
+        {"meshes",
+         false,
+         {},
+         {},
+         "no .model files below {}; 2 .mesh files are there, taken with --meshes"},
+        // The pattern names the file but not its folder: the file comes first.
         {"tree",
          false,
-         {"camp.model"},
+         {"rock.model"},
          {},
          "--include and --exclude select none of the 3 .model files below {}; a pattern is matched "
          "against the path below its INPUT, such as meshes/camp.model; nearest not selected: "
-         "meshes/camp.model, meshes/rock.model, meshes/props/crate.model"},
+         "meshes/rock.model, meshes/props/crate.model, meshes/camp.model"},
         {"tree",
          false,
          {},
          {"*"},
          "--include and --exclude select none of the 3 .model files below {}; a pattern is matched "
          "against the path below its INPUT, such as meshes/camp.model; nearest not selected: "
-         "meshes/camp.model, meshes/rock.model, meshes/props/crate.model"},
+         "meshes/camp.model, meshes/props/crate.model, meshes/rock.model"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

@@ -259,13 +259,42 @@ TEST_F(ExportedFiles, OutputsNamedApartKeepTheirSideFilesApart) {
     EXPECT_EQ(model.nodes.size(), 4u);
 }
 
+// A name with a space and letters past ASCII keeps them on disk; OBJ and MTL name the side files
+// as they are, glTF by their URIs. Assimp, which reads names with spaces as Blender writes
+// them, finds the textures.
+TEST_F(ExportedFiles, SideFilesKeepTheNameGiven) {
+    SceneFixture fixture;
+    const fs::path folder = out.Base() / "Ausgabe \xC3\xBC";
+    fs::create_directories(folder);
+    const std::string obj = (folder / "Lager \xC3\xA4.obj").string();
+    ASSERT_EQ(Import(fixture.model, "-o " + Quote(obj)).status, 0);
+    EXPECT_TRUE(fs::exists(folder / "Lager \xC3\xA4.mtl"));
+    EXPECT_TRUE(fs::exists(folder / "Lager \xC3\xA4_box.1024.png"));
+    EXPECT_NE(ReadFile(obj).find("\nmtllib Lager \xC3\xA4.mtl\n"), std::string::npos);
+    EXPECT_NE(ReadFile((folder / "Lager \xC3\xA4.mtl").string())
+                  .find("\nmap_Kd Lager \xC3\xA4_box.1024.png\n"),
+              std::string::npos);
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find('%'), std::string::npos) << entry.path();
+
+    const std::string gltf = (folder / "Lager \xC3\xA4.gltf").string();
+    ASSERT_EQ(Import(fixture.model, "-o " + Quote(gltf)).status, 0);
+    EXPECT_TRUE(fs::exists(folder / "Lager \xC3\xA4.bin"));
+    EXPECT_NE(ReadFile(gltf).find("\"Lager%20\xC3\xA4.bin\""), std::string::npos);
+    ExpectValid({gltf});
+    if (HaveCommand("assimp")) {
+        const RunResult info = export_testing::Run("assimp info " + Quote(obj));
+        EXPECT_EQ(info.status, 0) << info.out << info.err;
+        EXPECT_EQ(info.out.find("not found"), std::string::npos) << info.out;
+    }
+}
+
 TEST_F(ExportedFiles, StrictTexturesFailsAndWritesNothing) {
     SceneFixture fixture;
     const RunResult result =
         Import(fixture.model, "--strict-textures -o " + Quote(Output("s.glb")));
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("2 textures missing or not decodable (--strict)"),
-              std::string::npos)
+    EXPECT_NE(result.err.find("2 textures missing or not decodable (--strict)"), std::string::npos)
         << result.err;
     EXPECT_FALSE(fs::exists(Output("s.glb")));
     // Every texture present: strict is satisfied.

@@ -39,8 +39,8 @@ TEST(SideFileName, KeepsTextAndEscapesWhatFileSystemsAndReferencesCannotHold) {
         {"\xE4.bin", "%E4.bin"},  // a Latin-1 byte, not UTF-8
         {"\xC3", "%C3"},          // a sequence cut short
         {"\xC2\x85", "%C2%85"},   // a C1 control
-        {"a b", "a b"},  // the name as the user gave it
-        {" a", "%20a"},  // a statement's argument would lose a leading space
+        {"a b", "a b"},           // the name as the user gave it
+        {" a", "%20a"},           // a statement's argument would lose a leading space
         {"a_b", "a_b"},
         {"50%", "50%25"},
         {"a%20b", "a%2520b"},

@@ -3,8 +3,8 @@
 # options, the values of options that take one of a list, and paths elsewhere.
 #   completion_test.sh PROGRAM SOURCE_DIR
 set -euo pipefail
-program=$1
-source_dir=$2
+program=$(realpath "$1")
+source_dir=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 touch "$work/camp.model" "$work/crate.model"
@@ -22,7 +22,7 @@ expect() {
     COMP_WORDS=("$program" "${words[@]}")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()
-    _zarnok
+    _zarnok || true
     local got
     got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ')
     local want
