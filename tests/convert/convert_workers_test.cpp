@@ -248,7 +248,7 @@ TEST(ConvertWorkers, ARunKilledOutrightKeepsWhatItFinished) {
     ASSERT_EQ(kill(run, SIGKILL), 0);
     kill(worker, SIGKILL);
     const ProgramResult killed = running.get();
-    EXPECT_EQ(killed.exitStatus, 128 + SIGKILL) << killed.err;
+    EXPECT_EQ(killed.exitStatus, -1) << killed.err;  // ended by a signal
     ASSERT_FALSE(fs::exists(tree.work.Report()));
 
     const ProgramResult rerun = Convert(tree.Args({}));
