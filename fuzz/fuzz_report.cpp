@@ -1,4 +1,5 @@
-// The convert report as a later run reads it: the bytes as the report's text, through the
+// The convert report as a later run reads it, and the bytes read as a journal too (each kept
+// entry under the same rules): the bytes as the report's text, through the
 // reader and the up-to-date decision on every entry it keeps. What the reader promises is
 // checked here too: every kept entry follows the schema's rules and writes only below OUTDIR,
 // and a kept report reads back as itself once written again.
@@ -6,8 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
+#include "app/convert/convert_journal.h"
 #include "app/convert/convert_report.h"
 #include "app/convert/up_to_date.h"
 
@@ -30,10 +33,33 @@ bool StrictlyBelow(const std::string& path, const fs::path& folder) {
            !relative.empty() && relative != "." && *relative.begin() != "..";
 }
 
+// What the reader promises of every entry it keeps, in a report or a journal.
+void RequireTrusted(const FileResult& file) {
+    Require(file.status == kConverted || file.status == kUpToDate || file.status == kFailed);
+    Require(file.status == kFailed || file.cause.empty());
+    Require(file.objects >= 0 && file.polygons >= 0 && file.seconds >= 0);
+    Require(!file.outputs.empty());
+    for (const std::string& output : file.outputs)
+        Require(StrictlyBelow(output, kOutDir));
+    Require(file.thumbnail.empty() || StrictlyBelow(file.thumbnail, kOutDir));
+    for (const TextureUse& texture : file.textures)
+        Require(texture.png.empty() || StrictlyBelow(texture.png, kOutDir / "textures"));
+}
+
+// The bytes as a journal, read for the options its own first line names.
+void ReadAsJournal(std::string_view text) {
+    const std::optional<ReportOptions> options = OptionsFromLine(text.substr(0, text.find('\n')));
+    if (!options)
+        return;
+    for (const FileResult& file : JournalFromText(text, kOutDir, *options))
+        RequireTrusted(file);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    ReadAsJournal(text);
     const zarnok::util::Result<ConvertReport> report = ReportFromText(text, kOutDir);
     if (!report) {
         const std::string& why = report.GetError().message;
@@ -41,15 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     for (const FileResult& file : report->files) {
-        Require(file.status == kConverted || file.status == kUpToDate || file.status == kFailed);
-        Require(file.status == kFailed || file.cause.empty());
-        Require(file.objects >= 0 && file.polygons >= 0 && file.seconds >= 0);
-        Require(!file.outputs.empty());
-        for (const std::string& output : file.outputs)
-            Require(StrictlyBelow(output, kOutDir));
-        Require(file.thumbnail.empty() || StrictlyBelow(file.thumbnail, kOutDir));
-        for (const TextureUse& texture : file.textures)
-            Require(texture.png.empty() || StrictlyBelow(texture.png, kOutDir / "textures"));
+        RequireTrusted(file);
         for (const bool picture : {false, true})
             (void)IsUpToDate(file, file.outputs.front(), picture);
     }

@@ -1,5 +1,6 @@
 // Writes the report target's seed corpus into the folder given: reports as the program writes
-// them (every kind of entry, names that are not UTF-8, paths that climb out of OUTDIR), so that
+// them (every kind of entry, names that are not UTF-8, paths that climb out of OUTDIR) and a
+// journal a killed run left, so that
 // the fuzzer starts from the reader's accepted shape.
 #include <cstdio>
 #include <filesystem>
@@ -62,5 +63,12 @@ int main(int argc, char** argv) {
     climbing.textures[0].png = "/zarnok-fuzz/out/textures/x/../../../victim.png";
     report.files = {climbing};
     write("climbing.json");
+    // A journal as a killed run leaves it: the options line, entries, and a torn last line.
+    std::string journal = OptionsLine(report.options) + "\n";
+    for (const FileResult& file : {Entry("a", kConverted), Entry("c", kFailed), climbing})
+        journal += EntryLine(file) + "\n";
+    const std::string torn = EntryLine(Entry("b", kConverted));
+    journal += torn.substr(0, torn.size() / 2);
+    std::ofstream(folder / "journal.jsonl", std::ios::binary) << journal;
     return 0;
 }

@@ -11,10 +11,13 @@
 #include "app/commands/commands.h"
 #include "app/convert/contact_cards.h"
 #include "app/convert/convert_inputs.h"
+#include "app/convert/convert_journal.h"
 #include "app/convert/convert_plan.h"
 #include "app/convert/convert_progress.h"
 #include "app/convert/convert_report.h"
 #include "app/convert/convert_scheduler.h"
+#include "app/convert/journal_writer.h"
+#include "app/convert/report_place.h"
 #include "app/convert/run_outputs.h"
 #include "app/convert/texture_coordinator.h"
 #include "app/convert/texture_folder.h"
@@ -30,6 +33,7 @@
 #include "app/hosting/plugin_library.h"
 #include "app/output/file_identities.h"
 #include "app/output/output_file.h"
+#include "app/output/output_root.h"
 #include "app/output/output_targets.h"
 #include "app/system/console_output.h"
 #include "app/system/install_layout.h"
@@ -70,9 +74,11 @@ std::uint64_t FairMemoryShare(std::size_t workers) {
     return std::max(total / std::max<std::size_t>(workers, 1), floor);
 }
 
-std::vector<std::string> WorkerCommand(const ConvertOptions& options, std::size_t workers) {
-    std::vector<std::string> command{OwnExecutable("zarnok"), kConvertWorkerCommand, "--format",
-                                     options.format};
+std::vector<std::string> WorkerCommand(const ConvertOptions& options, const fs::path& outDir,
+                                       std::size_t workers) {
+    std::vector<std::string> command{
+        OwnExecutable("zarnok"), kConvertWorkerCommand, "--format",
+        options.format,          "--out-dir",           outDir.string()};
     for (std::string& argument : options.settings.Arguments())
         command.push_back(std::move(argument));
     if (options.gallery)
@@ -189,8 +195,10 @@ void WarnOfMissingContentRoots(const std::vector<FileResult>& files) {
                LacksContentRoot(file.input);
     });
     if (rootless > 0)
-        PrintProblem(std::to_string(rootless) + (rootless == 1 ? " model names" : " models name") +
-                     " other files but lies in no folder named exactly \"content\", the root "
+        PrintProblem(std::to_string(rootless) +
+                     (rootless == 1 ? " model names other files but lies"
+                                    : " models name other files but lie") +
+                     " in no folder named exactly \"content\", the root "
                      "they are found from; name the tree's root with --content-root DIR");
 }
 
@@ -204,27 +212,44 @@ ReportOptions OptionsOfThisRun(const ConvertOptions& options) {
             PluginStamps(recorded.pluginDir)};
 }
 
-// What an earlier run with the same options made, by output. A report that cannot be trusted
-// as a whole is ignored, saying why; one entry that cannot is left out.
-EarlierEntries ReadEarlierRun(const std::string& reportPath, const fs::path& outDir,
-                              std::size_t files, const ReportOptions& options) {
-    EarlierEntries previous;
-    util::Result<ConvertReport> earlier = ReadReport(
-        reportPath, outDir, std::max<std::uint64_t>(kReportSizeLimit, files * kReportBytesPerFile));
+// What earlier runs with the same options made, by output: the report, or where there is none
+// the one an earlier version wrote into OUTDIR, and over it the journal of a run that did not
+// write its report (its entries are newer). A report that cannot be trusted as a whole is
+// ignored, saying why; one entry that cannot is left out.
+struct EarlierRun {
+    EarlierEntries entries;
+    std::vector<FileResult> journaled;  // the journal's entries, carried into this run's
+};
+
+EarlierRun ReadEarlierRun(const std::string& reportPath, const fs::path& outDir, std::size_t files,
+                          const ReportOptions& options) {
+    EarlierRun previous;
+    const std::uint64_t limit =
+        std::max<std::uint64_t>(kReportSizeLimit, files * kReportBytesPerFile);
+    std::string read = reportPath;
+    util::Result<ConvertReport> earlier = ReadReport(read, outDir, limit);
+    if (!earlier && earlier.GetError().kind == util::ErrorKind::NotFound) {
+        read = (outDir / kOldReportName).string();
+        earlier = ReadReport(read, outDir, limit);
+    }
     if (!earlier && earlier.GetError().kind != util::ErrorKind::NotFound)
-        PrintProblem(PathForTerminal(reportPath) + ": ignored: " + earlier.GetError().message);
+        PrintProblem(PathForTerminal(read) + ": ignored: " + earlier.GetError().message);
     if (earlier && earlier->options == options) {
         for (FileResult& file : earlier->files)
-            previous.emplace(file.outputs.front(), std::move(file));
+            previous.entries.emplace(file.outputs.front(), std::move(file));
     }
+    previous.journaled = ReadJournal(JournalPath(reportPath), outDir, options, limit);
+    for (const FileResult& file : previous.journaled)
+        previous.entries.insert_or_assign(file.outputs.front(), file);
     return previous;
 }
 
 // Writes the report and, with --gallery or over an OUTDIR whose earlier run drew pictures, the
 // contact sheet (the files this run converted then lose their old pictures).
-util::Status WriteRunRecord(const ConvertOptions& options, const fs::path& outDir,
+util::Status WriteRunRecord(const ConvertOptions& options, const OutputRoot& root,
                             const std::string& reportPath, const ConvertReport& report,
                             const EarlierEntries& previous) {
+    const fs::path& outDir = root.Named();
     if (!options.report.empty()) {
         if (util::Status usable = CheckReportAfterRun(reportPath, report.files); !usable) {
             PrintProblem("--report " + usable.GetError().message);
@@ -245,10 +270,18 @@ util::Status WriteRunRecord(const ConvertOptions& options, const fs::path& outDi
         const util::Result<std::vector<OutputFile>> viewer =
             data ? gallery::ViewerFiles(util::PathFromUtf8(*data), outDir)
                  : util::Result<std::vector<OutputFile>>(data.GetError());
-        if (viewer) {
-            for (const OutputFile& file : *viewer)
-                fs::create_directories(util::PathFromUtf8(file.path).parent_path(), error);
+        util::Status placed = viewer ? util::Status() : util::Status(viewer.GetError());
+        for (std::size_t i = 0; placed && viewer && i < viewer->size(); ++i) {
+            const std::string& path = (*viewer)[i].path;
+            placed = root.MakeFolders(util::PathFromUtf8(path).parent_path());
+            if (placed)
+                placed = root.CheckPlace(path);
+        }
+        if (placed) {
             outputs.insert(outputs.end(), viewer->begin(), viewer->end());
+        } else if (viewer) {
+            PrintProblem(placed.GetError().message +
+                         " (the sheet is written without the 3D viewer)");
         } else {
             PrintProblem(PathForTerminal(viewer.GetError().message));
         }
@@ -257,7 +290,7 @@ util::Status WriteRunRecord(const ConvertOptions& options, const fs::path& outDi
              gallery::ContactSheetHtml(ContactCards(outDir, report.files),
                                        "zarnok: " + util::PathToUtf8(outDir.filename().string()))});
     }
-    util::Status written = WriteOutputFiles(outputs);
+    util::Status written = root.Write(outputs);
     if (!written)
         PrintProblem(written.GetError().message);
     return written;
@@ -283,18 +316,49 @@ int RunConvert(const ConvertOptions& options) {
         PrintProblem(PathForTerminal(NothingToConvert(selection)));
         return 1;
     }
-    const std::string reportPath =
-        options.report.empty() ? (outDir / "zarnok-report.json").string() : options.report;
     if (!options.report.empty()) {
-        if (const util::Status usable = CheckReportBeforeRun(reportPath, outDir, jobs); !usable) {
+        // Its folder must be there already, unless OUTDIR, which the run makes, holds it.
+        const std::string named[] = {options.report};
+        const fs::path relative = fs::absolute(util::PathFromUtf8(options.report))
+                                      .lexically_normal()
+                                      .lexically_relative(outDir);
+        const bool inOutDir = !relative.empty() && *relative.begin() != "..";
+        util::Status usable = inOutDir ? util::Status() : CheckOutputPlaces(named);
+        if (usable)
+            usable = CheckReportBeforeRun(options.report, outDir, jobs);
+        if (!usable) {
             PrintProblem("--report " + usable.GetError().message);
             return 2;
         }
     }
     if (const int status = PrepareOutDir(outDir); status != 0)
         return status;
+    const util::Result<OutputRoot> root = OutputRoot::Open(outDir);
+    if (!root) {
+        PrintProblem(root.GetError().message);
+        return 1;
+    }
+    // OUTDIR holds only the site: the report, which names the machine's paths, is kept apart.
+    const std::string reportPath =
+        options.report.empty() ? DefaultReportPath(root->Real()) : options.report;
+    if (reportPath.empty()) {
+        PrintProblem(
+            "no folder to keep the report in: neither XDG_STATE_HOME nor HOME is set; "
+            "name its file with --report");
+        return 2;
+    }
+    if (options.report.empty()) {
+        std::error_code error;
+        fs::create_directories(util::PathFromUtf8(reportPath).parent_path(), error);
+        if (error) {
+            PrintProblem(PathForTerminal(reportPath) +
+                         ": cannot make its folder: " + error.message());
+            return 1;
+        }
+    }
     const ReportOptions reportOptions = OptionsOfThisRun(options);
-    const EarlierEntries previous = ReadEarlierRun(reportPath, outDir, jobs.size(), reportOptions);
+    const EarlierRun earlierRun = ReadEarlierRun(reportPath, outDir, jobs.size(), reportOptions);
+    const EarlierEntries& previous = earlierRun.entries;
 
     const ProgressStyle style = options.quiet        ? ProgressStyle::Quiet
                                 : IsTerminal(stderr) ? ProgressStyle::Bar
@@ -313,7 +377,7 @@ int RunConvert(const ConvertOptions& options) {
 
     SchedulerSettings settings;
     settings.workers = checked->jobs != 0 ? checked->jobs : std::min(CoresAvailable(), kMaxJobs);
-    settings.workerCommand = WorkerCommand(options, settings.workers);
+    settings.workerCommand = WorkerCommand(options, outDir, settings.workers);
     settings.timeoutSeconds = checked->timeout;
     settings.memoryLimit =
         checked->memoryLimit != 0 ? checked->memoryLimit : FairMemoryShare(settings.workers);
@@ -329,6 +393,13 @@ int RunConvert(const ConvertOptions& options) {
                 textures.Keep(texture.file, texture.png);
         }
     }
+    // Each finished file is kept as it finishes, so that a run that is killed keeps it.
+    std::optional<JournalWriter> journal;
+    if (util::Result<JournalWriter> started = JournalWriter::Start(
+            *root, JournalPath(reportPath), reportOptions, earlierRun.journaled))
+        journal.emplace(std::move(started).Value());
+    else
+        PrintProblem(started.GetError().message + " (a run that is killed keeps nothing)");
     SchedulerEvents events;
     events.started = [&](std::size_t request) {
         progress.Started(jobs[plan.jobOfRequest[request]].input.string());
@@ -339,10 +410,16 @@ int RunConvert(const ConvertOptions& options) {
         result.renamedFrom = job.renamedFrom;
         progress.Finished(job.input.string(), result.status,
                           PathForTerminal(result.cause.empty() ? PartlyWhy(result) : result.cause));
+        if (journal)
+            journal->Add(result);
         plan.results[plan.jobOfRequest[request]] = std::move(result);
     };
     events.interrupted = [&] { return held.Arrived(); };
-    events.tick = [&] { progress.Tick(); };
+    events.tick = [&] {
+        progress.Tick();
+        if (journal)
+            journal->FlushIfDue();
+    };
     events.warning = [&](const std::string& text) {
         progress.End();
         PrintProblem(PathForTerminal(text));
@@ -363,12 +440,23 @@ int RunConvert(const ConvertOptions& options) {
     report.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     report.interrupted = interrupted;
-    const util::Status written = WriteRunRecord(options, outDir, reportPath, report, previous);
+    if (journal)
+        journal->Flush();
+    const util::Status written = WriteRunRecord(options, *root, reportPath, report, previous);
+    if (written) {
+        // The report holds what they held.
+        journal.reset();
+        std::error_code error;
+        fs::remove(util::PathFromUtf8(JournalPath(reportPath)), error);
+        const std::string oldReport = (outDir / kOldReportName).string();
+        if (NormalPath(oldReport) != NormalPath(reportPath))
+            root->RemoveFile(oldReport);
+    }
     // Once the report no longer lists them; a run that did not finish leaves them.
     if (written && ran) {
         std::vector<FileResult>& kept = assembled.keptAside;
         kept.insert(kept.end(), report.files.begin(), report.files.end());
-        RemoveStaleOutputs(outDir, previous, kept, jobs);
+        RemoveStaleOutputs(*root, previous, kept, jobs);
     }
 
     if (options.settings.contentRoot.empty())
@@ -414,8 +502,9 @@ Command AddConvertCommand(CLI::App& program) {
     app->add_flag("--force", options->force, "convert every file, even those up to date");
     app->add_flag("--quiet", options->quiet, "show only failures and the final summary");
     app->add_option("--report", options->report,
-                    "where the JSON report goes (default: OUTDIR/zarnok-report.json); the next "
-                    "run reads it to skip what is up to date")
+                    "where the JSON report goes (default: a file for OUTDIR in the user's state "
+                    "folder, ~/.local/state/zarnok/reports/, so that OUTDIR holds only the site); "
+                    "the next run reads it to skip what is up to date")
         ->type_name("PATH");
     app->add_flag("--meshes", options->meshes, "take .mesh files from folders as well");
     // One pattern a use, so that an INPUT after the option is not taken for a pattern.

@@ -21,6 +21,7 @@
 #include "app/hosting/plugin_import.h"
 #include "app/hosting/scripted_presenter.h"
 #include "app/output/output_file.h"
+#include "app/output/output_root.h"
 #include "app/render/scene_renderer.h"
 #include "app/system/console_output.h"
 #include "app/texture/png_writer.h"
@@ -40,6 +41,7 @@ using namespace convert;
 struct WorkerOptions {
     std::string format = "glb";
     ImportSettings settings;
+    std::string outDir;  // every file is written inside it
     bool pictures = false;
     bool drawOnOwnThread = false;  // other workers draw on the other cores
 };
@@ -81,6 +83,7 @@ struct WorkerContext {
     ExportFormat format;
     exporting::AlphaChoice alpha;
     const std::vector<std::unique_ptr<PluginLibrary>>& libraries;
+    const OutputRoot& root;
     SharedTextureStore& store;
     Pictures& pictures;
 };
@@ -99,15 +102,8 @@ util::Status DrawThumbnail(const WorkerContext& context, const exporting::Export
     util::Result<std::vector<std::uint8_t>> png = texture::EncodePngQuickly(*picture);
     if (!png)
         return png.GetError();
-    const std::filesystem::path folder = util::PathFromUtf8(path).parent_path();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return util::Fail(
-            util::ErrorKind::WriteFailed,
-            PathForTerminal(folder.string()) + ": cannot make the folder: " + error.message());
     const OutputFile file{path, std::string(png->begin(), png->end())};
-    return WriteOutputFiles({&file, 1});
+    return context.root.Write({&file, 1});
 }
 
 std::string Outcome(const CFileRecord& record) {
@@ -227,15 +223,13 @@ void Convert(const WorkerContext& context, ImportRun& run, const JobRequest& job
         paths.push_back(file.path);
         files.push_back({std::move(file.path), std::move(file.content)});
     }
-    // A folder that cannot be made is the cause, rather than the file missing in it.
-    const std::filesystem::path folder = util::PathFromUtf8(job.output).parent_path();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    const util::Status written =
-        error ? util::Fail(util::ErrorKind::WriteFailed,
-                           PathForTerminal(folder.string()) +
-                               ": cannot make the folder: " + error.message())
-              : run.Write(files);
+    // A folder that cannot be made, or leads out of OUTDIR, is the cause, rather than the file
+    // missing in it.
+    util::Status written = context.root.MakeFolders(util::PathFromUtf8(job.output).parent_path());
+    for (std::size_t i = 0; written && i < files.size(); ++i)
+        written = context.root.CheckPlace(files[i].path);
+    if (written)
+        written = run.Write(files);
     if (!written) {
         result.cause = written.GetError().message;
         return;
@@ -278,18 +272,20 @@ int RunConvertWorker(const WorkerOptions& options) {
     const std::optional<ExportFormat> format = ParseExportFormat(options.format);
     std::vector<std::string> problems;
     const auto libraries = LoadPlugins(options.settings.PluginDirectory(), problems);
-    if (!alpha || !format || libraries.empty()) {
+    const util::Result<OutputRoot> root = OutputRoot::Open(util::PathFromUtf8(options.outDir));
+    if (!alpha || !format || !root || libraries.empty()) {
         const std::string why = !alpha             ? alpha.GetError().message
                                 : !format          ? "--format takes glb, gltf or obj"
+                                : !root            ? root.GetError().message
                                 : problems.empty() ? "no plug-in library found"
                                                    : problems.front();
         (void)channel.Send(FatalMessage(why));
         return 1;
     }
-    SharedTextureStore store(channel, !WritesTextureFiles(*format), options.pictures);
+    SharedTextureStore store(channel, *root, !WritesTextureFiles(*format), options.pictures);
     Pictures pictures(channel, options.drawOnOwnThread ? rendering::DrawThreads::Caller
                                                        : rendering::DrawThreads::Driver);
-    const WorkerContext context{options, *format, *alpha, libraries, store, pictures};
+    const WorkerContext context{options, *format, *alpha, libraries, *root, store, pictures};
     while (const std::optional<std::string> line = channel.Receive()) {
         util::Result<WorkerMessage> message = ParseWorkerMessage(*line);
         if (!message || message->kind != WorkerMessage::Kind::Job) {
@@ -310,6 +306,7 @@ Command AddConvertWorkerCommand(CLI::App& program) {
         program.add_subcommand(kConvertWorkerCommand, "a worker of zarnok convert (started by it)");
     app->group("");  // not listed in the program's help
     app->add_option("--format", options->format);
+    app->add_option("--out-dir", options->outDir)->required();
     app->add_flag("--pictures", options->pictures);
     app->add_flag("--draw-on-own-thread", options->drawOnOwnThread);
     AddImportSettings(*app, options->settings);

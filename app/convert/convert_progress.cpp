@@ -50,6 +50,7 @@ void ConvertProgress::Started(const std::string& file) {
 void ConvertProgress::Finished(const std::string& file, const std::string& status,
                                const std::string& cause) {
     ++done_;
+    skipped_ += status == "up-to-date" ? 1 : 0;
     const bool failed = status == "failed";
     const bool partly = !failed && !cause.empty();
     failed_ += failed ? 1 : 0;
@@ -59,7 +60,12 @@ void ConvertProgress::Finished(const std::string& file, const std::string& statu
     if (style_ == ProgressStyle::Lines || failed || partly) {
         if (drawn_)
             std::fputs("\r\x1B[K", out_);
-        if (failed || partly)
+        // Numbered where every finished file has its line, so that the count stays in step.
+        if ((failed || partly) && style_ == ProgressStyle::Lines)
+            std::fprintf(out_, "[%zu/%zu] %s: %s: %s\n", done_, total_, shown.c_str(),
+                         failed ? "failed" : "converted, partly",
+                         util::EscapeControls(cause).c_str());
+        else if (failed || partly)
             std::fprintf(out_, "zarnok: %s: %s: %s\n", shown.c_str(),
                          failed ? "failed" : "converted, partly",
                          util::EscapeControls(cause).c_str());
@@ -97,9 +103,13 @@ void ConvertProgress::End() {
 
 std::string ConvertProgress::BarLine(Clock::time_point now, std::size_t width) const {
     const double elapsed = std::chrono::duration<double>(now - start_).count();
-    const double rate = elapsed > 0 ? static_cast<double>(done_) / elapsed : 0;
-    const std::string remaining =
-        done_ > 0 && rate > 0 ? FormatDuration(static_cast<double>(total_ - done_) / rate) : "?";
+    // Files found up to date take no time: the rate, and the time left, count the others only.
+    const std::size_t worked = done_ - skipped_;
+    const double rate = elapsed > 0 ? static_cast<double>(worked) / elapsed : 0;
+    const std::string remaining = done_ == total_ ? FormatDuration(0)
+                                  : worked > 0 && rate > 0
+                                      ? FormatDuration(static_cast<double>(total_ - done_) / rate)
+                                      : "?";
     char numbers[160];
     std::snprintf(numbers, sizeof numbers, " %zu/%zu, %zu failed, %.1f files/s, %s, %s left ",
                   done_, total_, failed_, rate, FormatDuration(elapsed).c_str(), remaining.c_str());

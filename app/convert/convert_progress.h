@@ -40,6 +40,7 @@ private:
     std::FILE* out_;
     std::size_t done_ = 0;
     std::size_t failed_ = 0;
+    std::size_t skipped_ = 0;  // found up to date
     std::string current_;
     Clock::time_point start_;
     Clock::time_point lastDraw_{};

@@ -481,4 +481,49 @@ util::Result<ConvertReport> ReadReport(const std::string& path, const fs::path& 
     }
 }
 
+std::string OptionsLine(const ReportOptions& options) {
+    util::JsonWriter out;
+    out.BeginObject();
+    out.Key("format").String(kReportFormat);
+    out.Key("version").Int(kReportVersion);
+    out.Key("options");
+    WriteOptions(out, options);
+    out.EndObject();
+    return out.Take();
+}
+
+std::string EntryLine(const FileResult& file) {
+    util::JsonWriter out;
+    WriteFileResult(out, file, PathStyle::Text);
+    return out.Take();
+}
+
+std::optional<ReportOptions> OptionsFromLine(std::string_view line) {
+    try {
+        const json j = json::parse(line.begin(), line.end());
+        if (j.at("format") != kReportFormat || j.at("version") != kReportVersion)
+            return std::nullopt;
+        return OptionsFrom(j.at("options"));
+    } catch (const json::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<FileResult> EntryFromLine(std::string_view line, const fs::path& outDir) {
+    std::error_code error;
+    const fs::path base = fs::absolute(outDir, error).lexically_normal();
+    if (error || base.empty())
+        return std::nullopt;
+    try {
+        bool broken = false;
+        FileResult file =
+            FileResultFrom(json::parse(line.begin(), line.end()), PathStyle::Text, broken);
+        if (broken || !FollowsTheRules(file, base))
+            return std::nullopt;
+        return file;
+    } catch (const json::exception&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace zarnok::convert

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/core/import_settings.h"
@@ -128,5 +130,13 @@ util::Result<ConvertReport> ReadReport(const std::string& path, const std::files
 // The same for a report's text already read.
 util::Result<ConvertReport> ReportFromText(std::string_view text,
                                            const std::filesystem::path& outDir);
+
+// One line of a journal (convert_journal.h): the first holds the report's format, version and
+// options, each other one entry, as the report writes them. Read back under the report's own
+// rules; nothing for a line that breaks them.
+std::string OptionsLine(const ReportOptions& options);
+std::string EntryLine(const FileResult& file);
+std::optional<ReportOptions> OptionsFromLine(std::string_view line);
+std::optional<FileResult> EntryFromLine(std::string_view line, const std::filesystem::path& outDir);
 
 }  // namespace zarnok::convert

@@ -81,7 +81,7 @@ util::Status CheckReportAfterRun(const std::string& report, const std::vector<Fi
     return {};
 }
 
-void RemoveStaleOutputs(const fs::path& outDir, const EarlierEntries& previous,
+void RemoveStaleOutputs(const OutputRoot& root, const EarlierEntries& previous,
                         const std::vector<FileResult>& current,
                         const std::vector<ConvertJob>& jobs) {
     std::set<std::string> kept;
@@ -103,7 +103,7 @@ void RemoveStaleOutputs(const fs::path& outDir, const EarlierEntries& previous,
             static const std::set<std::string> kWritten = {".glb", ".gltf", ".bin",
                                                            ".obj", ".mtl",  ".png"};
             if (!kept.contains(normal) && kWritten.contains(extension) &&
-                StrictlyBelow(util::PathFromUtf8(normal), outDir))
+                StrictlyBelow(util::PathFromUtf8(normal), root.Named()))
                 stale.push_back(normal);
         }
     }
@@ -115,13 +115,10 @@ void RemoveStaleOutputs(const fs::path& outDir, const EarlierEntries& previous,
     for (const ConvertJob& job : jobs)
         untouchable.AddFile(job.input.string());
     for (const std::string& path : std::set<std::string>(stale.begin(), stale.end())) {
-        std::error_code error;
-        if (!fs::is_regular_file(fs::symlink_status(util::PathFromUtf8(path), error)))
-            continue;
         const std::optional<FileStatus> info = StatusOf(path);
         if (!info || untouchable.Contains(info->device, info->inode))
             continue;
-        fs::remove(util::PathFromUtf8(path), error);
+        root.RemoveFile(path);
     }
 }
 

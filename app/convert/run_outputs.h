@@ -6,6 +6,7 @@
 
 #include "app/convert/convert_inputs.h"
 #include "app/convert/convert_plan.h"
+#include "app/output/output_root.h"
 #include "util/result.h"
 
 // What a run may write besides its conversions, and what it removes: the report where
@@ -26,8 +27,9 @@ namespace zarnok::convert {
 // Removes the outputs that the earlier report lists and that no file of this run (converted,
 // up to date, failed or kept) writes any more: only regular files strictly inside OUTDIR, of
 // the kinds this program writes, and never one that is (under another name, as on a file
-// system that ignores case) a current output or an input of the run.
-void RemoveStaleOutputs(const std::filesystem::path& outDir, const EarlierEntries& previous,
+// system that ignores case) a current output or an input of the run. What lies inside is judged
+// by the file's real folder (OutputRoot::RemoveFile), never through a link.
+void RemoveStaleOutputs(const OutputRoot& root, const EarlierEntries& previous,
                         const std::vector<FileResult>& current,
                         const std::vector<ConvertJob>& jobs);
 

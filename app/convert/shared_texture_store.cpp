@@ -17,18 +17,17 @@ namespace fs = std::filesystem;
 
 // Decodes `dds` and writes its PNG to `png`; the outcome, and the PNG's bytes (and its pixels,
 // when given an image for them).
-TextureOutcome Decode(std::span<const std::uint8_t> dds, const std::string& png,
-                      std::vector<std::uint8_t>& bytes, texture::Image* pixels) {
+TextureOutcome Decode(const OutputRoot& root, std::span<const std::uint8_t> dds,
+                      const std::string& png, std::vector<std::uint8_t>& bytes,
+                      texture::Image* pixels) {
     TextureOutcome outcome;
     util::Result<texture::ConvertedTexture> converted = texture::ConvertDds(dds, true, pixels);
     if (!converted) {
         outcome.reason = converted.GetError().message;
         return outcome;
     }
-    std::error_code ignored;
-    fs::create_directories(util::PathFromUtf8(png).parent_path(), ignored);
     const OutputFile file{png, std::string(converted->png.begin(), converted->png.end())};
-    if (const util::Status written = WriteOutputFiles({&file, 1}); !written) {
+    if (const util::Status written = root.Write({&file, 1}); !written) {
         outcome.reason = written.GetError().message;
         return outcome;
     }
@@ -86,7 +85,7 @@ void SharedTextureStore::Complete(exporting::TextureFile& texture, const std::st
         drawn = earlier->second.lock();
     TextureOutcome outcome = answer.outcome;
     if (answer.decode) {
-        outcome = Decode(dds, answer.png, bytes, keepPixels_ ? &pixels : nullptr);
+        outcome = Decode(root_, dds, answer.png, bytes, keepPixels_ ? &pixels : nullptr);
         if (!channel_.Send(TextureDoneMessage(file, outcome)))
             outcome = {false, "the program is gone", 0, 0, false};
     } else if (outcome.decoded) {

@@ -7,6 +7,7 @@
 
 #include "app/convert/worker_channel.h"
 #include "app/export/texture_set.h"
+#include "app/output/output_root.h"
 
 namespace zarnok::convert {
 
@@ -19,8 +20,9 @@ namespace zarnok::convert {
 // handed out again while the picture's renderer still keeps them (in its texture cache).
 class SharedTextureStore : public exporting::TextureStore {
 public:
-    SharedTextureStore(WorkerChannel& channel, bool embed, bool keepPixels)
-        : channel_(channel), embed_(embed), keepPixels_(keepPixels) {}
+    // PNGs are written only inside `root`.
+    SharedTextureStore(WorkerChannel& channel, const OutputRoot& root, bool embed, bool keepPixels)
+        : channel_(channel), root_(root), embed_(embed), keepPixels_(keepPixels) {}
 
     // The output whose textures follow; forgets the PNGs of the output before.
     void BeginOutput(const std::string& outputPath);
@@ -33,6 +35,7 @@ public:
 
 private:
     WorkerChannel& channel_;
+    const OutputRoot& root_;
     bool embed_;
     bool keepPixels_;
     std::string outputDirectory_;

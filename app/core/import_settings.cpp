@@ -64,8 +64,11 @@ void AddContentRootOption(CLI::App& command, std::string& contentRoot) {
                     "the folder references and textures are found from (default: the last "
                     "folder in the model's path named exactly \"content\")")
         ->check(CLI::ExistingDirectory)
-        // Workers and reruns must see the same folder whatever their working directory.
+        // Workers and reruns must see the same folder whatever their working directory. An
+        // empty name is no folder (and has no absolute form).
         ->transform([](std::string value) {
+            if (value.empty())
+                throw CLI::ValidationError("--content-root", "takes a folder; the name is empty");
             return std::filesystem::absolute(util::PathFromUtf8(value)).string();
         })
         ->type_name("DIR");

@@ -42,4 +42,9 @@ void PrepareConsole();
 // The folder of the running program's executable; empty when the system does not say.
 std::string ProgramDirectory();
 
+// The user's folder for what the program keeps between runs and never publishes (convert's
+// reports): $XDG_STATE_HOME/zarnok, else ~/.local/state/zarnok; %LOCALAPPDATA%\zarnok on
+// Windows. Empty when the environment names no such place.
+std::string StateDirectory();
+
 }  // namespace zarnok

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "tests/app/program_fixture.h"
@@ -85,6 +86,24 @@ TEST(ContentRoot, AModelOutsideTheRootIsRefused) {
     EXPECT_EQ(missing.exitStatus, 2) << missing.err;
 }
 
+// A root that names no folder is a usage error of one line, in every command that takes one.
+TEST(ContentRoot, AnEmptyRootIsAUsageError) {
+    DataTree tree;
+    const std::vector<std::vector<std::string>> commands = {
+        {"import", "--yes", "--content-root", "", tree.model.string()},
+        {"inspect", "--content-root", "", tree.model.string()},
+        {"convert", "--content-root", "", tree.root.string(), "-o", (tree.top / "o").string()},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.front());
+        const auto run = Zarnok(command);
+        EXPECT_EQ(run.exitStatus, 2) << run.err;
+        EXPECT_NE(run.err.find("--content-root"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("internal error"), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
 TEST(ContentRoot, ConvertRecordsTheRealFilesSoARerunIsUpToDate) {
     DataTree tree;
     const fs::path out = tree.top / "out";
@@ -94,12 +113,22 @@ TEST(ContentRoot, ConvertRecordsTheRealFilesSoARerunIsUpToDate) {
               std::string::npos)
         << plain.err;
 
+    // The count and the verb agree.
+    fs::copy(tree.model, tree.root / "meshes" / "n.model");
+    const auto two = Zarnok({"convert", tree.root.string(), "-o", (tree.top / "two").string()});
+    EXPECT_NE(two.err.find("2 models name other files but lie in no folder named exactly"),
+              std::string::npos)
+        << two.err;
+    fs::remove(tree.root / "meshes" / "n.model");
+
+    const fs::path reportFile = tree.top / "report.json";
     const std::vector<std::string> command{
-        "convert", "--content-root", tree.root.string(), tree.root.string(), "-o", out.string()};
+        "convert", "--content-root", tree.root.string(), tree.root.string(),
+        "-o",      out.string(),     "--report",         reportFile.string()};
     const auto first = Zarnok(command);
     ASSERT_EQ(first.exitStatus, 0) << first.err;
     EXPECT_EQ(first.err.find("no folder named"), std::string::npos) << first.err;
-    const nlohmann::json report = ReadJson(out / "zarnok-report.json");
+    const nlohmann::json report = ReadJson(reportFile);
     EXPECT_EQ(report["options"]["contentRoot"], tree.root.string());
     // Both files of the model are recorded where they are, not through the presented root.
     bool bodyRead = false;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/convert/report_place.h"
 #include "tests/app/program_fixture.h"
 #include "tests/texture/dds_writer.h"
 
@@ -24,8 +25,9 @@ using nlohmann::json;
 using program_test::ChunkWriter;
 using testing_support::ProgramResult;
 
-// A temporary directory for content trees ("<base>/<tree>/content/...") and the outputs
-// ("<base>/out"), removed with the object.
+// A temporary directory for content trees ("<base>/<tree>/content/..."), the outputs
+// ("<base>/out") and the user's state folder where reports are kept ("<base>/state", made the
+// test's XDG_STATE_HOME, which the programs it runs inherit), removed with the object.
 class Workspace {
 public:
     Workspace() {
@@ -33,6 +35,7 @@ public:
         if (mkdtemp(pattern.data()) == nullptr)
             std::abort();
         base_ = pattern;
+        setenv("XDG_STATE_HOME", (base_ / "state").c_str(), 1);
     }
     ~Workspace() {
         std::error_code ignored;
@@ -45,7 +48,9 @@ public:
     // The INPUT folder of a tree: the folder holding its "content" directory.
     std::string Tree(const std::string& tree) const { return (base_ / tree).string(); }
     std::string Out() const { return (base_ / "out").string(); }
-    std::string Report() const { return (base_ / "out" / "zarnok-report.json").string(); }
+    // The report of runs into Out() when --report names none.
+    std::string Report() const { return zarnok::convert::DefaultReportPath(base_ / "out"); }
+    std::string Journal() const { return zarnok::convert::JournalPath(Report()); }
 
     // Writes `bytes` at `relative` below the tree's content directory; returns its path.
     std::string Put(const std::string& tree, const std::string& relative,

@@ -177,7 +177,7 @@ TEST(ConvertRun, AModelThatLostMeshesIsConvertedPartlyInEveryPlaceItShows) {
     const ProgramResult run = Convert({work.Tree("A"), "--gallery", "-o", work.Out()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::string line =
-        "zarnok: " + torn + ": converted, partly: 1 mesh chunk left out: " + torn + " at byte ";
+        "] " + torn + ": converted, partly: 1 mesh chunk left out: " + torn + " at byte ";
     EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("2 converted (1 partly), 0 up to date"), std::string::npos) << run.err;
 

@@ -46,28 +46,38 @@ TEST(ConvertProgress, TheBarLineShowsCountsRateTimesAndTheFile) {
     const struct {
         std::size_t total, converted, failed;
         int seconds;
+        std::size_t upToDate;  // finished at once, before the others
         std::size_t width;
         std::string file;
         std::string line;
     } cases[] = {
-        {10, 2, 1, 2, 120, "/c/meshes/a.model",
+        {10, 2, 1, 2, 0, 120, "/c/meshes/a.model",
          "[######--------------] 3/10, 1 failed, 1.5 files/s, 0:02, 0:05 left /c/meshes/a.model"},
-        {4, 0, 0, 0, 120, "/c/a.model",
+        {4, 0, 0, 0, 0, 120, "/c/a.model",
          "[--------------------] 0/4, 0 failed, 0.0 files/s, 0:00, ? left /c/a.model"},
-        {4, 4, 0, 3725, 120, "",
+        {4, 4, 0, 3725, 0, 120, "",
          "[####################] 4/4, 0 failed, 0.0 files/s, 1:02:05, 0:00 left "},
         // No room for the file name.
-        {4, 1, 0, 1, 40, "/c/a.model",
+        {4, 1, 0, 1, 0, 40, "/c/a.model",
          "[#####---------------] 1/4, 0 failed, 1.0 files/s, 0:01, 0:03 left "},
         // Control characters in a name cannot reach the terminal.
-        {4, 1, 0, 1, 120, "a\x1B[2Jb",
+        {4, 1, 0, 1, 0, 120, "a\x1B[2Jb",
          "[#####---------------] 1/4, 0 failed, 1.0 files/s, 0:01, 0:03 left a\\x1b[2Jb"},
+        // A resumed run: the files up to date take no time, so they count in neither the rate
+        // nor the time left (1 converted in 2 s leaves 3 files at 0.5 a second).
+        {10, 1, 0, 2, 6, 120, "",
+         "[##############------] 7/10, 0 failed, 0.5 files/s, 0:02, 0:06 left "},
+        // Only files found up to date so far: no rate to tell the time left by.
+        {10, 0, 0, 2, 6, 120, "",
+         "[############--------] 6/10, 0 failed, 0.0 files/s, 0:02, ? left "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         Captured out;
         const Clock::time_point before = Clock::now();
         ConvertProgress progress(ProgressStyle::Bar, c.total, out.File());
+        for (std::size_t i = 0; i < c.upToDate; ++i)
+            progress.Finished("done", "up-to-date", "");
         for (std::size_t i = 0; i < c.converted; ++i)
             progress.Finished("done", "converted", "");
         for (std::size_t i = 0; i < c.failed; ++i)
@@ -103,8 +113,7 @@ TEST(ConvertProgress, EachStyleShowsWhatItShould) {
         ProgressStyle style;
         std::string text;
     } cases[] = {
-        {ProgressStyle::Lines,
-         "[1/3] a: converted\nzarnok: b: failed: boom\n[3/3] c: up-to-date\n"},
+        {ProgressStyle::Lines, "[1/3] a: converted\n[2/3] b: failed: boom\n[3/3] c: up-to-date\n"},
         {ProgressStyle::Quiet, "zarnok: b: failed: boom\n"},
     };
     for (const auto& c : cases) {

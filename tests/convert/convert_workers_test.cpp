@@ -210,12 +210,61 @@ TEST(ConvertWorkers, AnInterruptWritesTheReportOfWhatFinished) {
         std::set<std::string> outputs;
         for (const auto& [path, time] : Files(tree.work.Out()))
             outputs.insert(path);
-        std::set<std::string> written = {tree.work.Report()};
+        std::set<std::string> written;
         for (const json& file : report["files"])
             written.insert(file["outputs"][0].get<std::string>());
         EXPECT_EQ(outputs, written);
         EXPECT_EQ(Temporaries(tree.work.Base()), std::vector<std::string>());
     }
+}
+
+// The complete lines of a file (a last one without its end is not yet written).
+std::size_t CompleteLines(const std::string& path) {
+    const std::string text = ReadText(path);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A run ended by SIGKILL (as by the OOM killer or a power cut) writes no report, but its journal
+// keeps the files it finished: the next run finds them up to date and converts only the rest.
+TEST(ConvertWorkers, ARunKilledOutrightKeepsWhatItFinished) {
+    HeavyTree tree;
+    std::vector<std::string> finished;
+    for (const std::string& file : tree.light)
+        if (file < tree.heavy)
+            finished.push_back(file);
+    ASSERT_FALSE(finished.empty());
+    auto running = std::async(std::launch::async, [&] { return Convert(tree.Args({"-j", "1"})); });
+    const pid_t worker = WorkerOn(tree.work.Out(), tree.heavy);
+    ASSERT_NE(worker, 0) << "no worker took the heavy file";
+    const pid_t run = ParentOf(worker);
+    ASSERT_GT(run, 1);
+    // The files before the heavy one reach the journal within its flush interval: its options
+    // line and an entry each.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (CompleteLines(tree.work.Journal()) < finished.size() + 1 &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(CompleteLines(tree.work.Journal()), finished.size() + 1);
+    ASSERT_EQ(kill(run, SIGKILL), 0);
+    kill(worker, SIGKILL);
+    const ProgramResult killed = running.get();
+    EXPECT_EQ(killed.exitStatus, -1) << killed.err;  // ended by a signal
+    ASSERT_FALSE(fs::exists(tree.work.Report()));
+
+    const ProgramResult rerun = Convert(tree.Args({}));
+    EXPECT_EQ(rerun.exitStatus, 0) << rerun.err;
+    const std::size_t all = tree.light.size() + 1;
+    EXPECT_NE(rerun.err.find(std::to_string(all - finished.size()) + " converted, " +
+                             std::to_string(finished.size()) + " up to date, 0 failed"),
+              std::string::npos)
+        << rerun.err;
+    std::map<std::string, std::string> expected;
+    for (const std::string& file : tree.light)
+        expected[file] = file < tree.heavy ? "up-to-date" : "converted";
+    expected[tree.heavy] = "converted";
+    EXPECT_EQ(Statuses(ReadJson(tree.work.Report())), expected);
+    // The report holds what the journal held.
+    EXPECT_FALSE(fs::exists(tree.work.Journal()));
 }
 
 // A texture that takes some time to decode: 2048 x 2048 uncompressed texels.

@@ -68,7 +68,10 @@ run_installed() {
 
     "${env_clean[@]}" "$prefix/bin/zarnok" convert --quiet --gallery "$sample" \
         -o "$out/converted" >/dev/null
-    [ -s "$out/converted/zarnok-report.json" ] || fail "convert wrote no report"
+    # The report is kept in the user's state folder; OUTDIR holds only the site.
+    ls "$work"/.local/state/zarnok/reports/*.json >/dev/null 2>&1 ||
+        fail "convert kept no report in ~/.local/state/zarnok/reports"
+    [ ! -e "$out/converted/zarnok-report.json" ] || fail "convert wrote its report into OUTDIR"
     [ -s "$out/converted/index.html" ] || fail "convert --gallery wrote no contact sheet"
     ls "$out/converted"/meshes/*.glb >/dev/null 2>&1 || fail "convert wrote no .glb"
 

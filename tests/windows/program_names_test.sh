@@ -54,15 +54,17 @@ wine "$program" import --yes "$model" -o "$glb" >/dev/null 2>"$work/import.err" 
 
 # A tree and an OUTDIR named outside ASCII: the same files as the Linux program writes, and
 # the report names them alike (the part of each output's path below OUTDIR is compared).
-"$linux" convert --format gltf "$content" -o "$work/linux ä 日本" 2>/dev/null
+"$linux" convert --format gltf "$content" -o "$work/linux ä 日本" \
+    --report "$work/linux ä 日本.json" 2>/dev/null
 wine "$program" convert --format gltf "$content" -o "$work/Ausgabe ä 日本" \
-    2>"$work/convert.err" || fail "convert: $(cat "$work/convert.err")"
+    --report "$work/Ausgabe ä 日本.json" 2>"$work/convert.err" ||
+    fail "convert: $(cat "$work/convert.err")"
 python3 - "$work/linux ä 日本" "$work/Ausgabe ä 日本" <<'PY' || fail "convert: the outputs differ"
 import json, os, sys
 def tree(top):
     found = sorted(os.path.relpath(os.path.join(d, f), top).replace(os.sep, '/')
                    for d, _, files in os.walk(top) for f in files)
-    report = json.load(open(os.path.join(top, 'zarnok-report.json'), encoding='utf-8'))
+    report = json.load(open(top + '.json', encoding='utf-8'))
     below = '/' + os.path.basename(top) + '/'
     named = sorted(out.replace('\\', '/').split(below, 1)[1]
                    for f in report['files'] for out in f['outputs'])

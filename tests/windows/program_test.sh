@@ -42,12 +42,12 @@ grep -q "no OpenGL 3.3 context" "$work/render.err" ||
 [ ! -e "$work/old.png" ] || fail "render without OpenGL 3.3 wrote a picture"
 
 wine "$program" convert --format gltf --gallery examples/content -o "$work/converted" \
-    2>"$work/convert.err" || fail "convert: $(cat "$work/convert.err")"
+    --report "$work/converted.json" 2>"$work/convert.err" || fail "convert: $(cat "$work/convert.err")"
 expected=$(find examples/content -iname '*.model' | wc -l)
 converted=$(find "$work/converted" -name '*.gltf' | wc -l)
 [ "$converted" = "$expected" ] || fail "convert: $converted of $expected models converted"
-for file in zarnok-report.json index.html; do
-    [ -s "$work/converted/$file" ] || fail "convert: no $file"
+for file in converted.json converted/index.html; do
+    [ -s "$work/$file" ] || fail "convert: no $file"
 done
 # Every model has its thumbnail on the contact sheet, drawn as the Linux program draws it.
 ! grep "no pictures\|no picture" "$work/convert.err" "$work/converted/index.html" ||
@@ -82,9 +82,9 @@ MESA_GL_VERSION_OVERRIDE=3.0 wine "$program" convert --format gltf --gallery exa
 for limit in "--timeout 0.05:--timeout" "--memory-limit 1:--memory-limit"; do
     status=0
     wine "$program" convert -j 1 ${limit%%:*} "$sample" -o "$work/limited" --force \
-        2>"$work/limited.err" || status=$?
+        --report "$work/limited.json" 2>"$work/limited.err" || status=$?
     [ "$status" = 1 ] || fail "convert ${limit%%:*}: exit status $status, not 1"
-    grep -q -- "(${limit##*:})" "$work/limited/zarnok-report.json" ||
+    grep -q -- "(${limit##*:})" "$work/limited.json" ||
         fail "convert ${limit%%:*}: the report does not blame ${limit##*:}"
 done
 echo "program_test: zarnok.exe imports, draws pictures, converts and limits its workers as expected"

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -67,6 +68,17 @@ std::string ProgramDirectory() {
     if (error)
         return "";
     return self.parent_path().string();
+}
+
+std::string StateDirectory() {
+    // Only an absolute XDG_STATE_HOME counts, as the base directory specification says.
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/')
+        return std::string(state) + "/zarnok";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.local/state/zarnok";
+    return "";
 }
 
 }  // namespace zarnok

@@ -104,4 +104,11 @@ std::string ProgramDirectory() {
     return directory.substr(0, directory.find_last_of("\\/"));
 }
 
+std::string StateDirectory() {
+    const char* local = std::getenv("LOCALAPPDATA");
+    if (local == nullptr || local[0] == '\0')
+        return "";
+    return std::string(local) + "\\zarnok";
+}
+
 }  // namespace zarnok
