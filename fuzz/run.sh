@@ -28,7 +28,9 @@ limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10)
 max_len_for() { [ "$1" = import ] && echo 1048576 || echo 65536; }
 
 scripts/deps.sh clang libclang-rt-14-dev || exit 1
+# Line tables (-g1) are all a finding's stack needs.
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARNOK_FUZZ=ON \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
     -DZARNOK_TESTS=OFF -DZARNOK_BENCH=OFF >/dev/null || exit 1
 cmake --build "$build" -j 2 --target fuzz_model fuzz_import fuzz_dds fuzz_seeds fuzz_report \
     fuzz_report_seeds >/dev/null || {

@@ -35,6 +35,13 @@ scripts/deps.sh chromium
 scripts/deps.sh blender python3-numpy
 # help2man writes the manual page from the help texts; lintian checks the Debian package.
 scripts/deps.sh help2man lintian
+# ccache keeps each tree's objects for the next run, in whatever folder the checkout is: paths
+# below it are hashed relative to it (base_dir) and the working directory not at all. In its
+# depend mode the headers come from the compiler's own dependency list, so a first run, which
+# finds nothing, pays next to nothing for it.
+scripts/deps.sh ccache
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 # Test tools from npm, each installed once: the glTF validator (export tests), Ajv (convert
 # reports against their schema), playwright-core (drives Chromium for the contact sheet); and
 # three.js, the contact sheet's 3D viewer, which the build copies into the program's data.
@@ -54,9 +61,11 @@ phase "installed and packaged (build/ installed, its .deb installed and purged)"
 tests/install/install_test.sh build
 
 phase "the sanitized build (build-asan/) and its tests"
-# The sanitized build also keeps assertions (no NDEBUG), so internal contracts are checked.
+# The sanitized build also keeps assertions (no NDEBUG), so internal contracts are checked. Its
+# reports need functions, files and lines (-g1), not the types and variables of full debugging
+# information, which made a heavy test source take 49 s of CPU to compile against 37 s.
 scripts/build.sh build-asan -DZARNOK_SANITIZE=ON -DZARNOK_TESTS=ON -DZARNOK_BENCH=OFF \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g"
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure -j "$(nproc)")
 
