@@ -267,9 +267,11 @@ class Viewer {
           triangles: (object.geometry.index ? object.geometry.index.count : object.geometry.attributes.position.count) / 3 });
       }
     });
-    // LOD files: the nodes the export groups by the file they came from, but the model's own.
-    // (The loader makes names safe for animation paths; fileName gives the file's own.)
-    const own = (this.item.path || '').split('/').pop();
+    // LOD files: the nodes the export groups by the file they came from (named by its stem),
+    // but the model's own. (The loader makes names safe for animation paths; fileName gives
+    // the file's own.)
+    const file = (this.item.path || '').split('/').pop();
+    const own = file.lastIndexOf('.') > 0 ? file.slice(0, file.lastIndexOf('.')) : file;
     for (const child of this.model.children) {
       const name = fileName(child).replace(/ \(file\)$/, '');
       if (name !== fileName(child) && name !== own) this.groups.push({ object: child, name });

@@ -85,27 +85,34 @@ async function main() {
       if (!(fewer < all)) problems.push(`LOD file off: ${fewer} triangles, was ${all}`);
       if (!(await state()).shown.startsWith(fewer.toLocaleString('en'))) problems.push('the panel does not show the count');
       figures.lods = { all, withoutLast: fewer };
-      // One level alone: only that file's meshes are counted.
-      await page.locator('#viewer .groups button').first().click();
+      // One level alone: only that file's meshes (and the model's own) are counted.
+      await page.locator('#viewer .groups button').last().click();
       const alone = (await state()).triangles;
-      if (!(alone > 0 && alone < all && alone !== fewer)) problems.push(`first LOD file alone: ${alone} triangles of ${all}`);
+      if (!(alone > 0 && alone < all && alone !== fewer)) problems.push(`last LOD file alone: ${alone} triangles of ${all}`);
       // The mesh rows say what is shown: those of the files hidden by "alone" are unticked.
-      const rows = await page.evaluate(() => window.zarnokViewer.meshes.map((m, i) => ({
-        group: m.group?.name ?? null, visible: m.object.visible,
-        ticked: document.querySelector(`#viewer [data-mesh="${i}"]`).checked })));
-      const first = s.groups[0];
+      const rows = await page.evaluate(() => {
+        const boxes = document.querySelectorAll('#viewer table.meshes input[type="checkbox"]');
+        const fileOf = (object) => { for (let o = object; o; o = o.parent) { const g = window.zarnokViewer.groups.find((g) => g.object === o); if (g) return g.name; } return null; };
+        return window.zarnokViewer.meshes.map((m, i) => {
+          let visible = true;
+          for (let o = m.object; o; o = o.parent) visible = visible && o.visible;
+          return { group: fileOf(m.object), visible, ticked: boxes[i]?.checked };
+        });
+      });
+      const level = s.groups[s.groups.length - 1];
       for (const row of rows) {
         if (row.group === null) continue;
-        const shown = row.group === first;
-        if (row.visible !== shown || row.ticked !== shown) problems.push(`after "alone" on ${first}: mesh row ${JSON.stringify(row)}`);
+        const shown = row.group === level;
+        if (row.visible !== shown || row.ticked !== shown) problems.push(`after "alone" on ${level}: mesh row ${JSON.stringify(row)}`);
       }
-      if (!rows.some((row) => row.group !== null && row.group !== first)) problems.push('no mesh of another LOD file to check: ' + JSON.stringify(rows));
+      if (!rows.some((row) => row.group !== null && row.group !== level)) problems.push('no mesh of another LOD file to check: ' + JSON.stringify(rows));
       for (const group of s.groups) await page.locator(`#viewer [data-group="${group}"]`).check();
       if ((await state()).triangles !== all) problems.push('every LOD file on again does not show every triangle');
-      if ((await page.locator('#viewer [data-mesh]:not(:checked)').count()) !== 0) problems.push('every LOD file on again leaves mesh rows unticked');
+      if ((await page.locator('#viewer table.meshes input:not(:checked)').count()) !== 0) problems.push('every LOD file on again leaves mesh rows unticked');
     }
-    // The model's own file holds its meshes, not a level: it is not among the LOD files.
-    if (s.groups.includes('camp.model')) problems.push('the model\'s own file is listed under LOD files: ' + JSON.stringify(s.groups));
+    // The model's own file holds its meshes, not a level: it is not among the LOD files (named
+    // by their stems).
+    if (s.groups.includes('camp') || !s.groups.includes('figure_lod1')) problems.push('the model\'s own file is listed under LOD files: ' + JSON.stringify(s.groups));
 
     // A preset is marked until the user orbits away from it, and marked again when chosen.
     const marked = () => page.$$eval('#viewer [data-view].active', (els) => els.map((e) => e.dataset.view));
@@ -181,9 +188,9 @@ async function main() {
     for (const part of ['a.picture', '.name', '.path', '.counts']) {
       await page.goto(url);
       await page.locator(`.card[data-path="meshes/camp.model"] ${part}`).click();
-      await ready();
-      s = await state();
-      if (s.path !== 'meshes/camp.model') problems.push(`clicking the card's ${part} opened ${JSON.stringify(s.path)}`);
+      const opened = await page.waitForFunction(() => window.zarnokViewer?.ready, null, { timeout: 20000 }).then(() => true, () => false);
+      const path = opened ? (await state()).path : null;
+      if (path !== 'meshes/camp.model') problems.push(`clicking the card's ${part} opened ${JSON.stringify(path)}`);
     }
 
     // The address's fragment is read only up to a length: a huge one leaves the sheet as it
@@ -199,8 +206,10 @@ async function main() {
       const started = Date.now();
       await page.goto(url + f.fragment);
       await page.waitForFunction(() => document.querySelectorAll('.card').length > 0, null, { timeout: 60000 });
+      // What is not opened is known once the viewer's files would have loaded.
       if (f.opens) await ready();
-      else await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      else await page.waitForLoadState('networkidle');
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
       figures.fragments.push({ what: f.what, ms: Date.now() - started });
       const opened = await page.evaluate(() => (window.zarnokViewer && !window.zarnokViewer.root.hidden) ? window.zarnokViewer.item.path : null);
       if (opened !== f.opens) problems.push(`a fragment of ${f.what}: viewer shows ${JSON.stringify(opened)}, expected ${JSON.stringify(f.opens)}`);
