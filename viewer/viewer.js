@@ -91,11 +91,11 @@ function element(tag, attributes = {}, ...children) {
   return made;
 }
 
-// The text of a name, path or header, with a chance to break the line after each '/', '_', '.'
-// and '-': long names wrap between their words, never inside one.
+// The text of a name, path or header, with a chance to break the line after each '/', '\',
+// '_', '.' and '-': long names wrap between their words, never inside one.
 function breakable(text) {
   const parts = [];
-  for (const piece of String(text).split(/(?<=[/_.-])/)) {
+  for (const piece of String(text).split(/(?<=[/\\_.-])/)) {
     if (parts.length) parts.push(document.createElement('wbr'));
     parts.push(piece);
   }

@@ -130,7 +130,7 @@ async function main() {
     for (const o of orbits) if (JSON.stringify(o.marked) !== JSON.stringify(o.expected)) problems.push(`preset marks, ${o.when}: ${JSON.stringify(o.marked)}, expected ${JSON.stringify(o.expected)}`);
     await page.click('#viewer [data-view="front"]');
 
-    // Headers, names and paths wrap between words only: after a space, '/', '_', '.' or '-',
+    // Headers, names and paths wrap between words only: after a space, '/', '\', '_', '.' or '-',
     // at the panel's width and at a narrower one.
     const midWordBreaks = (selector) => page.$$eval(selector, (els) => {
       const bad = [];
@@ -143,7 +143,7 @@ async function main() {
             range.setStart(node, i); range.setEnd(node, i + 1);
             const rect = range.getClientRects()[0];
             if (!rect) continue;
-            if (top !== null && rect.top > top + 2 && !/[\s/_.-]/.test(before)) bad.push(`${el.textContent} (before "${node.data.slice(i)}")`);
+            if (top !== null && rect.top > top + 2 && !/[\s/\\_.-]/.test(before)) bad.push(`${el.textContent} (before "${node.data.slice(i)}")`);
             top = rect.top; before = node.data[i];
           }
         }
