@@ -91,7 +91,23 @@ function element(tag, attributes = {}, ...children) {
   return made;
 }
 
+// The text of a name, path or header, with a chance to break the line after each '/', '\',
+// '_', '.' and '-': long names wrap between their words, never inside one.
+function breakable(text) {
+  const parts = [];
+  for (const piece of String(text).split(/(?<=[/\\_.-])/)) {
+    if (parts.length) parts.push(document.createElement('wbr'));
+    parts.push(piece);
+  }
+  return parts;
+}
+
+// No link the viewer makes comes near this; a longer fragment is not read at all, so that a
+// huge one costs nothing.
+const kMaxFragment = 4096;
+
 function parseFragment() {
+  if (location.hash.length > kMaxFragment) return { model: null, view: 'iso' };
   const fields = new URLSearchParams(location.hash.slice(1));
   const view = fields.get('view');
   return { model: fields.get('model'), view: kViews.includes(view) ? view : 'iso' };
@@ -122,7 +138,13 @@ class Viewer {
     this.background = '#50545c';
     this.renderer.setClearColor(this.background);
     this.controls = new OrbitControls(this.camera, this.renderer.domElement);
-    this.controls.addEventListener('change', () => this.draw());
+    // A preset stays marked until the user turns or moves the camera away from it.
+    this.controls.addEventListener('start', () => { this.moving = true; });
+    this.controls.addEventListener('end', () => { this.moving = false; });
+    this.controls.addEventListener('change', () => {
+      if (this.moving) this.markView(null);
+      this.draw();
+    });
     this.resizer = new ResizeObserver(() => this.resize());
     this.resizer.observe(this.canvasBox);
     this.keys = (event) => this.key(event);
@@ -245,11 +267,20 @@ class Viewer {
           triangles: (object.geometry.index ? object.geometry.index.count : object.geometry.attributes.position.count) / 3 });
       }
     });
-    // LOD files: the nodes the export groups by the file they came from.
-    // (The loader makes names safe for animation paths; fileName gives the file's own.)
+    // LOD files: the nodes the export groups by the file they came from (named by its stem),
+    // but the model's own. (The loader makes names safe for animation paths; fileName gives
+    // the file's own.)
+    const file = (this.item.path || '').split('/').pop();
+    const own = file.lastIndexOf('.') > 0 ? file.slice(0, file.lastIndexOf('.')) : file;
     for (const child of this.model.children) {
-      const name = fileName(child);
-      if (/ \(file\)$/.test(name)) this.groups.push({ object: child, name: name.replace(/ \(file\)$/, '') });
+      const name = fileName(child).replace(/ \(file\)$/, '');
+      if (name !== fileName(child) && name !== own) this.groups.push({ object: child, name });
+    }
+    // Each mesh knows its file's group: a group is shown and hidden through its meshes, so that
+    // their rows always say what is shown.
+    for (const mesh of this.meshes) {
+      for (let o = mesh.object; o && !mesh.group; o = o.parent)
+        mesh.group = this.groups.find((g) => g.object === o);
     }
     this.scene.add(this.model);
     this.box = new THREE.Box3().setFromObject(this.model);
@@ -260,11 +291,16 @@ class Viewer {
     this.ready = true;
   }
 
+  // Marks the preset button of `view`, or none.
+  markView(view) {
+    for (const button of this.panel.querySelectorAll('[data-view]'))
+      button.classList.toggle('active', button.dataset.view === view);
+  }
+
   preset(view) {
     this.view = view;
     if (this.item && !this.root.hidden) this.setFragment();
-    for (const button of this.panel.querySelectorAll('[data-view]'))
-      button.classList.toggle('active', button.dataset.view === view);
+    this.markView(view);
     if (!this.box) return this.draw();
     const { width, height } = this.size();
     this.controls.target.copy(frame(this.camera, this.box, view, width, height));
@@ -309,6 +345,15 @@ class Viewer {
       object.material = this.state.normals ? this.normalMaterial : lit;
     }
     this.normalMaterial.wireframe = this.state.wireframe;
+    // The boxes follow what is shown: a file's box is ticked when all its meshes are shown.
+    for (const input of this.panel.querySelectorAll('[data-mesh]'))
+      input.checked = this.meshes[Number(input.dataset.mesh)].object.visible;
+    for (const input of this.panel.querySelectorAll('[data-group]')) {
+      const own = this.meshes.filter((m) => m.group?.name === input.dataset.group);
+      const shownCount = own.filter((m) => m.object.visible).length;
+      input.checked = own.length > 0 && shownCount === own.length;
+      input.indeterminate = shownCount > 0 && shownCount < own.length;
+    }
     const shown = this.panel.querySelector('.triangles');
     if (shown) shown.textContent = this.triangles().toLocaleString('en') + ' triangles shown';
     this.draw();
@@ -341,7 +386,7 @@ class Viewer {
       element('h2', { text: item.name || '' }),
       element('button', { class: 'next', title: 'next model (→)', text: '›', onclick: () => this.step(1) }),
       element('button', { class: 'close', title: 'back to the sheet (Esc)', text: '×', onclick: () => this.close() }));
-    panel.append(head, element('div', { class: 'path', text: item.path || '' }));
+    panel.append(head, element('div', { class: 'path' }, ...breakable(item.path || '')));
     // What the card says the file lacks (a missing mesh file, textures), said here too.
     if (item.mark) panel.append(element('div', { class: 'mark', text: item.mark }));
     const views = element('div', { class: 'views' });
@@ -358,27 +403,33 @@ class Viewer {
       oninput: (e) => { this.background = e.target.value; this.renderer.setClearColor(this.background); this.draw(); } });
     panel.append(element('div', { class: 'switches' }, toggle('wireframe', 'wireframe'), toggle('normals as colours', 'normals'),
       toggle('textures', 'textures'), element('label', {}, colour, ' background')));
-    if (this.groups.length > 1) {
+    if (this.groups.length > 0) {
+      // The files' meshes are shown or hidden; the model's own meshes are left as they are.
+      const showFiles = (shown) => {
+        for (const mesh of this.meshes) if (mesh.group) mesh.object.visible = shown(mesh.group);
+        this.applyState();
+      };
       const groups = element('div', { class: 'groups' }, element('h3', { text: 'LOD files' }));
       for (const group of this.groups) {
         const box = element('input', { type: 'checkbox', 'data-group': group.name, checked: '',
-          onchange: (e) => { group.object.visible = e.target.checked; this.applyState(); } });
-        const alone = element('button', { text: 'alone', title: 'show this level only', onclick: () => {
-          for (const other of this.groups) other.object.visible = other === group;
-          for (const input of groups.querySelectorAll('[data-group]')) input.checked = input.dataset.group === group.name;
-          this.applyState();
-        } });
-        groups.append(element('div', {}, element('label', {}, box, ' ' + group.name), ' ', alone));
+          onchange: (e) => {
+            for (const mesh of this.meshes) if (mesh.group === group) mesh.object.visible = e.target.checked;
+            this.applyState();
+          } });
+        const alone = element('button', { text: 'alone', title: 'show this level only', onclick: () => showFiles((g) => g === group) });
+        groups.append(element('div', {}, element('label', {}, box, ' ', ...breakable(group.name)), ' ', alone));
       }
       panel.append(groups);
     }
     const list = element('table', { class: 'meshes' }, element('tr', {}, element('th'), element('th', { text: 'mesh' }),
       element('th', { text: 'material' }), element('th', { text: 'texture' }), element('th', { text: 'triangles' })));
-    for (const mesh of this.meshes) {
-      const box = element('input', { type: 'checkbox', checked: '', onchange: (e) => { mesh.object.visible = e.target.checked; this.applyState(); } });
-      list.append(element('tr', {}, element('td', {}, box), element('td', { text: mesh.name }), element('td', { text: mesh.material }),
-        element('td', { text: mesh.texture }), element('td', { text: mesh.triangles.toLocaleString('en') })));
-    }
+    this.meshes.forEach((mesh, index) => {
+      const box = element('input', { type: 'checkbox', 'data-mesh': index, ...(mesh.object.visible ? { checked: '' } : {}),
+        onchange: (e) => { mesh.object.visible = e.target.checked; this.applyState(); } });
+      list.append(element('tr', {}, element('td', {}, box), element('td', {}, ...breakable(mesh.name)),
+        element('td', {}, ...breakable(mesh.material)), element('td', {}, ...breakable(mesh.texture)),
+        element('td', { text: mesh.triangles.toLocaleString('en') })));
+    });
     panel.append(list, element('button', { class: 'save', text: 'Save view as PNG', onclick: () => {
       const link = element('a', { href: this.picture(), download: (item.name || 'view') + '-' + this.view + '.png' });
       link.click();
@@ -391,7 +442,8 @@ class Viewer {
 export function openViewer(sheet, path, view) {
   if (!viewer) viewer = new Viewer(sheet);
   const fragment = parseFragment();
-  viewer.open(path || fragment.model, view || fragment.view);
+  const model = path || fragment.model;
+  if (model) viewer.open(model, view || fragment.view);
   return viewer;
 }
 

@@ -99,11 +99,12 @@ int RunRenderCommand(const RenderOptions& options) {
         static_cast<void>(renderer->Prepare(*settings));
     });
 
-    // The options dialog is answered as `import --yes` answers it.
+    // The options dialog is answered as `import --yes` answers it; the plug-in's summary box
+    // is for an import, not for a picture, and goes unprinted.
     ScriptedPresenter scripted(options.settings.includeLods
                                    ? std::vector<std::string>{"Include lods"}
                                    : std::vector<std::string>{},
-                               options.quiet ? nullptr : stdout);
+                               nullptr);
     ImportRun run(options.settings, options.file);
     const util::Status imported = run.Import(*loaded->importerClass, scripted);
     // Said first: it explains the failures that follow from it.
@@ -165,8 +166,7 @@ Command AddRenderCommand(CLI::App& program) {
                                 "transparent"))
         ->capture_default_str()
         ->type_name("RRGGBB|transparent");
-    app->add_flag("--quiet", options->quiet,
-                  "print only problems: neither the plug-in's summary nor the picture written");
+    app->add_flag("--quiet", options->quiet, "print only problems, not the picture written");
     AddImportSettings(*app, options->settings);
     return {app, [options] { return RunRenderCommand(*options); }};
 }

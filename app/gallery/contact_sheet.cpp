@@ -34,6 +34,18 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
+// Escaped, with a chance to break the line after each '/', '_', '.' and '-', so that a long
+// path wraps between its words rather than inside one.
+std::string Breakable(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        out += Escaped(std::string(1, c));
+        if (c == '/' || c == '_' || c == '.' || c == '-')
+            out += "<wbr>";
+    }
+    return out;
+}
+
 std::string Folder(const std::string& relative) {
     const std::size_t slash = relative.rfind('/');
     return slash == std::string::npos ? std::string() : relative.substr(0, slash);
@@ -61,8 +73,9 @@ main { display: grid; grid-template-columns: repeat(auto-fill, minmax(220px, 1fr
 .card .text > div { overflow: hidden; }
 .card .name { font-weight: 600; white-space: nowrap; text-overflow: ellipsis; }
 .card .path { color: #aab; font-size: 12px; line-height: 15px; max-height: 30px;
-  word-break: break-all; display: -webkit-box; -webkit-box-orient: vertical;
+  overflow-wrap: anywhere; display: -webkit-box; -webkit-box-orient: vertical;
   -webkit-line-clamp: 2; }
+main.opens .card { cursor: pointer; }
 .card .counts { white-space: nowrap; text-overflow: ellipsis; }
 .card .mark { font-size: 12px; margin-top: 4px; white-space: nowrap; text-overflow: ellipsis; }
 .card.failed .mark { color: #ff7b6b; }
@@ -118,12 +131,16 @@ function elements(indices) {
   }
   return indices.map(i => cards[i]);
 }
-// The same order as localeCompare, at a fraction of its cost.
-const compare = new Intl.Collator().compare;
+// The same order as localeCompare, at a fraction of its cost; numbers in names in their
+// order (lod2 before lod10). A name goes by its stem first, then its extension, so that
+// figure.mesh comes before figure_lod1.mesh.
+const compare = new Intl.Collator(undefined, { numeric: true }).compare;
+const stems = names.map((name) => { const dot = name.lastIndexOf('.'); return dot > 0 ? name.slice(0, dot) : name; });
+const byName = (a, b) => compare(stems[a], stems[b]) || compare(names[a], names[b]);
 const by = {
-  name: (a, b) => compare(names[a], names[b]) || compare(paths[a], paths[b]),
+  name: (a, b) => byName(a, b) || compare(paths[a], paths[b]),
   polygons: (a, b) => polygons[b] - polygons[a] || compare(paths[a], paths[b]),
-  folder: (a, b) => compare(folders[a], folders[b]) || compare(names[a], names[b]),
+  folder: (a, b) => compare(folders[a], folders[b]) || byName(a, b),
 };
 const orders = {};
 function ordered(key) {
@@ -224,14 +241,21 @@ if (served) {
       alert('The 3D viewer cannot be loaded (' + e.message + '): convert the folder again with this zarnok.');
     });
   }
+  // The whole card opens its model: the picture, and its name, path and counts.
+  main.classList.add('opens');
   main.addEventListener('click', (event) => {
-    const link = event.target.closest('a.picture');
-    if (!link || event.ctrlKey || event.metaKey || event.shiftKey || event.button !== 0) return;
+    const card = event.target.closest('.card');
+    if (!card || event.ctrlKey || event.metaKey || event.shiftKey || event.button !== 0) return;
     event.preventDefault();
-    viewer(link.closest('.card').dataset.path);
+    viewer(card.dataset.path);
   });
-  // A link to a model opens it, on arrival and when the address's fragment changes.
-  const linked = () => { if (/(^#|&)model=/.test(location.hash)) viewer(); };
+  // A link to a model opens it, on arrival and when the address's fragment changes. A
+  // fragment longer than any link the viewer makes is not read at all (the viewer caps it
+  // the same way), so that a huge one costs nothing.
+  const kMaxFragment = 4096;
+  const linked = () => {
+    if (location.hash.length <= kMaxFragment && /(^#|&)model=/.test(location.hash)) viewer();
+  };
   addEventListener('hashchange', linked);
   linked();
 }
@@ -275,7 +299,7 @@ void AppendCard(std::string& html, const Card& card) {
                 "\" src=\"" + Escaped(exporting::FileUri(card.picture)) + "\">";
     html += href.empty() ? "</div>" : "</a>";
     html += "<div class=\"text\"><div class=\"name\">" + Escaped(card.name) + "</div>";
-    html += "<div class=\"path\">" + Escaped(card.relative) + "</div>";
+    html += "<div class=\"path\">" + Breakable(card.relative) + "</div>";
     if (!card.failed)
         html += "<div class=\"counts\">" + std::to_string(card.objects) + " objects, " +
                 std::to_string(card.polygons) + " polygons</div>";

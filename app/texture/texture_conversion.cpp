@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "app/texture/alpha_bleeding.h"
 #include "app/texture/dds_decoder.h"
 #include "app/texture/png_writer.h"
 
@@ -36,14 +37,21 @@ util::Result<ConvertedTexture> ConvertDds(std::span<const std::uint8_t> dds, boo
             return CannotDecode(image.GetError());
         converted.hasTransparency = HasTransparency(image->rgba);
         *pixels = std::move(image).Value();
+        BleedAlpha(*pixels);
         return converted;
     }
 
     // The first pass measures: a PNG states whether it has alpha before its first row, and an
-    // opaque texture is written without it.
+    // opaque texture is written without it; the colour the transparent texels far from any
+    // shown one are given is the mean of those shown.
+    ShownColour shown;
+    bool clear = false;  // some texel fully transparent
     const util::Status measured =
         DecodeDdsRows(dds, *layout, [&](std::span<const std::uint8_t> rows, std::uint32_t) {
             converted.hasTransparency = converted.hasTransparency || HasTransparency(rows);
+            for (std::size_t i = 3; i < rows.size() && !clear; i += 4)
+                clear = rows[i] == 0;
+            shown.Add(rows);
             return util::Status();
         });
     if (!measured)
@@ -64,15 +72,28 @@ util::Result<ConvertedTexture> ConvertDds(std::span<const std::uint8_t> dds, boo
         kept.rgba.reserve(std::size_t(layout->width) * layout->height * 4);
     }
     std::optional<util::Error> encodeError;
-    const util::Status decoded =
-        DecodeDdsRows(dds, *layout, [&](std::span<const std::uint8_t> rows, std::uint32_t count) {
-            util::Status added = png->AddRows(rows, count);
-            if (!added)
-                encodeError = added.GetError();
-            else if (pixels != nullptr)
-                kept.rgba.insert(kept.rgba.end(), rows.begin(), rows.end());
-            return added;
-        });
+    const DdsRowSink encode = [&](std::span<const std::uint8_t> rows, std::uint32_t count) {
+        util::Status added = png->AddRows(rows, count);
+        if (!added)
+            encodeError = added.GetError();
+        else if (pixels != nullptr)
+            kept.rgba.insert(kept.rgba.end(), rows.begin(), rows.end());
+        return added;
+    };
+    // Transparent texels' colours bleed into the shown ones' through filtering: they are given
+    // their neighbours' colours on the way (alpha bleeding), alpha as it was.
+    std::optional<AlphaBleeding> bleeding;
+    if (clear && shown.Any())
+        bleeding.emplace(layout->width, shown.Mean(),
+                         [&](std::span<const std::uint8_t> row) { return encode(row, 1); });
+    util::Status decoded =
+        bleeding ? DecodeDdsRows(dds, *layout,
+                                 [&](std::span<const std::uint8_t> rows, std::uint32_t count) {
+                                     return bleeding->AddRows(rows, count);
+                                 })
+                 : DecodeDdsRows(dds, *layout, encode);
+    if (decoded && bleeding)
+        decoded = bleeding->Finish();
     if (encodeError)
         return CannotEncode(*encodeError);
     if (!decoded)

@@ -26,6 +26,10 @@ cat >"$work/expect.json" <<'JSON'
 {
   "cards": 4,
   "failed": ["meshes/broken.model"],
+  "orders": {
+    "name": ["meshes/broken.model", "meshes/camp.model", "meshes/figure.mesh", "meshes/figure_lod1.mesh"],
+    "folder": ["meshes/broken.model", "meshes/camp.model", "meshes/figure.mesh", "meshes/figure_lod1.mesh"]
+  },
   "searches": [
     {"text": "lod", "visible": ["meshes/figure_lod1.mesh"]},
     {"text": "FIG", "visible": ["meshes/figure.mesh", "meshes/figure_lod1.mesh"]},

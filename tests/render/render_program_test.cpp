@@ -157,15 +157,15 @@ TEST(RenderProgram, ViewAndBackgroundInAnyCaseDrawTheSamePicture) {
     EXPECT_EQ(pictures[0].At(0, 0, 3), 0) << "transparent";
 }
 
-// The picture written is named with its size, after the plug-in's summary; --quiet leaves
-// both out.
+// The picture written is named with its size, and that is all: the plug-in's summary box is
+// an import's, not a picture's. --quiet leaves the line out too.
 TEST(RenderProgram, SaysWhatItWroteUnlessQuiet) {
     Scratch scratch;
     const fs::path out = scratch.dir / "small.png";
     const ProgramResult run =
         Zarnok({"render", ZARNOK_SAMPLE_MODEL, "-o", out.string(), "--size", "16x16"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_NE(run.out.find("Imported OK!"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
               "Wrote " + out.string() + " (" + std::to_string(fs::file_size(out)) + " bytes)\n");
 

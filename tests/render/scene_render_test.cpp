@@ -55,9 +55,11 @@ TEST(SceneRender, TextureQuadrantsLandOnTheQuadAsTheImageHoldsThem) {
 }
 
 // Where the texture's bottom right quadrant is transparent, what the alpha mode makes of it.
+// Its hidden yellow is never seen: transparent texels take their shown neighbours' colours
+// (green above, blue to the left), which is what a mode that ignores alpha draws.
 struct CutOutCase {
     AlphaChoice alpha;
-    const char* expected;  // "background", "texel" or "between"
+    const char* expected;  // "background" or "neighbours"
 };
 
 void PrintTo(const CutOutCase& c, std::ostream* os) {
@@ -74,10 +76,11 @@ TEST_P(CutOut, TransparentTexelShowsWhatTheAlphaModeSays) {
     const std::string expected = GetParam().expected;
     if (expected == "background") {
         EXPECT_TRUE(Near(seen, kBackdropPixel, 1)) << int(seen[0]) << "," << int(seen[1]);
-    } else if (expected == "texel") {
-        EXPECT_GT(seen[0], 120);
-        EXPECT_GT(seen[1], 120);
-        EXPECT_LT(seen[2], seen[0] / 2);
+    } else if (expected == "neighbours") {
+        EXPECT_FALSE(Near(seen, kBackdropPixel, 10));
+        EXPECT_LT(seen[0], 80) << "no yellow";
+        EXPECT_GT(seen[1], 80) << "green";
+        EXPECT_GT(seen[2], 80) << "blue";
     } else {
         ADD_FAILURE() << "unknown expectation " << expected;
     }
@@ -87,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(AlphaModes, CutOut,
                          testing::Values(CutOutCase{AlphaChoice::Auto, "background"},
                                          CutOutCase{AlphaChoice::Mask, "background"},
                                          CutOutCase{AlphaChoice::Blend, "background"},
-                                         CutOutCase{AlphaChoice::Opaque, "texel"}),
+                                         CutOutCase{AlphaChoice::Opaque, "neighbours"}),
                          [](const testing::TestParamInfo<CutOutCase>& info) {
                              return std::to_string(info.index);
                          });

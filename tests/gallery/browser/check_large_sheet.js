@@ -102,17 +102,19 @@ async function main() {
       performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? null);
 
     // What the page should show, in the order the sheet's own sort keys give (the browser's
-    // collation, as the page uses).
+    // collation, as the page uses, with numbers in their order; a name by its stem, then
+    // whole).
     const orders = await page.evaluate((cards) => {
-      const compare = new Intl.Collator().compare;
+      const compare = new Intl.Collator(undefined, { numeric: true }).compare;
       const folder = (p) => (p.includes('/') ? p.slice(0, p.lastIndexOf('/')) : '');
+      const stem = (n) => (n.lastIndexOf('.') > 0 ? n.slice(0, n.lastIndexOf('.')) : n);
+      const byName = (a, b) => compare(stem(cards[a].name), stem(cards[b].name)) || compare(cards[a].name, cards[b].name);
       const index = cards.map((_, i) => i);
       const by = {
-        name: (a, b) => compare(cards[a].name, cards[b].name) || compare(cards[a].path, cards[b].path),
+        name: (a, b) => byName(a, b) || compare(cards[a].path, cards[b].path),
         polygons: (a, b) => cards[b].polygons - cards[a].polygons ||
                             compare(cards[a].path, cards[b].path),
-        folder: (a, b) => compare(folder(cards[a].path), folder(cards[b].path)) ||
-                          compare(cards[a].name, cards[b].name),
+        folder: (a, b) => compare(folder(cards[a].path), folder(cards[b].path)) || byName(a, b),
       };
       const out = {};
       for (const key of Object.keys(by)) out[key] = index.slice().sort(by[key]).map((i) => cards[i].path);

@@ -2,7 +2,7 @@
 // checks what the user sees. Prints one JSON line of findings; exit status 1 on any failure.
 //   node check_sheet.js SHEET SCREENSHOT EXPECT.json
 // EXPECT: {"cards": N, "searches": [{"text": "...", "visible": ["relative path", ...]}],
-//          "failed": ["relative path", ...]}
+//          "failed": ["relative path", ...], "orders": {"name": ["relative path", ...], ...}}
 const { chromium } = require('playwright-core');
 const fs = require('fs');
 const path = require('path');
@@ -54,6 +54,14 @@ async function main() {
     const polygons = await page.$$eval('.card', (els) => els.map((e) => Number(e.dataset.polygons)));
     for (let i = 1; i < polygons.length; ++i)
       if (polygons[i] > polygons[i - 1]) { problems.push('not sorted by polygons: ' + polygons); break; }
+
+    // Each order as expected: by name, a name's stem first (figure before figure_lod1).
+    for (const [key, want] of Object.entries(expect.orders || {})) {
+      await page.selectOption('#sort', key);
+      const got = await page.$$eval('.card', (els) => els.map((e) => e.dataset.path));
+      if (JSON.stringify(got) !== JSON.stringify(want))
+        problems.push(`sorted by ${key}: ${JSON.stringify(got)}, expected ${JSON.stringify(want)}`);
+    }
 
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: screenshot, fullPage: true });

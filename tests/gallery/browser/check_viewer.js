@@ -1,8 +1,10 @@
 // The 3D viewer as a user meets it: the sheet served by `zarnok serve`, opened in headless
 // Chromium (WebGL through SwiftShader). Opens camp, compares the front preset with
 // `zarnok render --view front` of the same size, toggles a LOD file and sees the triangle count
-// change, steps to the next model with the arrow key, reloads from the fragment; no console
-// errors and nothing fetched from elsewhere. Prints one JSON line; exit status 1 on a failure.
+// change (and the mesh rows with it), marks presets until the user orbits, wraps names between
+// words, opens from every part of a card, ignores a huge fragment, steps to the next model
+// with the arrow key, reloads from the fragment; no console errors and nothing fetched from
+// elsewhere. Prints one JSON line; exit status 1 on a failure.
 //   node check_viewer.js URL RENDERED.png WIDTH HEIGHT SCREENSHOT
 const { chromium } = require('playwright-core');
 const fs = require('fs');
@@ -83,12 +85,78 @@ async function main() {
       if (!(fewer < all)) problems.push(`LOD file off: ${fewer} triangles, was ${all}`);
       if (!(await state()).shown.startsWith(fewer.toLocaleString('en'))) problems.push('the panel does not show the count');
       figures.lods = { all, withoutLast: fewer };
-      // One level alone: only that file's meshes are counted.
-      await page.locator('#viewer .groups button').first().click();
+      // One level alone: only that file's meshes (and the model's own) are counted.
+      await page.locator('#viewer .groups button').last().click();
       const alone = (await state()).triangles;
-      if (!(alone > 0 && alone < all && alone !== fewer)) problems.push(`first LOD file alone: ${alone} triangles of ${all}`);
+      if (!(alone > 0 && alone < all && alone !== fewer)) problems.push(`last LOD file alone: ${alone} triangles of ${all}`);
+      // The mesh rows say what is shown: those of the files hidden by "alone" are unticked.
+      const rows = await page.evaluate(() => {
+        const boxes = document.querySelectorAll('#viewer table.meshes input[type="checkbox"]');
+        const fileOf = (object) => { for (let o = object; o; o = o.parent) { const g = window.zarnokViewer.groups.find((g) => g.object === o); if (g) return g.name; } return null; };
+        return window.zarnokViewer.meshes.map((m, i) => {
+          let visible = true;
+          for (let o = m.object; o; o = o.parent) visible = visible && o.visible;
+          return { group: fileOf(m.object), visible, ticked: boxes[i]?.checked };
+        });
+      });
+      const level = s.groups[s.groups.length - 1];
+      for (const row of rows) {
+        if (row.group === null) continue;
+        const shown = row.group === level;
+        if (row.visible !== shown || row.ticked !== shown) problems.push(`after "alone" on ${level}: mesh row ${JSON.stringify(row)}`);
+      }
+      if (!rows.some((row) => row.group !== null && row.group !== level)) problems.push('no mesh of another LOD file to check: ' + JSON.stringify(rows));
       for (const group of s.groups) await page.locator(`#viewer [data-group="${group}"]`).check();
       if ((await state()).triangles !== all) problems.push('every LOD file on again does not show every triangle');
+      if ((await page.locator('#viewer table.meshes input:not(:checked)').count()) !== 0) problems.push('every LOD file on again leaves mesh rows unticked');
+    }
+    // The model's own file holds its meshes, not a level: it is not among the LOD files (named
+    // by their stems).
+    if (s.groups.includes('camp') || !s.groups.includes('figure_lod1')) problems.push('the model\'s own file is listed under LOD files: ' + JSON.stringify(s.groups));
+
+    // A preset is marked until the user orbits away from it, and marked again when chosen.
+    const marked = () => page.$$eval('#viewer [data-view].active', (els) => els.map((e) => e.dataset.view));
+    await page.click('#viewer [data-view="left"]');
+    const orbits = [];
+    orbits.push({ when: 'chosen', marked: await marked(), expected: ['left'] });
+    const stage = await page.locator('#viewer canvas').boundingBox();
+    await page.mouse.move(stage.x + stage.width / 2, stage.y + stage.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(stage.x + stage.width / 2 + 80, stage.y + stage.height / 2 + 20, { steps: 5 });
+    await page.mouse.up();
+    orbits.push({ when: 'orbited', marked: await marked(), expected: [] });
+    await page.click('#viewer [data-view="left"]');
+    orbits.push({ when: 'chosen again', marked: await marked(), expected: ['left'] });
+    for (const o of orbits) if (JSON.stringify(o.marked) !== JSON.stringify(o.expected)) problems.push(`preset marks, ${o.when}: ${JSON.stringify(o.marked)}, expected ${JSON.stringify(o.expected)}`);
+    await page.click('#viewer [data-view="front"]');
+
+    // Headers, names and paths wrap between words only: after a space, '/', '\', '_', '.' or '-',
+    // at the panel's width and at a narrower one.
+    const midWordBreaks = (selector) => page.$$eval(selector, (els) => {
+      const bad = [];
+      for (const el of els) {
+        const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+        let top = null, before = '';
+        for (let node; (node = walker.nextNode());) {
+          for (let i = 0; i < node.data.length; i++) {
+            const range = document.createRange();
+            range.setStart(node, i); range.setEnd(node, i + 1);
+            const rect = range.getClientRects()[0];
+            if (!rect) continue;
+            if (top !== null && rect.top > top + 2 && !/[\s/\\_.-]/.test(before)) bad.push(`${el.textContent} (before "${node.data.slice(i)}")`);
+            top = rect.top; before = node.data[i];
+          }
+        }
+      }
+      return bad;
+    });
+    const wrapped = ['#viewer table.meshes th', '#viewer table.meshes td', '#viewer .groups label', '#viewer .path'];
+    for (const width of [null, 230]) {
+      if (width) await page.addStyleTag({ content: `#viewer .panel { width: ${width}px; }` });
+      for (const selector of wrapped) {
+        const bad = await midWordBreaks(selector);
+        if (bad.length) problems.push(`${selector} at panel width ${width || 'as styled'} breaks mid-word: ${JSON.stringify(bad)}`);
+      }
     }
 
     // Each display switch changes the picture, and switched back gives the same picture again.
@@ -115,6 +183,37 @@ async function main() {
     await page.keyboard.press('Escape');
     if (await page.locator('#viewer').isVisible()) problems.push('Escape left the viewer open');
     if (await page.evaluate(() => location.hash)) problems.push('Escape left the fragment');
+
+    // Every part of a card opens its model: the picture, the name, the path, the counts.
+    for (const part of ['a.picture', '.name', '.path', '.counts']) {
+      await page.goto(url);
+      await page.locator(`.card[data-path="meshes/camp.model"] ${part}`).click();
+      const opened = await page.waitForFunction(() => window.zarnokViewer?.ready, null, { timeout: 20000 }).then(() => true, () => false);
+      const path = opened ? (await state()).path : null;
+      if (path !== 'meshes/camp.model') problems.push(`clicking the card's ${part} opened ${JSON.stringify(path)}`);
+    }
+
+    // The address's fragment is read only up to a length: a huge one leaves the sheet as it
+    // is, one just inside the cap still opens its model. The time to load is printed (with a
+    // 1 MiB address most of it is Chromium's own, as for any page).
+    figures.fragments = [];
+    const fragments = [
+      { what: '1 MiB', fragment: '#model=' + 'x'.repeat(1 << 20), opens: null },
+      { what: 'just under 4 KiB', fragment: '#model=meshes%2Fcamp.model&pad=' + 'x'.repeat(4000), opens: 'meshes/camp.model' },
+    ];
+    for (const f of fragments) {
+      await page.goto('about:blank');
+      const started = Date.now();
+      await page.goto(url + f.fragment);
+      await page.waitForFunction(() => document.querySelectorAll('.card').length > 0, null, { timeout: 60000 });
+      // What is not opened is known once the viewer's files would have loaded.
+      if (f.opens) await ready();
+      else await page.waitForLoadState('networkidle');
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      figures.fragments.push({ what: f.what, ms: Date.now() - started });
+      const opened = await page.evaluate(() => (window.zarnokViewer && !window.zarnokViewer.root.hidden) ? window.zarnokViewer.item.path : null);
+      if (opened !== f.opens) problems.push(`a fragment of ${f.what}: viewer shows ${JSON.stringify(opened)}, expected ${JSON.stringify(f.opens)}`);
+    }
 
     // A model that cannot be shown says so in plain words.
     await page.goto(url + '#model=meshes%2Fbroken.model');
