@@ -118,10 +118,8 @@ struct AlphaBleeding::State {
             return Emit(row);
         Pass& pass = passes[index];
         const std::uint32_t y = pass.received++;
-        Row& slot = pass.At(y);
-        slot.rgba = row.rgba;
-        slot.coloured = row.coloured;
-        slot.whole = row.whole;
+        // Taken over rather than copied: the giver fills its row afresh before its next use.
+        std::swap(pass.At(y), row);
         if (y == 0)
             return util::Status();
         return Push(index + 1, pass.Next(y - 1, true));
