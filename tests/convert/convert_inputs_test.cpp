@@ -266,7 +266,7 @@ TEST_F(Folders, NothingToConvertSaysWhatWasLookedForAndWhatTheFiltersSaw) {
          {"rock.model"},
          {},
          "--include and --exclude select none of the 3 .model files below {}; a pattern is matched "
-         "against the path below its INPUT, such as meshes/camp.model; nearest not selected: "
+         "against the path below its INPUT, such as meshes/rock.model; nearest not selected: "
          "meshes/rock.model, meshes/props/crate.model, meshes/camp.model"},
         {"tree",
          false,
