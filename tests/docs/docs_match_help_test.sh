@@ -17,9 +17,10 @@ fail() {
 }
 
 # The options of one help text, one a line with its names: "-o,--output TEXT" gives -o,--output.
+# Every section but the commands' list holds options ("Options:", or a group's own heading).
 option_lines_of() {
     awk '/^[A-Za-z].*:$/ { section = $0; next }
-         section == "Options:" && /^  -/ { print $1 }'
+         section != "Subcommands:" && /^  -/ { print $1 }'
 }
 
 options_of() { # the same names, one a line
