@@ -109,7 +109,8 @@ TEST(ConvertRun, EveryFileGetsItsStatusAndCause) {
     EXPECT_EQ(lost["textures"][0]["file"], work.Tree("A") + "/content/textures/nowhere.512.dds");
 
     // Two models miss one texture: it is counted once.
-    ExpectSummary(run.err, ExpectedSummary(converted, 0, failed, 1));
+    // borrower.model's only mesh file is out of its tree's reach: counted as missing.
+    ExpectSummary(run.err, ExpectedSummary(converted, 0, failed, 1) + "1 mesh file missing; ");
     EXPECT_EQ(report["totals"]["texturesMissing"], 1);
     EXPECT_EQ(report["totals"]["converted"], converted);
     EXPECT_EQ(report["totals"]["failed"], failed);
