@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
 
 #include <array>
 #include <cstdint>
@@ -13,9 +10,11 @@
 
 #include "app/texture/texture_conversion.h"
 #include "tests/texture/dds_writer.h"
+#include "tests/texture/png_reading.h"
 
 namespace {
 
+using texture_testing::ReadPng;
 using zarnok::texture::BleedAlpha;
 using zarnok::texture::ConvertDds;
 using zarnok::texture::Image;
@@ -42,21 +41,6 @@ void Set(Image& image, std::uint32_t x, std::uint32_t y, Texel texel) {
 Texel At(const Image& image, std::uint32_t x, std::uint32_t y) {
     const std::uint8_t* at = &image.rgba[(std::size_t(y) * image.width + x) * 4];
     return {at[0], at[1], at[2], at[3]};
-}
-
-// The image of a PNG, read with an independent reader from a buffer of its exact size.
-Image ReadPng(const std::vector<std::uint8_t>& png) {
-    int width = 0, height = 0, channels = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load_from_memory(png.data(), int(png.size()), &width, &height, &channels, 4),
-        stbi_image_free);
-    Image image;
-    if (!pixels)
-        return image;
-    image.width = std::uint32_t(width);
-    image.height = std::uint32_t(height);
-    image.rgba.assign(pixels.get(), pixels.get() + std::size_t(width) * height * 4);
-    return image;
 }
 
 // The alpha channel of every texel.

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,10 +12,12 @@
 
 #include "app/texture/texture_conversion.h"
 #include "tests/texture/dds_writer.h"
+#include "tests/texture/png_reading.h"
 #include "tests/texture/decode_helpers.h"
 
 namespace {
 
+using texture_testing::ReadPng;
 using zarnok::texture::EncodePng;
 using zarnok::texture::Image;
 using zarnok::texture::PngWriter;
@@ -26,21 +25,6 @@ using zarnok::texture::PngWriter;
 // The colour type in a PNG's header: 2 for RGB, 6 for RGBA.
 int ColourType(const std::vector<std::uint8_t>& png) {
     return png.size() > 25 ? png[25] : -1;
-}
-
-// Decodes with an independent PNG reader, from a buffer of the PNG's exact size.
-Image ReadPng(const std::vector<std::uint8_t>& png) {
-    int width = 0, height = 0, channels = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load_from_memory(png.data(), int(png.size()), &width, &height, &channels, 4),
-        stbi_image_free);
-    Image image;
-    if (!pixels)
-        return image;
-    image.width = std::uint32_t(width);
-    image.height = std::uint32_t(height);
-    image.rgba.assign(pixels.get(), pixels.get() + std::size_t(width) * height * 4);
-    return image;
 }
 
 Image Pattern(std::uint32_t width, std::uint32_t height) {
