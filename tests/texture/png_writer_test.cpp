@@ -12,8 +12,8 @@
 
 #include "app/texture/texture_conversion.h"
 #include "tests/texture/dds_writer.h"
-#include "tests/texture/png_reading.h"
 #include "tests/texture/decode_helpers.h"
+#include "tests/texture/png_reading.h"
 
 namespace {
 
