@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "app/hosting/plugin_library.h"
-#include "app/system/console_output.h"
 #include "util/text_encoding.h"
 #include "util/utf8_path.h"
 
@@ -68,11 +67,9 @@ void AddContentRootOption(CLI::App& command, std::string& contentRoot) {
         // Workers and reruns must see the same folder whatever their working directory. An
         // empty name is no folder (and has no absolute form).
         ->transform([](std::string value) {
-            if (value.empty()) {
-                // One line, as the program's own usage errors are; the exit status is 2.
-                PrintProblem("--content-root takes a folder; the name given is empty");
-                throw CLI::RuntimeError(2);
-            }
+            // A usage error like any other: one line, exit status 2.
+            if (value.empty())
+                throw CLI::ValidationError("takes a folder; the name given is empty");
             return std::filesystem::absolute(util::PathFromUtf8(value)).string();
         })
         ->type_name("DIR");

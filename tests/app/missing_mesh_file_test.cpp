@@ -66,7 +66,7 @@ const Command kCommands[] = {
          return {"convert", "-j", "1", c.temp.root.string(), "-o", c.out.string()};
      },
      [](const Camp& c) {
-         return "zarnok: " + c.model.string() +
+         return "[1/1] " + c.model.string() +
                 ": converted, partly: 1 mesh file missing: " + c.figure.string() + "\n";
      }},
 };
@@ -149,14 +149,16 @@ TEST(MissingMeshFile, TheImportersSummaryStaysItsOwn) {
 
 TEST(MissingMeshFile, ConvertCountsItInTheSummaryTheReportAndTheCard) {
     const Camp camp(false);
-    const ProgramResult run = Zarnok(
-        {"convert", "-j", "1", "--gallery", camp.temp.root.string(), "-o", camp.out.string()});
+    const fs::path reportPath = camp.out.parent_path() / "report.json";
+    const ProgramResult run =
+        Zarnok({"convert", "-j", "1", "--gallery", "--report", reportPath.string(),
+                camp.temp.root.string(), "-o", camp.out.string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(LastLine(run.err).find("; 2 textures missing; 1 mesh file missing; "),
               std::string::npos)
         << run.err;
 
-    std::ifstream in(camp.out / "zarnok-report.json");
+    std::ifstream in(reportPath);
     const nlohmann::json report = nlohmann::json::parse(in);
     EXPECT_EQ(report["totals"]["meshFilesMissing"], 1);
     ASSERT_EQ(report["files"].size(), 1u);

@@ -258,7 +258,12 @@ TEST_F(MalformedFiles, FileSystemObjectsThatAreNotModelFiles) {
 
     const std::string directory = meshes_ + "/directory.mesh";
     fs::create_directory(directory);
-    Check(directory, Fails("a directory, not a file"));
+    Check(directory, Fails("a directory, not a file"), false);
+    // A folder given to import is a usage mistake, with the command that takes folders.
+    Expect({"import", "--yes", directory}, directory,
+           {2, "a folder, not a model file; to convert every model below it: zarnok convert " +
+                   directory + " -o OUTDIR"},
+           "", {});
 
     const std::string fifo = meshes_ + "/pipe.mesh";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
