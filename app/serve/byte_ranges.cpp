@@ -31,21 +31,21 @@ std::optional<std::uint64_t> Number(std::string_view digits) {
     return value;
 }
 
-// [first, end) of one range-spec within the file; nothing for a satisfiable-less spec, and
-// `bad` set for one that is not a range-spec at all.
+// [first, end) of one range of the header within the file; nothing for one that cannot be met, and
+// `bad` set for one that is not a range at all.
 struct Span {
     std::uint64_t first;
     std::uint64_t end;
 };
 
-std::optional<Span> ReadSpec(std::string_view spec, std::uint64_t size, bool& bad) {
-    const std::size_t dash = spec.find('-');
+std::optional<Span> ReadRange(std::string_view item, std::uint64_t size, bool& bad) {
+    const std::size_t dash = item.find('-');
     if (dash == std::string_view::npos) {
         bad = true;
         return std::nullopt;
     }
-    const std::string_view before = spec.substr(0, dash);
-    const std::string_view after = spec.substr(dash + 1);
+    const std::string_view before = item.substr(0, dash);
+    const std::string_view after = item.substr(dash + 1);
     if (before.empty()) {  // "-N": the last N bytes
         const std::optional<std::uint64_t> suffix = Number(after);
         if (!suffix) {
@@ -77,24 +77,24 @@ RangeAnswer ChooseRange(std::string_view rangeHeader, std::uint64_t size) {
     if (equals == std::string_view::npos ||
         util::AsciiLower(std::string(Trimmed(rangeHeader.substr(0, equals)))) != "bytes")
         return {};
-    std::string_view specs = rangeHeader.substr(equals + 1);
+    std::string_view items = rangeHeader.substr(equals + 1);
     std::vector<Span> spans;
     std::size_t count = 0;
     while (true) {
-        const std::size_t comma = specs.find(',');
-        const std::string_view spec = Trimmed(specs.substr(0, comma));
-        if (!spec.empty()) {  // a list may hold empty elements
+        const std::size_t comma = items.find(',');
+        const std::string_view item = Trimmed(items.substr(0, comma));
+        if (!item.empty()) {  // a list may hold empty elements
             if (++count > kMostRanges)
                 return {};
             bool bad = false;
-            if (const std::optional<Span> span = ReadSpec(spec, size, bad))
+            if (const std::optional<Span> span = ReadRange(item, size, bad))
                 spans.push_back(*span);
             if (bad)
                 return {};
         }
         if (comma == std::string_view::npos)
             break;
-        specs.remove_prefix(comma + 1);
+        items.remove_prefix(comma + 1);
     }
     if (count == 0)
         return {};
