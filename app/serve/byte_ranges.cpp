@@ -31,8 +31,8 @@ std::optional<std::uint64_t> Number(std::string_view digits) {
     return value;
 }
 
-// [first, end) of one range of the header within the file; nothing for one that cannot be met, and
-// `bad` set for one that is not a range at all.
+// [first, end) of one of the header's ranges within the file; nothing for one that cannot be
+// met, and `bad` set for one that is not a range at all.
 struct Span {
     std::uint64_t first;
     std::uint64_t end;
