@@ -71,7 +71,7 @@ std::string ProgramDirectory() {
 }
 
 std::string StateDirectory() {
-    // Only an absolute XDG_STATE_HOME counts, as the base directory specification says.
+    // Only an absolute XDG_STATE_HOME counts; a relative one is ignored, as the XDG rules ask.
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state != nullptr && state[0] == '/')
         return std::string(state) + "/zarnok";
