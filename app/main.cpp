@@ -24,22 +24,23 @@ int Run(int argc, char** argv) {
     // Windows); the subcommands inherit this.
     program.allow_windows_style_options(false);
     // Before the commands are added: each takes the program's help formatter.
-    zarnok::UseReadableHelp(program);
-    zarnok::AddVersionFlag(program);
+    zarnok::commands::UseReadableHelp(program);
+    zarnok::commands::AddVersionFlag(program);
 
-    std::vector<zarnok::Command> commands;
-    commands.push_back(zarnok::AddImportCommand(program));
-    commands.push_back(zarnok::AddConvertCommand(program));
-    commands.push_back(zarnok::AddConvertWorkerCommand(program));
-    commands.push_back(zarnok::AddInspectCommand(program));
-    commands.push_back(zarnok::AddPluginsCommand(program));
-    commands.push_back(zarnok::AddRenderCommand(program));
-    commands.push_back(zarnok::AddServeCommand(program));
-    commands.push_back(zarnok::AddHelpCommand(program));
+    std::vector<zarnok::commands::Command> commands;
+    commands.push_back(zarnok::commands::AddImportCommand(program));
+    commands.push_back(zarnok::commands::AddConvertCommand(program));
+    commands.push_back(zarnok::commands::AddConvertWorkerCommand(program));
+    commands.push_back(zarnok::commands::AddInspectCommand(program));
+    commands.push_back(zarnok::commands::AddPluginsCommand(program));
+    commands.push_back(zarnok::commands::AddRenderCommand(program));
+    commands.push_back(zarnok::commands::AddServeCommand(program));
+    commands.push_back(zarnok::commands::AddHelpCommand(program));
 
     // Said before parsing, which would only find the word unexpected.
-    if (const std::optional<std::string> unknown = zarnok::UnknownCommand(program, argc, argv)) {
-        zarnok::PrintProblem(*unknown);
+    if (const std::optional<std::string> unknown =
+            zarnok::commands::UnknownCommand(program, argc, argv)) {
+        zarnok::system::PrintProblem(*unknown);
         return 2;
     }
 
@@ -53,10 +54,10 @@ int Run(int argc, char** argv) {
         return program.exit(version);
     } catch (const CLI::ParseError& error) {
         const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
-        zarnok::PrintProblem(zarnok::UsageErrorLine(program, args, error));
+        zarnok::system::PrintProblem(zarnok::commands::UsageErrorLine(program, args, error));
         return 2;
     }
-    for (const zarnok::Command& command : commands) {
+    for (const zarnok::commands::Command& command : commands) {
         if (command.app->parsed())
             return command.run();
     }
@@ -66,25 +67,26 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    zarnok::PrepareConsole();
-    zarnok::InstallInterruptHandlers();
+    zarnok::system::PrepareConsole();
+    zarnok::system::InstallInterruptHandlers();
     int status = 1;
     try {
         status = Run(argc, argv);
     } catch (const std::bad_alloc&) {
-        zarnok::PrintProblem("out of memory");
+        zarnok::system::PrintProblem("out of memory");
         return 1;
     } catch (const std::exception& error) {
-        zarnok::PrintProblem("internal error: " + zarnok::PathForTerminal(error.what()));
+        zarnok::system::PrintProblem("internal error: " +
+                                     zarnok::system::PathForTerminal(error.what()));
         return 1;
     } catch (...) {
-        zarnok::PrintProblem("internal error: an unknown exception");
+        zarnok::system::PrintProblem("internal error: an unknown exception");
         return 1;
     }
     // Every command's document (a listing, JSON, the import's summary) must have arrived whole.
-    if (const zarnok::util::Status printed = zarnok::FinishStandardOutput();
+    if (const zarnok::util::Status printed = zarnok::system::FinishStandardOutput();
         !printed && status == 0) {
-        zarnok::PrintProblem(printed.GetError().message);
+        zarnok::system::PrintProblem(printed.GetError().message);
         return 1;
     }
     return status;

@@ -7,7 +7,7 @@
 
 // Each subcommand registers its options on the program's parser and returns the exit status
 // of its run: 0 success, 1 a failed run, 2 a usage error.
-namespace zarnok {
+namespace zarnok::commands {
 
 struct Command {
     CLI::App* app = nullptr;
@@ -37,4 +37,4 @@ void AddVersionFlag(CLI::App& program);
 inline constexpr const char* kConvertWorkerCommand = "convert-worker";
 Command AddConvertWorkerCommand(CLI::App& program);
 
-}  // namespace zarnok
+}  // namespace zarnok::commands

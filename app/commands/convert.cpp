@@ -30,11 +30,11 @@
 #include "app/export/alpha_mode.h"
 #include "app/gallery/contact_sheet.h"
 #include "app/gallery/viewer_files.h"
-#include "app/hosting/plugin_library.h"
 #include "app/output/file_identities.h"
 #include "app/output/output_file.h"
 #include "app/output/output_root.h"
 #include "app/output/output_targets.h"
+#include "app/plugin_client/plugin_library.h"
 #include "app/system/console_output.h"
 #include "app/system/install_layout.h"
 #include "app/system/interrupt.h"
@@ -43,7 +43,7 @@
 #include "util/text_encoding.h"
 #include "util/utf8_path.h"
 
-namespace zarnok {
+namespace zarnok::commands {
 namespace {
 
 using namespace convert;
@@ -60,7 +60,7 @@ struct ConvertOptions {
     bool meshes = false;
     std::vector<std::string> include;
     std::vector<std::string> exclude;
-    ImportSettings settings;
+    core::ImportSettings settings;
     std::string timeout =
         "300";  // checked by RunConvert, so that each says what is wrong in a line
     std::string memoryLimitMb;
@@ -69,7 +69,7 @@ struct ConvertOptions {
 
 // Each worker's share of the machine's memory, and at least 1 GiB where the machine has 2.
 std::uint64_t FairMemoryShare(std::size_t workers) {
-    const std::uint64_t total = PhysicalMemory();
+    const std::uint64_t total = system::PhysicalMemory();
     const std::uint64_t floor = std::min<std::uint64_t>(total / 2, std::uint64_t{1} << 30);
     return std::max(total / std::max<std::size_t>(workers, 1), floor);
 }
@@ -133,35 +133,37 @@ std::optional<std::uint64_t> ParseMemoryLimit(const std::string& text) {
 // The values of the options that are checked by hand, so that each says in one line what is
 // wrong; nothing (the line printed) when one is out of bounds.
 struct CheckedOptions {
-    ExportFormat format = ExportFormat::Glb;
+    core::ExportFormat format = core::ExportFormat::Glb;
     double timeout = 0;
     std::uint64_t memoryLimit = 0;  // bytes; 0 when not given
     std::size_t jobs = 0;           // 0 when not given
 };
 
 std::optional<CheckedOptions> CheckOptions(const ConvertOptions& options) {
-    const std::optional<ExportFormat> format = ParseExportFormat(options.format);
+    const std::optional<core::ExportFormat> format = core::ParseExportFormat(options.format);
     if (!format) {
-        PrintProblem("--format takes glb, gltf or obj");
+        system::PrintProblem("--format takes glb, gltf or obj");
         return std::nullopt;
     }
     if (const util::Result<exporting::AlphaChoice> alpha = options.settings.Alpha(); !alpha) {
-        PrintProblem(alpha.GetError().message);
+        system::PrintProblem(alpha.GetError().message);
         return std::nullopt;
     }
     const std::optional<double> timeout = ParseTimeout(options.timeout);
     if (!timeout) {
-        PrintProblem("--timeout takes seconds above 0, at most 604800 (a week)");
+        system::PrintProblem("--timeout takes seconds above 0, at most 604800 (a week)");
         return std::nullopt;
     }
     const std::optional<std::uint64_t> memoryLimit = ParseMemoryLimit(options.memoryLimitMb);
     if (!memoryLimit) {
-        PrintProblem("--memory-limit takes a whole number of MB from 1 to 1073741824 (1 PiB)");
+        system::PrintProblem(
+            "--memory-limit takes a whole number of MB from 1 to 1073741824 (1 PiB)");
         return std::nullopt;
     }
     const std::optional<std::size_t> jobs = ParseJobs(options.jobs);
     if (!jobs) {
-        PrintProblem("-j takes a whole number of files from 1 to " + std::to_string(kMaxJobs));
+        system::PrintProblem("-j takes a whole number of files from 1 to " +
+                             std::to_string(kMaxJobs));
         return std::nullopt;
     }
     return CheckedOptions{*format, *timeout, *memoryLimit, *jobs};
@@ -173,15 +175,15 @@ std::optional<CheckedOptions> CheckOptions(const ConvertOptions& options) {
 int PrepareOutDir(const fs::path& outDir) {
     std::error_code error;
     if (fs::exists(outDir, error) && !fs::is_directory(outDir, error)) {
-        PrintProblem(PathForTerminal(outDir.string()) + ": not a directory");
+        system::PrintProblem(system::PathForTerminal(outDir.string()) + ": not a directory");
         return 2;
     }
     fs::create_directories(outDir, error);
-    const fs::path probe = outDir / (".zarnok-probe-" + std::to_string(CurrentProcessId()));
+    const fs::path probe = outDir / (".zarnok-probe-" + std::to_string(system::CurrentProcessId()));
     if (!error && fs::create_directory(probe, error))
         fs::remove(probe, error);
     if (error) {
-        PrintProblem(PathForTerminal(outDir.string()) + ": " + error.message());
+        system::PrintProblem(system::PathForTerminal(outDir.string()) + ": " + error.message());
         return 1;
     }
     return 0;
@@ -192,19 +194,19 @@ int PrepareOutDir(const fs::path& outDir) {
 void WarnOfMissingContentRoots(const std::vector<FileResult>& files) {
     const auto rootless = std::count_if(files.begin(), files.end(), [](const FileResult& file) {
         return file.status != kUpToDate && (file.filesRead.size() > 1 || !file.textures.empty()) &&
-               LacksContentRoot(file.input);
+               core::LacksContentRoot(file.input);
     });
     if (rootless > 0)
-        PrintProblem(std::to_string(rootless) +
-                     (rootless == 1 ? " model names other files but lies"
-                                    : " models name other files but lie") +
-                     " in no folder named exactly \"content\", the root "
-                     "they are found from; name the tree's root with --content-root DIR");
+        system::PrintProblem(std::to_string(rootless) +
+                             (rootless == 1 ? " model names other files but lies"
+                                            : " models name other files but lie") +
+                             " in no folder named exactly \"content\", the root "
+                             "they are found from; name the tree's root with --content-root DIR");
 }
 
 // What decides the outputs besides the files: the settings, the program and the plug-ins.
 ReportOptions OptionsOfThisRun(const ConvertOptions& options) {
-    ImportSettings recorded = options.settings;
+    core::ImportSettings recorded = options.settings;
     recorded.pluginDir = fs::absolute(util::PathFromUtf8(options.settings.PluginDirectory()))
                              .lexically_normal()
                              .string();
@@ -233,7 +235,8 @@ EarlierRun ReadEarlierRun(const std::string& reportPath, const fs::path& outDir,
         earlier = ReadReport(read, outDir, limit);
     }
     if (!earlier && earlier.GetError().kind != util::ErrorKind::NotFound)
-        PrintProblem(PathForTerminal(read) + ": ignored: " + earlier.GetError().message);
+        system::PrintProblem(system::PathForTerminal(read) +
+                             ": ignored: " + earlier.GetError().message);
     if (earlier && earlier->options == options) {
         for (FileResult& file : earlier->files)
             previous.entries.emplace(file.outputs.front(), std::move(file));
@@ -246,13 +249,13 @@ EarlierRun ReadEarlierRun(const std::string& reportPath, const fs::path& outDir,
 
 // Writes the report and, with --gallery or over an OUTDIR whose earlier run drew pictures, the
 // contact sheet (the files this run converted then lose their old pictures).
-util::Status WriteRunRecord(const ConvertOptions& options, const OutputRoot& root,
+util::Status WriteRunRecord(const ConvertOptions& options, const output::OutputRoot& root,
                             const std::string& reportPath, const ConvertReport& report,
                             const EarlierEntries& previous) {
     const fs::path& outDir = root.Named();
     if (!options.report.empty()) {
         if (util::Status usable = CheckReportAfterRun(reportPath, report.files); !usable) {
-            PrintProblem("--report " + usable.GetError().message);
+            system::PrintProblem("--report " + usable.GetError().message);
             return usable;
         }
     }
@@ -262,14 +265,14 @@ util::Status WriteRunRecord(const ConvertOptions& options, const OutputRoot& roo
         (std::any_of(previous.begin(), previous.end(),
                      [](const auto& entry) { return !entry.second.thumbnail.empty(); }) &&
          fs::is_regular_file(outDir / "index.html", error));
-    std::vector<OutputFile> outputs{{reportPath, ReportToJson(report)}};
+    std::vector<output::OutputFile> outputs{{reportPath, ReportToJson(report)}};
     if (sheet) {
         // The 3D viewer's files go before the sheet that loads them; without them the sheet
         // still shows its pictures.
-        const util::Result<std::string> data = ProgramDataDirectory();
-        const util::Result<std::vector<OutputFile>> viewer =
+        const util::Result<std::string> data = system::ProgramDataDirectory();
+        const util::Result<std::vector<output::OutputFile>> viewer =
             data ? gallery::ViewerFiles(util::PathFromUtf8(*data), outDir)
-                 : util::Result<std::vector<OutputFile>>(data.GetError());
+                 : util::Result<std::vector<output::OutputFile>>(data.GetError());
         util::Status placed = viewer ? util::Status() : util::Status(viewer.GetError());
         for (std::size_t i = 0; placed && viewer && i < viewer->size(); ++i) {
             const std::string& path = (*viewer)[i].path;
@@ -280,10 +283,10 @@ util::Status WriteRunRecord(const ConvertOptions& options, const OutputRoot& roo
         if (placed) {
             outputs.insert(outputs.end(), viewer->begin(), viewer->end());
         } else if (viewer) {
-            PrintProblem(placed.GetError().message +
-                         " (the sheet is written without the 3D viewer)");
+            system::PrintProblem(placed.GetError().message +
+                                 " (the sheet is written without the 3D viewer)");
         } else {
-            PrintProblem(PathForTerminal(viewer.GetError().message));
+            system::PrintProblem(system::PathForTerminal(viewer.GetError().message));
         }
         outputs.push_back(
             {(outDir / "index.html").string(),
@@ -292,7 +295,7 @@ util::Status WriteRunRecord(const ConvertOptions& options, const OutputRoot& roo
     }
     util::Status written = root.Write(outputs);
     if (!written)
-        PrintProblem(written.GetError().message);
+        system::PrintProblem(written.GetError().message);
     return written;
 }
 
@@ -306,14 +309,14 @@ int RunConvert(const ConvertOptions& options) {
                              options.exclude, outDir,         "." + options.format};
     util::Result<std::vector<ConvertJob>> found = FindConvertJobs(selection);
     if (!found) {
-        PrintProblem(PathForTerminal(found.GetError().message));
+        system::PrintProblem(system::PathForTerminal(found.GetError().message));
         return 2;
     }
     const std::vector<ConvertJob>& jobs = *found;
     // A run that selects nothing is most likely a mistyped filter or INPUT: it says so and leaves
     // the report and the outputs of earlier runs as they are.
     if (jobs.empty()) {
-        PrintProblem(PathForTerminal(NothingToConvert(selection)));
+        system::PrintProblem(system::PathForTerminal(NothingToConvert(selection)));
         return 1;
     }
     if (!options.report.empty()) {
@@ -323,26 +326,26 @@ int RunConvert(const ConvertOptions& options) {
                                       .lexically_normal()
                                       .lexically_relative(outDir);
         const bool inOutDir = !relative.empty() && *relative.begin() != "..";
-        util::Status usable = inOutDir ? util::Status() : CheckOutputPlaces(named);
+        util::Status usable = inOutDir ? util::Status() : output::CheckOutputPlaces(named);
         if (usable)
             usable = CheckReportBeforeRun(options.report, outDir, jobs);
         if (!usable) {
-            PrintProblem("--report " + usable.GetError().message);
+            system::PrintProblem("--report " + usable.GetError().message);
             return 2;
         }
     }
     if (const int status = PrepareOutDir(outDir); status != 0)
         return status;
-    const util::Result<OutputRoot> root = OutputRoot::Open(outDir);
+    const util::Result<output::OutputRoot> root = output::OutputRoot::Open(outDir);
     if (!root) {
-        PrintProblem(root.GetError().message);
+        system::PrintProblem(root.GetError().message);
         return 1;
     }
     // OUTDIR holds only the site: the report, which names the machine's paths, is kept apart.
     const std::string reportPath =
         options.report.empty() ? DefaultReportPath(root->Real()) : options.report;
     if (reportPath.empty()) {
-        PrintProblem(
+        system::PrintProblem(
             "no folder to keep the report in: neither XDG_STATE_HOME nor HOME is set; "
             "name its file with --report");
         return 2;
@@ -351,8 +354,8 @@ int RunConvert(const ConvertOptions& options) {
         std::error_code error;
         fs::create_directories(util::PathFromUtf8(reportPath).parent_path(), error);
         if (error) {
-            PrintProblem(PathForTerminal(reportPath) +
-                         ": cannot make its folder: " + error.message());
+            system::PrintProblem(system::PathForTerminal(reportPath) +
+                                 ": cannot make its folder: " + error.message());
             return 1;
         }
     }
@@ -360,32 +363,34 @@ int RunConvert(const ConvertOptions& options) {
     const EarlierRun earlierRun = ReadEarlierRun(reportPath, outDir, jobs.size(), reportOptions);
     const EarlierEntries& previous = earlierRun.entries;
 
-    const ProgressStyle style = options.quiet        ? ProgressStyle::Quiet
-                                : IsTerminal(stderr) ? ProgressStyle::Bar
-                                                     : ProgressStyle::Lines;
+    const ProgressStyle style = options.quiet                ? ProgressStyle::Quiet
+                                : system::IsTerminal(stderr) ? ProgressStyle::Bar
+                                                             : ProgressStyle::Lines;
     ConvertProgress progress(style, jobs.size());
     ConvertPlan plan = PlanConvert(jobs, previous, {outDir, options.force, options.gallery});
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const ConvertJob& job = jobs[i];
         if (!job.renamedFrom.empty() && !options.quiet)
-            PrintProblem(PathForTerminal(job.input.string()) + ": written to " +
-                         PathForTerminal(job.output.string()) + ", as another input writes " +
-                         PathForTerminal(job.renamedFrom));
+            system::PrintProblem(system::PathForTerminal(job.input.string()) + ": written to " +
+                                 system::PathForTerminal(job.output.string()) +
+                                 ", as another input writes " +
+                                 system::PathForTerminal(job.renamedFrom));
         if (plan.results[i])
             progress.Finished(job.input.string(), kUpToDate, "");
     }
 
     SchedulerSettings settings;
-    settings.workers = checked->jobs != 0 ? checked->jobs : std::min(CoresAvailable(), kMaxJobs);
+    settings.workers =
+        checked->jobs != 0 ? checked->jobs : std::min(system::CoresAvailable(), kMaxJobs);
     settings.workerCommand = WorkerCommand(options, outDir, settings.workers);
     settings.timeoutSeconds = checked->timeout;
     settings.memoryLimit =
         checked->memoryLimit != 0 ? checked->memoryLimit : FairMemoryShare(settings.workers);
 
-    HeldInterrupts held;
+    system::HeldInterrupts held;
     // Made after `held`, so that it is gone (a run's own folder removed) before a signal that
     // arrived ends the program when `held` goes.
-    const TextureFolder textureFolder(outDir, WritesTextureFiles(checked->format));
+    const TextureFolder textureFolder(outDir, core::WritesTextureFiles(checked->format));
     TextureCoordinator textures(textureFolder.Path());
     for (const auto& [output, file] : previous) {
         for (const TextureUse& texture : file.textures) {
@@ -399,7 +404,7 @@ int RunConvert(const ConvertOptions& options) {
             *root, JournalPath(reportPath), reportOptions, earlierRun.journaled))
         journal.emplace(std::move(started).Value());
     else
-        PrintProblem(started.GetError().message + " (a run that is killed keeps nothing)");
+        system::PrintProblem(started.GetError().message + " (a run that is killed keeps nothing)");
     SchedulerEvents events;
     events.started = [&](std::size_t request) {
         progress.Started(jobs[plan.jobOfRequest[request]].input.string());
@@ -408,8 +413,9 @@ int RunConvert(const ConvertOptions& options) {
         const ConvertJob& job = jobs[plan.jobOfRequest[request]];
         result.relative = job.relative;
         result.renamedFrom = job.renamedFrom;
-        progress.Finished(job.input.string(), result.status,
-                          PathForTerminal(result.cause.empty() ? PartlyWhy(result) : result.cause));
+        progress.Finished(
+            job.input.string(), result.status,
+            system::PathForTerminal(result.cause.empty() ? PartlyWhy(result) : result.cause));
         if (journal)
             journal->Add(result);
         plan.results[plan.jobOfRequest[request]] = std::move(result);
@@ -422,13 +428,13 @@ int RunConvert(const ConvertOptions& options) {
     };
     events.warning = [&](const std::string& text) {
         progress.End();
-        PrintProblem(PathForTerminal(text));
+        system::PrintProblem(system::PathForTerminal(text));
     };
     const util::Status ran = RunJobs(plan.requests, settings, textures, events);
     progress.End();
     const bool interrupted = !ran && ran.GetError().kind == util::ErrorKind::Interrupted;
     if (!ran && !interrupted)
-        PrintProblem(PathForTerminal(ran.GetError().message));
+        system::PrintProblem(system::PathForTerminal(ran.GetError().message));
 
     AssembledResults assembled =
         AssembleResults(std::move(plan.results), std::move(plan.unselected), previous);
@@ -464,7 +470,9 @@ int RunConvert(const ConvertOptions& options) {
     const std::string partly =
         assembled.partly == 0 ? "" : " (" + std::to_string(assembled.partly) + " partly)";
     const std::string meshFiles =
-        report.meshFilesMissing == 0 ? "" : "; " + MeshFilesMissingCount(report.meshFilesMissing);
+        report.meshFilesMissing == 0
+            ? ""
+            : "; " + document::MeshFilesMissingCount(report.meshFilesMissing);
     std::fprintf(stderr,
                  "%zu converted%s, %zu up to date, %zu failed; %zu textures missing%s; %.1f s%s\n",
                  assembled.converted, partly.c_str(), assembled.upToDate, assembled.failed,
@@ -491,11 +499,12 @@ Command AddConvertCommand(CLI::App& program) {
     app->add_option("-o,--output", options->outDir, "the folder the conversions go to")
         ->required()
         ->type_name("OUTDIR");
-    TakeAnyCase(app->add_option("--format", options->format,
-                                "glb (textures embedded), gltf or obj (textures written once, "
-                                "into OUTDIR/textures)"))
+    core::TakeAnyCase(
+        app->add_option("--format", options->format,
+                        "glb (textures embedded), gltf or obj (textures written once, "
+                        "into OUTDIR/textures)"))
         ->capture_default_str()
-        ->type_name(ChoicesOf(kExportFormats));
+        ->type_name(core::ChoicesOf(core::kExportFormats));
     app->add_option("-j,--jobs", options->jobs,
                     "files converted at once, 1 to 256 (default: one per core)")
         ->type_name("N");
@@ -529,8 +538,8 @@ Command AddConvertCommand(CLI::App& program) {
     app->add_flag("--gallery", options->gallery,
                   "draw a 256x256 picture of every converted model into OUTDIR/thumbnails/ and "
                   "write OUTDIR/index.html, a contact sheet to open in a browser");
-    AddImportSettings(*app, options->settings);
+    core::AddImportSettings(*app, options->settings);
     return {app, [options] { return RunConvert(*options); }};
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::commands

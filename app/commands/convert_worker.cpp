@@ -18,10 +18,10 @@
 #include "app/document/meshes_left_out.h"
 #include "app/export/export_scene.h"
 #include "app/export/texture_report.h"
-#include "app/hosting/plugin_import.h"
-#include "app/hosting/scripted_presenter.h"
 #include "app/output/output_file.h"
 #include "app/output/output_root.h"
+#include "app/plugin_client/plugin_import.h"
+#include "app/plugin_client/scripted_presenter.h"
 #include "app/render/scene_renderer.h"
 #include "app/system/console_output.h"
 #include "app/texture/png_writer.h"
@@ -33,14 +33,14 @@
 #include "util/text_encoding.h"
 #include "util/utf8_path.h"
 
-namespace zarnok {
+namespace zarnok::commands {
 namespace {
 
 using namespace convert;
 
 struct WorkerOptions {
     std::string format = "glb";
-    ImportSettings settings;
+    core::ImportSettings settings;
     std::string outDir;  // every file is written inside it
     bool pictures = false;
     bool drawOnOwnThread = false;  // other workers draw on the other cores
@@ -80,10 +80,10 @@ private:
 
 struct WorkerContext {
     const WorkerOptions& options;
-    ExportFormat format;
+    core::ExportFormat format;
     exporting::AlphaChoice alpha;
-    const std::vector<std::unique_ptr<PluginLibrary>>& libraries;
-    const OutputRoot& root;
+    const std::vector<std::unique_ptr<plugin_client::PluginLibrary>>& libraries;
+    const output::OutputRoot& root;
     SharedTextureStore& store;
     Pictures& pictures;
 };
@@ -102,7 +102,7 @@ util::Status DrawThumbnail(const WorkerContext& context, const exporting::Export
     util::Result<std::vector<std::uint8_t>> png = texture::EncodePngQuickly(*picture);
     if (!png)
         return png.GetError();
-    const OutputFile file{path, std::string(png->begin(), png->end())};
+    const output::OutputFile file{path, std::string(png->begin(), png->end())};
     return context.root.Write({&file, 1});
 }
 
@@ -162,25 +162,25 @@ std::vector<FileStamp> Dependencies(const FileResult& result) {
 }
 
 // Imports and exports the job's file, filling in `result`; an empty cause on success.
-void Convert(const WorkerContext& context, ImportRun& run, const JobRequest& job,
+void Convert(const WorkerContext& context, core::ImportRun& run, const JobRequest& job,
              FileResult& result) {
     const WorkerOptions& options = context.options;
-    const ImporterClass* importerClass = FindImporter(context.libraries, job.input);
+    const plugin_client::ImporterClass* importerClass = FindImporter(context.libraries, job.input);
     if (importerClass == nullptr) {
         result.cause = "no importer in the plug-in directory takes this kind of file";
         return;
     }
-    ScriptedPresenter scripted(options.settings.includeLods
-                                   ? std::vector<std::string>{"Include lods"}
-                                   : std::vector<std::string>{},
-                               nullptr);
+    plugin_client::ScriptedPresenter scripted(options.settings.includeLods
+                                                  ? std::vector<std::string>{"Include lods"}
+                                                  : std::vector<std::string>{},
+                                              nullptr);
     if (const util::Status imported = run.Import(*importerClass, scripted); !imported) {
         result.cause = imported.GetError().message;
         // A model whose meshes are all in files that are missing fails for that.
-        for (const MissingMeshFile& missing : run.MissingMeshFiles())
+        for (const document::MissingMeshFile& missing : run.MissingMeshFiles())
             result.meshFilesMissing.push_back(missing.path);
         if (!result.meshFilesMissing.empty())
-            result.cause += " (" + MeshFilesMissingCount(result.meshFilesMissing.size()) +
+            result.cause += " (" + document::MeshFilesMissingCount(result.meshFilesMissing.size()) +
                             (result.meshFilesMissing.size() == 1 ? ": " : ", the first: ") +
                             result.meshFilesMissing.front() + ")";
         return;
@@ -189,13 +189,14 @@ void Convert(const WorkerContext& context, ImportRun& run, const JobRequest& job
         result.cause = "nothing imported";
         return;
     }
-    if (const auto summary = ParseImportSummary(scripted.LastMessage())) {
+    if (const auto summary = plugin_client::ParseImportSummary(scripted.LastMessage())) {
         result.objects = summary->objects;
         result.polygons = summary->polygons;
     }
 
     context.store.BeginOutput(job.output);
-    exporting::ExportScene exported = run.Collect(context.alpha, SceneUse::Export, &context.store);
+    exporting::ExportScene exported =
+        run.Collect(context.alpha, core::SceneUse::Export, &context.store);
     std::map<std::string, std::string> pngOf(context.store.PngsUsed().begin(),
                                              context.store.PngsUsed().end());
     for (const exporting::TextureFile& texture : exported.textures.Files()) {
@@ -203,21 +204,21 @@ void Convert(const WorkerContext& context, ImportRun& run, const JobRequest& job
         result.textures.push_back({texture.nativePath, texture.found, texture.decoded,
                                    texture.reason, png == pngOf.end() ? "" : png->second});
     }
-    const std::vector<MissingMeshFile> missingMeshFiles = run.MissingMeshFiles();
-    for (const MissingMeshFile& missing : missingMeshFiles)
+    const std::vector<document::MissingMeshFile> missingMeshFiles = run.MissingMeshFiles();
+    for (const document::MissingMeshFile& missing : missingMeshFiles)
         result.meshFilesMissing.push_back(missing.path);
-    if (const util::Status strict = CheckStrict(options.settings, missingMeshFiles, exported);
+    if (const util::Status strict = core::CheckStrict(options.settings, missingMeshFiles, exported);
         !strict) {
         result.cause = strict.GetError().message;
         return;
     }
     util::Result<std::vector<exporting::ExportFile>> made =
-        ExportAs(exported, context.format, job.output);
+        core::ExportAs(exported, context.format, job.output);
     if (!made) {
         result.cause = made.GetError().message;
         return;
     }
-    std::vector<OutputFile> files;
+    std::vector<output::OutputFile> files;
     std::vector<std::string> paths;
     for (exporting::ExportFile& file : *made) {
         paths.push_back(file.path);
@@ -254,11 +255,11 @@ FileResult ConvertJob(const WorkerContext& context, const JobRequest& job) {
     FileResult result;
     result.input = job.input;
     result.outputs = {job.output};
-    ImportRun run(context.options.settings, job.input);
+    core::ImportRun run(context.options.settings, job.input);
     Convert(context, run, job, result);
     result.status = result.cause.empty() ? kConverted : kFailed;
     if (result.status == kConverted)
-        result.partly = MeshesLeftOut(run.Document());
+        result.partly = document::MeshesLeftOut(run.Document());
     result.filesRead = FilesRead(run.Document());
     result.dependencies = Dependencies(result);
     result.seconds =
@@ -269,10 +270,11 @@ FileResult ConvertJob(const WorkerContext& context, const JobRequest& job) {
 int RunConvertWorker(const WorkerOptions& options) {
     WorkerChannel channel(WorkerProcess::kRequestFd, WorkerProcess::kAnswerFd);
     const util::Result<exporting::AlphaChoice> alpha = options.settings.Alpha();
-    const std::optional<ExportFormat> format = ParseExportFormat(options.format);
+    const std::optional<core::ExportFormat> format = core::ParseExportFormat(options.format);
     std::vector<std::string> problems;
-    const auto libraries = LoadPlugins(options.settings.PluginDirectory(), problems);
-    const util::Result<OutputRoot> root = OutputRoot::Open(util::PathFromUtf8(options.outDir));
+    const auto libraries = plugin_client::LoadPlugins(options.settings.PluginDirectory(), problems);
+    const util::Result<output::OutputRoot> root =
+        output::OutputRoot::Open(util::PathFromUtf8(options.outDir));
     if (!alpha || !format || !root || libraries.empty()) {
         const std::string why = !alpha             ? alpha.GetError().message
                                 : !format          ? "--format takes glb, gltf or obj"
@@ -282,7 +284,7 @@ int RunConvertWorker(const WorkerOptions& options) {
         (void)channel.Send(FatalMessage(why));
         return 1;
     }
-    SharedTextureStore store(channel, *root, !WritesTextureFiles(*format), options.pictures);
+    SharedTextureStore store(channel, *root, !core::WritesTextureFiles(*format), options.pictures);
     Pictures pictures(channel, options.drawOnOwnThread ? rendering::DrawThreads::Caller
                                                        : rendering::DrawThreads::Driver);
     const WorkerContext context{options, *format, *alpha, libraries, *root, store, pictures};
@@ -309,8 +311,8 @@ Command AddConvertWorkerCommand(CLI::App& program) {
     app->add_option("--out-dir", options->outDir)->required();
     app->add_flag("--pictures", options->pictures);
     app->add_flag("--draw-on-own-thread", options->drawOnOwnThread);
-    AddImportSettings(*app, options->settings);
+    core::AddImportSettings(*app, options->settings);
     return {app, [options] { return RunConvertWorker(*options); }};
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::commands

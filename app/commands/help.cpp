@@ -6,7 +6,7 @@
 #include "app/commands/commands.h"
 #include "app/system/console_output.h"
 
-namespace zarnok {
+namespace zarnok::commands {
 namespace {
 
 // The program's command of that name, hidden ones too; nullptr when there is none.
@@ -19,7 +19,7 @@ const CLI::App* FindCommand(const CLI::App& program, const std::string& name) {
 }
 
 std::string UnknownCommandLine(const std::string& name) {
-    return "unknown command '" + NameForTerminal(name) + "' (zarnok --help lists them)";
+    return "unknown command '" + system::NameForTerminal(name) + "' (zarnok --help lists them)";
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ Command AddHelpCommand(CLI::App& program) {
                 // The hidden worker command is no user's to ask about.
                 const CLI::App* command = FindCommand(program, *name);
                 if (command == nullptr || command->get_group().empty()) {
-                    PrintProblem(UnknownCommandLine(*name));
+                    system::PrintProblem(UnknownCommandLine(*name));
                     return 2;
                 }
                 // Named as `zarnok CMD --help` names it.
@@ -68,4 +68,4 @@ Command AddHelpCommand(CLI::App& program) {
             }};
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::commands

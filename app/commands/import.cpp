@@ -8,17 +8,17 @@
 #include "app/core/import_run.h"
 #include "app/core/import_settings.h"
 #include "app/export/texture_report.h"
-#include "app/hosting/interactive_presenter.h"
-#include "app/hosting/scripted_presenter.h"
 #include "app/output/output_file.h"
+#include "app/plugin_client/interactive_presenter.h"
+#include "app/plugin_client/scripted_presenter.h"
 #include "app/system/console_output.h"
 
-namespace zarnok {
+namespace zarnok::commands {
 namespace {
 
 struct ImportOptions {
     std::string file;
-    ImportSettings settings;
+    core::ImportSettings settings;
     bool interactive = false;
     bool yes = false;
     bool quiet = false;
@@ -28,35 +28,36 @@ struct ImportOptions {
 
 // The files the run writes, in the order they are put in place: the export's side files, the
 // scene JSON, and the export's main file last.
-std::vector<OutputFile> PlanOutputs(std::vector<exporting::ExportFile> exportFiles,
-                                    const std::string& sceneJsonPath, std::string sceneJson) {
-    std::vector<OutputFile> files;
+std::vector<output::OutputFile> PlanOutputs(std::vector<exporting::ExportFile> exportFiles,
+                                            const std::string& sceneJsonPath,
+                                            std::string sceneJson) {
+    std::vector<output::OutputFile> files;
     files.reserve(exportFiles.size() + 1);
     for (exporting::ExportFile& file : exportFiles)
         files.push_back({std::move(file.path), std::move(file.content)});
     if (!sceneJsonPath.empty()) {
         const auto at = files.empty() ? files.end() : files.end() - 1;
-        files.insert(at, OutputFile{sceneJsonPath, std::move(sceneJson)});
+        files.insert(at, output::OutputFile{sceneJsonPath, std::move(sceneJson)});
     }
     return files;
 }
 
 int RunImportCommand(const ImportOptions& options) {
-    const std::string shownFile = PathForTerminal(options.file);
-    const std::optional<ExportFormat> format = ExportFormatOfPath(options.output);
+    const std::string shownFile = system::PathForTerminal(options.file);
+    const std::optional<core::ExportFormat> format = core::ExportFormatOfPath(options.output);
     if (!options.output.empty() && !format) {
-        PrintProblem(PathForTerminal(options.output) +
-                     ": the output must end in .glb, .gltf or .obj");
+        system::PrintProblem(system::PathForTerminal(options.output) +
+                             ": the output must end in .glb, .gltf or .obj");
         return 2;
     }
     const util::Result<exporting::AlphaChoice> alpha = options.settings.Alpha();
     if (!alpha) {
-        PrintProblem(alpha.GetError().message);
+        system::PrintProblem(alpha.GetError().message);
         return 2;
     }
-    const bool canAsk = CanShowDialogs();
+    const bool canAsk = plugin_client::CanShowDialogs();
     if (options.interactive && !canAsk) {
-        PrintProblem("--interactive needs a terminal on standard input and output");
+        system::PrintProblem("--interactive needs a terminal on standard input and output");
         return 2;
     }
     // The outputs named on the command line are checked before the import's work.
@@ -65,67 +66,71 @@ int RunImportCommand(const ImportOptions& options) {
         if (!path->empty())
             named.push_back(*path);
     }
-    if (const util::Status usable = CheckNamedOutputs(options.file, named); !usable) {
-        PrintProblem(usable.GetError().message);
+    if (const util::Status usable = core::CheckNamedOutputs(options.file, named); !usable) {
+        system::PrintProblem(usable.GetError().message);
         return 1;
     }
 
-    util::Result<PluginImporter> loaded = LoadImporterFor(options.settings.pluginDir, options.file);
+    util::Result<plugin_client::PluginImporter> loaded =
+        plugin_client::LoadImporterFor(options.settings.pluginDir, options.file);
     if (!loaded) {
-        PrintProblem(loaded.GetError().message);
+        system::PrintProblem(loaded.GetError().message);
         return 2;
     }
 
-    ScriptedPresenter scripted(options.settings.includeLods
-                                   ? std::vector<std::string>{"Include lods"}
-                                   : std::vector<std::string>{},
-                               options.quiet ? nullptr : stdout);
-    const std::unique_ptr<platform::DialogPresenter> interactive = MakeInteractivePresenter();
+    plugin_client::ScriptedPresenter scripted(options.settings.includeLods
+                                                  ? std::vector<std::string>{"Include lods"}
+                                                  : std::vector<std::string>{},
+                                              options.quiet ? nullptr : stdout);
+    const std::unique_ptr<platform::DialogPresenter> interactive =
+        plugin_client::MakeInteractivePresenter();
     const bool ask = options.interactive || (canAsk && !options.yes);
-    ImportRun run(options.settings, options.file);
+    core::ImportRun run(options.settings, options.file);
     const util::Status imported = run.Import(*loaded->importerClass, ask ? *interactive : scripted);
     // Said first: it explains the failures that follow from it.
     if (const std::optional<std::string> warning = run.ContentRootWarning())
-        PrintProblem(shownFile + ": " + *warning);
+        system::PrintProblem(shownFile + ": " + *warning);
     if (!imported) {
         // A model whose meshes are all in files that are missing fails for that.
         for (const std::string& line :
-             MissingMeshFileLines(run.MissingMeshFiles(), kMaxMeshFileLines))
-            PrintProblem(PathForTerminal(line));
-        PrintProblem(shownFile + ": " + PathForTerminal(imported.GetError().message));
+             document::MissingMeshFileLines(run.MissingMeshFiles(), document::kMaxMeshFileLines))
+            system::PrintProblem(system::PathForTerminal(line));
+        system::PrintProblem(shownFile + ": " +
+                             system::PathForTerminal(imported.GetError().message));
         return 1;
     }
     // Success with an empty scene: the options dialog was closed, and the import did nothing.
     if (run.Empty()) {
-        PrintProblem(shownFile +
-                     ": nothing imported (the options dialog was closed); no files written");
+        system::PrintProblem(
+            shownFile + ": nothing imported (the options dialog was closed); no files written");
         return 0;
     }
 
     exporting::ExportScene exported =
-        run.Collect(*alpha, format ? SceneUse::Export : SceneUse::Report);
+        run.Collect(*alpha, format ? core::SceneUse::Export : core::SceneUse::Report);
     std::vector<exporting::ExportFile> exportFiles;
     if (format) {
         util::Result<std::vector<exporting::ExportFile>> made =
-            ExportAs(exported, *format, options.output);
+            core::ExportAs(exported, *format, options.output);
         if (!made) {
-            PrintProblem(PathForTerminal(options.output) + ": " + made.GetError().message);
+            system::PrintProblem(system::PathForTerminal(options.output) + ": " +
+                                 made.GetError().message);
             return 1;
         }
         exportFiles = std::move(made).Value();
     }
-    const std::vector<MissingMeshFile> missingMeshFiles = run.MissingMeshFiles();
-    PrintMissingFiles(missingMeshFiles, exported);
-    if (const util::Status strict = CheckStrict(options.settings, missingMeshFiles, exported);
+    const std::vector<document::MissingMeshFile> missingMeshFiles = run.MissingMeshFiles();
+    core::PrintMissingFiles(missingMeshFiles, exported);
+    if (const util::Status strict = core::CheckStrict(options.settings, missingMeshFiles, exported);
         !strict) {
-        PrintProblem(strict.GetError().message + "; nothing written");
+        system::PrintProblem(strict.GetError().message + "; nothing written");
         return 1;
     }
     std::string sceneJson;
     if (!options.sceneJson.empty())
         sceneJson = exporting::SceneJsonWithTextures(run.Scene(), exported) + "\n";
     // The summary and the texture lines reach the user before anything is written.
-    return DeliverOutputs(
+    return core::DeliverOutputs(
         run, PlanOutputs(std::move(exportFiles), options.sceneJson, std::move(sceneJson)),
         options.quiet);
 }
@@ -149,8 +154,8 @@ Command AddImportCommand(CLI::App& program) {
                     "export the scene: .glb (textures embedded), .gltf (.bin and PNGs beside it) "
                     "or .obj (.mtl and PNGs beside it)")
         ->type_name("OUT");
-    AddImportSettings(*app, options->settings);
+    core::AddImportSettings(*app, options->settings);
     return {app, [options] { return RunImportCommand(*options); }};
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::commands

@@ -16,7 +16,7 @@
 #include "platform/mapped_file.h"
 #include "platform/paths.h"
 
-namespace zarnok {
+namespace zarnok::commands {
 namespace {
 
 struct InspectOptions {
@@ -43,12 +43,13 @@ void PrintBounds(const CModelMesh& mesh) {
 void PrintSummary(const CZarnokModel& model) {
     const std::string& root = model.BasePath();
     // Paths are shown as this system spells them, not in the importer's '\\' form.
-    std::printf("content root: %s\n",
-                root.empty() ? "(none)" : PathForTerminal(platform::NativePath(root)).c_str());
+    std::printf(
+        "content root: %s\n",
+        root.empty() ? "(none)" : system::PathForTerminal(platform::NativePath(root)).c_str());
     std::printf("files:\n");
     for (const CFileRecord& file : model.Report().files) {
         std::printf("  %*s%s  %s", file.depth * 2, "",
-                    PathForTerminal(platform::NativePath(file.path)).c_str(),
+                    system::PathForTerminal(platform::NativePath(file.path)).c_str(),
                     Describe(file.outcome));
         if (file.outcome == CFileOutcome::NotOpened) {
             std::printf(" (%s)", platform::Describe(file.openError));
@@ -60,8 +61,9 @@ void PrintSummary(const CZarnokModel& model) {
         const CModelMesh& mesh = model.MeshAt(i);
         std::printf("  [%d] %u vertices, %u triangles\n", i, mesh.vertexCount, mesh.indexCount / 3);
         std::printf("    texture    %s\n    material   %s\n    auxiliary  %s\n",
-                    NameForTerminal(mesh.names[0]).c_str(), NameForTerminal(mesh.names[1]).c_str(),
-                    NameForTerminal(mesh.names[2]).c_str());
+                    system::NameForTerminal(mesh.names[0]).c_str(),
+                    system::NameForTerminal(mesh.names[1]).c_str(),
+                    system::NameForTerminal(mesh.names[2]).c_str());
         PrintBounds(mesh);
         if (mesh.invalidTriangles != 0) {
             std::printf("    %u triangles use vertices past the end and will be skipped\n",
@@ -72,9 +74,10 @@ void PrintSummary(const CZarnokModel& model) {
     if (!report.discarded.empty()) {
         std::printf("discarded mesh chunks: %zu\n", report.discarded.size());
         for (const CMeshDiscard& d : report.discarded) {
-            std::printf(
-                "  %s at byte %llu: %s\n", PathForTerminal(platform::NativePath(d.file)).c_str(),
-                static_cast<unsigned long long>(d.offset), PathForTerminal(d.reason).c_str());
+            std::printf("  %s at byte %llu: %s\n",
+                        system::PathForTerminal(platform::NativePath(d.file)).c_str(),
+                        static_cast<unsigned long long>(d.offset),
+                        system::PathForTerminal(d.reason).c_str());
         }
     }
     if (report.unrecorded != 0) {
@@ -84,21 +87,22 @@ void PrintSummary(const CZarnokModel& model) {
 }
 
 int RunInspect(const InspectOptions& options) {
-    const std::string shownFile = PathForTerminal(options.file);
+    const std::string shownFile = system::PathForTerminal(options.file);
     const std::string path = platform::HostPath(options.file);
     if (options.chunks) {
         CChunkReader reader;
         if (!reader.Open(path)) {
-            PrintProblem(shownFile + ": " + platform::ToError(reader.LastOpenError()).message);
+            system::PrintProblem(shownFile + ": " +
+                                 platform::ToError(reader.LastOpenError()).message);
             return 1;
         }
-        std::fputs(ChunkTree(reader).c_str(), stdout);
+        std::fputs(document::ChunkTree(reader).c_str(), stdout);
         return 0;
     }
 
-    const ModelPath modelPath(options.file, options.contentRoot);
+    const core::ModelPath modelPath(options.file, options.contentRoot);
     if (!modelPath.HostPath()) {
-        PrintProblem(shownFile + ": " + modelPath.HostPath().GetError().message);
+        system::PrintProblem(shownFile + ": " + modelPath.HostPath().GetError().message);
         return 2;
     }
     // Directory listings are kept for the load's case-insensitive lookups.
@@ -106,20 +110,20 @@ int RunInspect(const InspectOptions& options) {
     CZarnokModel model;
     const bool loaded = model.Load(*modelPath.HostPath(), options.includeLods);
     if (model.OpenError() != platform::OpenError::None) {
-        PrintProblem(shownFile + ": " + platform::ToError(model.OpenError()).message);
+        system::PrintProblem(shownFile + ": " + platform::ToError(model.OpenError()).message);
         return 1;
     }
     if (options.json) {
-        const std::string json = ModelToJson(model);
+        const std::string json = document::ModelToJson(model);
         std::fwrite(json.data(), 1, json.size(), stdout);
         std::fputc('\n', stdout);
     } else {
         PrintSummary(model);
     }
-    if (const std::optional<std::string> warning = MissingContentRootWarning(model))
-        PrintProblem(shownFile + ": " + *warning);
+    if (const std::optional<std::string> warning = core::MissingContentRootWarning(model))
+        system::PrintProblem(shownFile + ": " + *warning);
     if (!loaded) {
-        PrintProblem(shownFile + ": " + kNoMeshesRetained);
+        system::PrintProblem(shownFile + ": " + kNoMeshesRetained);
         return 1;
     }
     return 0;
@@ -136,9 +140,9 @@ Command AddInspectCommand(CLI::App& program) {
     app->add_flag("--chunks", options->chunks, "print the raw chunk tree of the file");
     app->add_flag("--include-lods", options->includeLods,
                   "also read level-of-detail mesh references (names containing \"_lod\")");
-    AddContentRootOption(*app, options->contentRoot);
+    core::AddContentRootOption(*app, options->contentRoot);
     app->get_option("--chunks")->excludes("--json");
     return {app, [options] { return RunInspect(*options); }};
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::commands

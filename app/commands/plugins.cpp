@@ -3,33 +3,33 @@
 #include <string>
 
 #include "app/commands/commands.h"
-#include "app/hosting/plugin_library.h"
+#include "app/plugin_client/plugin_library.h"
 #include "app/system/console_output.h"
 
-namespace zarnok {
+namespace zarnok::commands {
 namespace {
 
 int RunPlugins(const std::string& directory) {
-    const std::string dir = directory.empty() ? DefaultPluginDirectory() : directory;
+    const std::string dir = directory.empty() ? plugin_client::DefaultPluginDirectory() : directory;
     std::vector<std::string> problems;
-    const auto libraries = LoadPlugins(dir, problems);
+    const auto libraries = plugin_client::LoadPlugins(dir, problems);
     for (const std::string& problem : problems)
-        PrintProblem(PathForTerminal(problem));
-    std::printf("plug-ins in %s: %zu\n", PathForTerminal(dir).c_str(), libraries.size());
+        system::PrintProblem(system::PathForTerminal(problem));
+    std::printf("plug-ins in %s: %zu\n", system::PathForTerminal(dir).c_str(), libraries.size());
     for (const auto& library : libraries) {
-        std::printf("%s\n  %s\n", PathForTerminal(library->Path()).c_str(),
-                    NameForTerminal(library->Description()).c_str());
-        for (const ImporterClass& importer : library->Importers()) {
+        std::printf("%s\n  %s\n", system::PathForTerminal(library->Path()).c_str(),
+                    system::NameForTerminal(library->Description()).c_str());
+        for (const plugin_client::ImporterClass& importer : library->Importers()) {
             std::string extensions;
             for (const std::string& e : importer.extensions) {
                 extensions += (extensions.empty() ? "" : ", ") + std::string(".") + e;
             }
             std::printf("  scene importer %s (%s): %s\n    \"%s\" / \"%s\"\n",
-                        NameForTerminal(importer.className).c_str(),
-                        NameForTerminal(importer.category).c_str(),
-                        NameForTerminal(extensions).c_str(),
-                        NameForTerminal(importer.longDescription).c_str(),
-                        NameForTerminal(importer.shortDescription).c_str());
+                        system::NameForTerminal(importer.className).c_str(),
+                        system::NameForTerminal(importer.category).c_str(),
+                        system::NameForTerminal(extensions).c_str(),
+                        system::NameForTerminal(importer.longDescription).c_str(),
+                        system::NameForTerminal(importer.shortDescription).c_str());
         }
     }
     return libraries.empty() ? 1 : 0;
@@ -47,4 +47,4 @@ Command AddPluginsCommand(CLI::App& program) {
     return {app, [directory] { return RunPlugins(*directory); }};
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::commands

@@ -10,8 +10,8 @@
 #include "app/core/import_settings.h"
 #include "app/export/export_scene.h"
 #include "app/export/texture_report.h"
-#include "app/hosting/scripted_presenter.h"
 #include "app/output/output_file.h"
+#include "app/plugin_client/scripted_presenter.h"
 #include "app/render/render_settings.h"
 #include "app/render/scene_renderer.h"
 #include "app/system/console_output.h"
@@ -19,7 +19,7 @@
 #include "util/text_encoding.h"
 #include "util/utf8_path.h"
 
-namespace zarnok {
+namespace zarnok::commands {
 namespace {
 
 struct RenderOptions {
@@ -29,7 +29,7 @@ struct RenderOptions {
     std::string view = "iso";
     std::string background = "50545c";
     bool quiet = false;
-    ImportSettings settings;
+    core::ImportSettings settings;
 };
 
 bool EndsInPng(const std::string& path) {
@@ -57,37 +57,39 @@ util::Result<rendering::RenderSettings> SettingsOf(const RenderOptions& options)
 }
 
 int RunRenderCommand(const RenderOptions& options) {
-    const std::string shownFile = PathForTerminal(options.file);
+    const std::string shownFile = system::PathForTerminal(options.file);
     if (!EndsInPng(options.output)) {
-        PrintProblem(PathForTerminal(options.output) + ": the picture's name must end in .png");
+        system::PrintProblem(system::PathForTerminal(options.output) +
+                             ": the picture's name must end in .png");
         return 2;
     }
     const util::Result<rendering::RenderSettings> settings = SettingsOf(options);
     if (!settings) {
-        PrintProblem(settings.GetError().message);
+        system::PrintProblem(settings.GetError().message);
         return 2;
     }
     const util::Result<exporting::AlphaChoice> alpha = options.settings.Alpha();
     if (!alpha) {
-        PrintProblem(alpha.GetError().message);
+        system::PrintProblem(alpha.GetError().message);
         return 2;
     }
     const std::string named[] = {options.output};
-    if (const util::Status usable = CheckNamedOutputs(options.file, named); !usable) {
-        PrintProblem(usable.GetError().message);
+    if (const util::Status usable = core::CheckNamedOutputs(options.file, named); !usable) {
+        system::PrintProblem(usable.GetError().message);
         return 1;
     }
 
-    util::Result<PluginImporter> loaded = LoadImporterFor(options.settings.pluginDir, options.file);
+    util::Result<plugin_client::PluginImporter> loaded =
+        plugin_client::LoadImporterFor(options.settings.pluginDir, options.file);
     if (!loaded) {
-        PrintProblem(loaded.GetError().message);
+        system::PrintProblem(loaded.GetError().message);
         return 2;
     }
 
     // Without a way to draw there is no point importing.
     util::Result<rendering::SceneRenderer> renderer = rendering::SceneRenderer::Create();
     if (!renderer) {
-        PrintProblem(renderer.GetError().message);
+        system::PrintProblem(renderer.GetError().message);
         return 1;
     }
 
@@ -101,46 +103,48 @@ int RunRenderCommand(const RenderOptions& options) {
 
     // The options dialog is answered as `import --yes` answers it; the plug-in's summary box
     // is for an import, not for a picture, and goes unprinted.
-    ScriptedPresenter scripted(options.settings.includeLods
-                                   ? std::vector<std::string>{"Include lods"}
-                                   : std::vector<std::string>{},
-                               nullptr);
-    ImportRun run(options.settings, options.file);
+    plugin_client::ScriptedPresenter scripted(options.settings.includeLods
+                                                  ? std::vector<std::string>{"Include lods"}
+                                                  : std::vector<std::string>{},
+                                              nullptr);
+    core::ImportRun run(options.settings, options.file);
     const util::Status imported = run.Import(*loaded->importerClass, scripted);
     // Said first: it explains the failures that follow from it.
     if (const std::optional<std::string> warning = run.ContentRootWarning())
-        PrintProblem(shownFile + ": " + *warning);
+        system::PrintProblem(shownFile + ": " + *warning);
     if (!imported) {
         // A model whose meshes are all in files that are missing fails for that.
         for (const std::string& line :
-             MissingMeshFileLines(run.MissingMeshFiles(), kMaxMeshFileLines))
-            PrintProblem(PathForTerminal(line));
-        PrintProblem(shownFile + ": " + PathForTerminal(imported.GetError().message));
+             document::MissingMeshFileLines(run.MissingMeshFiles(), document::kMaxMeshFileLines))
+            system::PrintProblem(system::PathForTerminal(line));
+        system::PrintProblem(shownFile + ": " +
+                             system::PathForTerminal(imported.GetError().message));
         return 1;
     }
 
     // Drawn with the normals the exports write: the file's hard edges, or the host's.
-    const exporting::ExportScene exported = run.Collect(*alpha, SceneUse::Picture);
-    const std::vector<MissingMeshFile> missingMeshFiles = run.MissingMeshFiles();
-    PrintMissingFiles(missingMeshFiles, exported);
-    if (const util::Status strict = CheckStrict(options.settings, missingMeshFiles, exported);
+    const exporting::ExportScene exported = run.Collect(*alpha, core::SceneUse::Picture);
+    const std::vector<document::MissingMeshFile> missingMeshFiles = run.MissingMeshFiles();
+    core::PrintMissingFiles(missingMeshFiles, exported);
+    if (const util::Status strict = core::CheckStrict(options.settings, missingMeshFiles, exported);
         !strict) {
-        PrintProblem(strict.GetError().message + "; nothing written");
+        system::PrintProblem(strict.GetError().message + "; nothing written");
         return 1;
     }
     preparing.join();
     util::Result<texture::Image> picture = renderer->Render(exported, *settings);
     if (!picture) {
-        PrintProblem(shownFile + ": " + picture.GetError().message);
+        system::PrintProblem(shownFile + ": " + picture.GetError().message);
         return 1;
     }
     util::Result<std::vector<std::uint8_t>> png = texture::EncodePngQuickly(*picture);
     if (!png) {
-        PrintProblem(PathForTerminal(options.output) + ": " + png.GetError().message);
+        system::PrintProblem(system::PathForTerminal(options.output) + ": " +
+                             png.GetError().message);
         return 1;
     }
-    const OutputFile picturePng{options.output, std::string(png->begin(), png->end())};
-    return DeliverOutputs(run, {&picturePng, 1}, options.quiet);
+    const output::OutputFile picturePng{options.output, std::string(png->begin(), png->end())};
+    return core::DeliverOutputs(run, {&picturePng, 1}, options.quiet);
 }
 
 }  // namespace
@@ -156,19 +160,20 @@ Command AddRenderCommand(CLI::App& program) {
     app->add_option("--size", options->size, "the picture's size in pixels, WIDTHxHEIGHT")
         ->capture_default_str()
         ->type_name("WxH");
-    TakeAnyCase(app->add_option("--view", options->view,
-                                "the side to look from: iso (three-quarter, from the front and "
-                                "above), front, back, left, right or top"))
+    core::TakeAnyCase(
+        app->add_option("--view", options->view,
+                        "the side to look from: iso (three-quarter, from the front and "
+                        "above), front, back, left, right or top"))
         ->capture_default_str()
-        ->type_name(ChoicesOf(rendering::kViews));
-    TakeAnyCase(app->add_option("--background", options->background,
-                                "the colour behind the model, RRGGBB in hexadecimal, or "
-                                "transparent"))
+        ->type_name(core::ChoicesOf(rendering::kViews));
+    core::TakeAnyCase(app->add_option("--background", options->background,
+                                      "the colour behind the model, RRGGBB in hexadecimal, or "
+                                      "transparent"))
         ->capture_default_str()
         ->type_name("RRGGBB|transparent");
     app->add_flag("--quiet", options->quiet, "print only problems, not the picture written");
-    AddImportSettings(*app, options->settings);
+    core::AddImportSettings(*app, options->settings);
     return {app, [options] { return RunRenderCommand(*options); }};
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::commands

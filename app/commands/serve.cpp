@@ -11,7 +11,7 @@
 #include "app/system/console_output.h"
 #include "app/system/interrupt.h"
 
-namespace zarnok {
+namespace zarnok::commands {
 namespace {
 
 struct ServeOptions {
@@ -24,39 +24,40 @@ struct ServeOptions {
 int RunServeCommand(const ServeOptions& options) {
     const util::Result<std::filesystem::path> root = serving::SiteRoot(options.folder);
     if (!root) {
-        PrintProblem(PathForTerminal(root.GetError().message));
+        system::PrintProblem(system::PathForTerminal(root.GetError().message));
         return 2;
     }
     if (options.bind.empty()) {
-        PrintProblem("--bind needs an address (127.0.0.1 when not given)");
+        system::PrintProblem("--bind needs an address (127.0.0.1 when not given)");
         return 2;
     }
     // Ctrl-C is held while the server runs: the server is stopped, its connections closed,
     // and the program then ends as the signal would have ended it.
-    HeldInterrupts held;
+    system::HeldInterrupts held;
     util::Result<std::unique_ptr<serving::SiteServer>> server =
         serving::SiteServer::Bind(*root, options.bind, options.port, serving::ServerLimits{});
     if (!server) {
-        PrintProblem(server.GetError().message);
+        system::PrintProblem(server.GetError().message);
         return server.GetError().kind == util::ErrorKind::Invalid ? 2 : 1;
     }
     if (!(*server)->Loopback())
-        PrintProblem("warning: serving on " + options.bind +
-                     ", not only to this machine: anyone who can reach it can read the folder");
+        system::PrintProblem(
+            "warning: serving on " + options.bind +
+            ", not only to this machine: anyone who can reach it can read the folder");
     const std::string url =
         "http://" + (*server)->UrlHost() + ":" + std::to_string((*server)->Port()) + "/";
     std::error_code error;
     if (!std::filesystem::is_regular_file(*root / "index.html", error))
-        PrintProblem("warning: " + PathForTerminal(root->string()) +
-                     " has no index.html, so / answers 404; make its contact sheet with "
-                     "zarnok convert --gallery INPUT -o " +
-                     PathForTerminal(options.folder));
-    std::printf("Serving %s at %s (Ctrl-C to stop)\n", PathForTerminal(root->string()).c_str(),
-                url.c_str());
+        system::PrintProblem("warning: " + system::PathForTerminal(root->string()) +
+                             " has no index.html, so / answers 404; make its contact sheet with "
+                             "zarnok convert --gallery INPUT -o " +
+                             system::PathForTerminal(options.folder));
+    std::printf("Serving %s at %s (Ctrl-C to stop)\n",
+                system::PathForTerminal(root->string()).c_str(), url.c_str());
     std::fflush(stdout);
     if (options.open)
         if (const util::Status opened = serving::OpenInBrowser(url); !opened)
-            PrintProblem(opened.GetError().message);
+            system::PrintProblem(opened.GetError().message);
 
     std::atomic<bool> running{true};
     // Asked again until the server has stopped: a signal may come before it listens.
@@ -71,7 +72,7 @@ int RunServeCommand(const ServeOptions& options) {
     running = false;
     watching.join();
     if (!served) {
-        PrintProblem(served.GetError().message);
+        system::PrintProblem(served.GetError().message);
         return 1;
     }
     std::printf("Stopped serving %s\n", url.c_str());
@@ -100,4 +101,4 @@ Command AddServeCommand(CLI::App& program) {
     return {app, [options] { return RunServeCommand(*options); }};
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::commands

@@ -6,7 +6,7 @@
 
 #include "app/system/console_output.h"
 
-namespace zarnok {
+namespace zarnok::commands {
 namespace {
 
 // The command the words name (the first word that is not an option), or the program itself.
@@ -188,7 +188,7 @@ std::string UsageErrorLine(const CLI::App& program, const std::vector<std::strin
             UnknownOptionIn(command, args, &command == &program ? 0 : commandAt + 1);
         !unknown.empty()) {
         const std::string near = NearestOption(command, unknown);
-        return "unknown option " + NameForTerminal(unknown) +
+        return "unknown option " + system::NameForTerminal(unknown) +
                (near.empty() ? "" : "; did you mean " + near + "?") + " " + help;
     }
     if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
@@ -196,7 +196,7 @@ std::string UsageErrorLine(const CLI::App& program, const std::vector<std::strin
         const std::string what = error.what();
         const std::size_t colon = what.find(": ");
         std::string words = colon == std::string::npos ? what : what.substr(colon + 2);
-        return "too many arguments; not expected: " + NameForTerminal(words) + " " + help;
+        return "too many arguments; not expected: " + system::NameForTerminal(words) + " " + help;
     }
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
         if (&command == &program)
@@ -214,11 +214,11 @@ std::string UsageErrorLine(const CLI::App& program, const std::vector<std::strin
             return NameOf(*option) + " needs a value: " + NameOf(*option) + " " +
                    ValueWord(*option) + " " + help;
     }
-    return NameForTerminal(ParserText(error)) + " " + help;
+    return system::NameForTerminal(ParserText(error)) + " " + help;
 }
 
 void UseReadableHelp(CLI::App& program) {
     program.formatter(std::make_shared<ReadableHelp>());
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::commands

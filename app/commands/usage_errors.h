@@ -6,7 +6,7 @@
 
 // How the program speaks about its command line: one "zarnok: " line for each usage error that
 // says what to do, and help texts as a person writes them.
-namespace zarnok {
+namespace zarnok::commands {
 
 // The line (without "zarnok: ") for a command line the parser refused with `error`: what is
 // wrong, the likely fix ("did you mean --content-root?") and the help that lists the command's
@@ -22,4 +22,4 @@ std::string NearestOption(const CLI::App& command, const std::string& typed);
 // word (`--port N`) and says its default in its description, without the parser's notation.
 void UseReadableHelp(CLI::App& program);
 
-}  // namespace zarnok
+}  // namespace zarnok::commands

@@ -4,11 +4,11 @@
 
 #include "app/commands/build_info.h"
 #include "app/commands/commands.h"
-#include "app/hosting/plugin_library.h"
+#include "app/plugin_client/plugin_library.h"
 #include "app/render/scene_renderer.h"
 #include "app/system/console_output.h"
 
-namespace zarnok {
+namespace zarnok::commands {
 namespace {
 
 // "0x23281500 (release 9000, interface 21, revision 0)": the host version word in its parts.
@@ -32,21 +32,21 @@ std::string ProgramVersionLine() {
 
 std::string VersionText() {
     std::string text = ProgramVersionLine() + "\n";
-    const std::string directory = DefaultPluginDirectory();
+    const std::string directory = plugin_client::DefaultPluginDirectory();
     std::vector<std::string> problems;
-    const auto libraries = LoadPlugins(directory, problems);
+    const auto libraries = plugin_client::LoadPlugins(directory, problems);
     for (const std::string& problem : problems)
-        text += "plug-in problem: " + PathForTerminal(problem) + "\n";
+        text += "plug-in problem: " + system::PathForTerminal(problem) + "\n";
     if (libraries.empty())
-        text += "plug-in: none in " + PathForTerminal(directory) + "\n";
+        text += "plug-in: none in " + system::PathForTerminal(directory) + "\n";
     for (const auto& library : libraries) {
-        text += "plug-in: " + PathForTerminal(library->Path()) + ", LibVersion " +
+        text += "plug-in: " + system::PathForTerminal(library->Path()) + ", LibVersion " +
                 HostVersionText(library->Version()) + "\n";
     }
     // Drawing on the caller's thread: one picture's worth of driver threads is not needed here.
     const auto renderer = rendering::SceneRenderer::Create(rendering::DrawThreads::Caller);
     if (renderer)
-        text += "pictures: " + NameForTerminal(renderer->RendererName()) + "\n";
+        text += "pictures: " + system::NameForTerminal(renderer->RendererName()) + "\n";
     else
         text += "pictures: none (" + renderer.GetError().message + ")\n";
     return text;
@@ -65,4 +65,4 @@ void AddVersionFlag(CLI::App& program) {
         "Print the program's version, its plug-in's, and what draws pictures, and exit");
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::commands

@@ -121,7 +121,7 @@ std::size_t MissingMeshFiles(const std::vector<FileResult>& files) {
 std::string PartlyWhy(const FileResult& file) {
     if (file.status == kFailed || file.meshFilesMissing.empty())
         return file.partly;
-    const std::string missing = MeshFilesMissingCount(file.meshFilesMissing.size()) +
+    const std::string missing = document::MeshFilesMissingCount(file.meshFilesMissing.size()) +
                                 (file.meshFilesMissing.size() == 1 ? ": " : ", the first: ") +
                                 file.meshFilesMissing.front();
     return file.partly.empty() ? missing : file.partly + "; " + missing;

@@ -12,7 +12,7 @@ namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
 std::size_t TerminalWidth(std::FILE* out) {
-    const std::size_t columns = TerminalColumns(out);
+    const std::size_t columns = system::TerminalColumns(out);
     return columns >= 20 ? columns : 80;
 }
 

@@ -292,7 +292,7 @@ std::string DecodePath(const std::string& text, PathStyle style) {
 FileStamp FileStamp::Of(const std::string& path) {
     FileStamp stamp;
     stamp.path = path;
-    const std::optional<FileStatus> info = StatusOf(path);
+    const std::optional<system::FileStatus> info = system::StatusOf(path);
     if (!info)
         return stamp;
     stamp.exists = true;

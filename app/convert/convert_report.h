@@ -86,7 +86,7 @@ util::Result<FileResult> ParseFileResult(const std::string& text, PathStyle styl
 // everything again.
 struct ReportOptions {
     std::string format;
-    ImportSettings import;  // its plug-in folder made absolute
+    core::ImportSettings import;  // its plug-in folder made absolute
     // What made the outputs: the program's executable and each library of the plug-in folder,
     // as they were (the program has no version number of its own; a rebuilt one has another
     // stamp).

@@ -287,12 +287,13 @@ private:
         slot.waiting = slot.decoding = false;
         // What it was writing: a shared PNG, and its job's outputs and picture.
         for (const std::string& png : textures_.PngsBeingWritten(static_cast<int>(i)))
-            RemoveStaleTemporariesIn(util::PathFromUtf8(png).parent_path().string());
+            output::RemoveStaleTemporariesIn(util::PathFromUtf8(png).parent_path().string());
         if (!slot.jobs.empty()) {
             const JobRequest& job = jobs_[slot.jobs.front()];
-            RemoveStaleTemporariesIn(util::PathFromUtf8(job.output).parent_path().string());
+            output::RemoveStaleTemporariesIn(util::PathFromUtf8(job.output).parent_path().string());
             if (!job.thumbnail.empty())
-                RemoveStaleTemporariesIn(util::PathFromUtf8(job.thumbnail).parent_path().string());
+                output::RemoveStaleTemporariesIn(
+                    util::PathFromUtf8(job.thumbnail).parent_path().string());
         }
         std::vector<std::pair<int, TextureAnswer>> answers =
             textureFailure.empty() ? std::vector<std::pair<int, TextureAnswer>>()
@@ -341,7 +342,7 @@ private:
             slot.running = false;
         }
         for (const std::string& directory : directories)
-            RemoveStaleTemporariesIn(directory);
+            output::RemoveStaleTemporariesIn(directory);
     }
 
     const std::vector<JobRequest>& jobs_;

@@ -8,7 +8,8 @@ namespace zarnok::convert {
 
 namespace fs = std::filesystem;
 
-util::Result<JournalWriter> JournalWriter::Start(const OutputRoot& root, const std::string& path,
+util::Result<JournalWriter> JournalWriter::Start(const output::OutputRoot& root,
+                                                 const std::string& path,
                                                  const ReportOptions& options,
                                                  std::span<const FileResult> carried) {
     std::string start = OptionsLine(options) + "\n";
@@ -16,7 +17,7 @@ util::Result<JournalWriter> JournalWriter::Start(const OutputRoot& root, const s
         start += EntryLine(file) + "\n";
     std::error_code error;
     fs::create_directories(util::PathFromUtf8(path).parent_path(), error);
-    const OutputFile first{path, std::move(start)};
+    const output::OutputFile first{path, std::move(start)};
     if (util::Status written = root.Write({&first, 1}); !written)
         return written.GetError();
     File file(std::fopen(util::PathFromUtf8(path).string().c_str(), "ab"), std::fclose);

@@ -23,8 +23,8 @@ public:
     // Starts the journal at `path` (written through `root` when it lies in OUTDIR): the options
     // line, then `carried`, the entries of an earlier journal that the run merged, so that a run
     // killed again keeps them.
-    static util::Result<JournalWriter> Start(const OutputRoot& root, const std::string& path,
-                                             const ReportOptions& options,
+    static util::Result<JournalWriter> Start(const output::OutputRoot& root,
+                                             const std::string& path, const ReportOptions& options,
                                              std::span<const FileResult> carried);
 
     void Add(const FileResult& file);

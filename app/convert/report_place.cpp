@@ -11,7 +11,7 @@ namespace zarnok::convert {
 namespace fs = std::filesystem;
 
 std::string DefaultReportPath(const fs::path& outDir) {
-    const std::string state = StateDirectory();
+    const std::string state = system::StateDirectory();
     if (state.empty())
         return "";
     std::error_code error;

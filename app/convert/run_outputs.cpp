@@ -25,11 +25,11 @@ bool StrictlyBelow(const fs::path& inner, const fs::path& outer) {
 
 util::Status CheckReportBeforeRun(const std::string& report, const fs::path& outDir,
                                   const std::vector<ConvertJob>& jobs) {
-    FileIdentities models;
+    output::FileIdentities models;
     for (const ConvertJob& job : jobs)
         models.AddFile(job.input.string());
     const std::string target[] = {report};
-    if (util::Status usable = CheckOutputTargets(target, models); !usable)
+    if (util::Status usable = output::CheckOutputTargets(target, models); !usable)
         return usable;
     std::error_code error;
     const fs::path name =
@@ -50,13 +50,13 @@ util::Status CheckReportBeforeRun(const std::string& report, const fs::path& out
     if (taken)
         return util::Fail(
             util::ErrorKind::Conflict,
-            PathForTerminal(report) + ": refusing to overwrite an output of this run");
+            system::PathForTerminal(report) + ": refusing to overwrite an output of this run");
     return {};
 }
 
 util::Status CheckReportAfterRun(const std::string& report, const std::vector<FileResult>& files) {
-    FileIdentities read;
-    FileIdentities written;
+    output::FileIdentities read;
+    output::FileIdentities written;
     std::set<std::string> writtenNames;
     for (const FileResult& file : files) {
         read.AddFile(file.input);
@@ -70,18 +70,18 @@ util::Status CheckReportAfterRun(const std::string& report, const std::vector<Fi
         }
     }
     const std::string target[] = {report};
-    if (util::Status usable = CheckOutputTargets(target, read); !usable)
+    if (util::Status usable = output::CheckOutputTargets(target, read); !usable)
         return usable;
-    const std::optional<FileStatus> info = StatusOf(report);
+    const std::optional<system::FileStatus> info = system::StatusOf(report);
     if (writtenNames.contains(NormalPath(report)) ||
         (info && written.Contains(info->device, info->inode)))
         return util::Fail(
             util::ErrorKind::Conflict,
-            PathForTerminal(report) + ": refusing to overwrite an output of this run");
+            system::PathForTerminal(report) + ": refusing to overwrite an output of this run");
     return {};
 }
 
-void RemoveStaleOutputs(const OutputRoot& root, const EarlierEntries& previous,
+void RemoveStaleOutputs(const output::OutputRoot& root, const EarlierEntries& previous,
                         const std::vector<FileResult>& current,
                         const std::vector<ConvertJob>& jobs) {
     std::set<std::string> kept;
@@ -109,13 +109,13 @@ void RemoveStaleOutputs(const OutputRoot& root, const EarlierEntries& previous,
     }
     if (stale.empty())
         return;
-    FileIdentities untouchable;
+    output::FileIdentities untouchable;
     for (const std::string& path : kept)
         untouchable.AddFile(path);
     for (const ConvertJob& job : jobs)
         untouchable.AddFile(job.input.string());
     for (const std::string& path : std::set<std::string>(stale.begin(), stale.end())) {
-        const std::optional<FileStatus> info = StatusOf(path);
+        const std::optional<system::FileStatus> info = system::StatusOf(path);
         if (!info || untouchable.Contains(info->device, info->inode))
             continue;
         root.RemoveFile(path);

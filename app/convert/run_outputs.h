@@ -29,7 +29,7 @@ namespace zarnok::convert {
 // the kinds this program writes, and never one that is (under another name, as on a file
 // system that ignores case) a current output or an input of the run. What lies inside is judged
 // by the file's real folder (OutputRoot::RemoveFile), never through a link.
-void RemoveStaleOutputs(const OutputRoot& root, const EarlierEntries& previous,
+void RemoveStaleOutputs(const output::OutputRoot& root, const EarlierEntries& previous,
                         const std::vector<FileResult>& current,
                         const std::vector<ConvertJob>& jobs);
 

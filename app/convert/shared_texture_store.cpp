@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 // Decodes `dds` and writes its PNG to `png`; the outcome, and the PNG's bytes (and its pixels,
 // when given an image for them).
-TextureOutcome Decode(const OutputRoot& root, std::span<const std::uint8_t> dds,
+TextureOutcome Decode(const output::OutputRoot& root, std::span<const std::uint8_t> dds,
                       const std::string& png, std::vector<std::uint8_t>& bytes,
                       texture::Image* pixels) {
     TextureOutcome outcome;
@@ -26,7 +26,7 @@ TextureOutcome Decode(const OutputRoot& root, std::span<const std::uint8_t> dds,
         outcome.reason = converted.GetError().message;
         return outcome;
     }
-    const OutputFile file{png, std::string(converted->png.begin(), converted->png.end())};
+    const output::OutputFile file{png, std::string(converted->png.begin(), converted->png.end())};
     if (const util::Status written = root.Write({&file, 1}); !written) {
         outcome.reason = written.GetError().message;
         return outcome;

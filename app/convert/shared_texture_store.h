@@ -21,7 +21,8 @@ namespace zarnok::convert {
 class SharedTextureStore : public exporting::TextureStore {
 public:
     // PNGs are written only inside `root`.
-    SharedTextureStore(WorkerChannel& channel, const OutputRoot& root, bool embed, bool keepPixels)
+    SharedTextureStore(WorkerChannel& channel, const output::OutputRoot& root, bool embed,
+                       bool keepPixels)
         : channel_(channel), root_(root), embed_(embed), keepPixels_(keepPixels) {}
 
     // The output whose textures follow; forgets the PNGs of the output before.
@@ -35,7 +36,7 @@ public:
 
 private:
     WorkerChannel& channel_;
-    const OutputRoot& root_;
+    const output::OutputRoot& root_;
     bool embed_;
     bool keepPixels_;
     std::string outputDirectory_;

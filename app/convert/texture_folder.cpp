@@ -10,7 +10,8 @@ namespace fs = std::filesystem;
 
 TextureFolder::TextureFolder(const fs::path& outDir, bool keep)
     : path_(keep ? outDir / "textures"
-                 : outDir / (std::string(kPrivatePrefix) + std::to_string(CurrentProcessId()))),
+                 : outDir /
+                       (std::string(kPrivatePrefix) + std::to_string(system::CurrentProcessId()))),
       keep_(keep) {
     RemoveAbandoned(outDir);
 }
@@ -31,7 +32,7 @@ void TextureFolder::RemoveAbandoned(const fs::path& outDir) {
         const char* digits = name.data() + kPrivatePrefix.size();
         const auto [end, failed] = std::from_chars(digits, name.data() + name.size(), process);
         if (failed != std::errc() || end != name.data() + name.size() || process <= 0 ||
-            process == CurrentProcessId() || !ProcessEnded(process))
+            process == system::CurrentProcessId() || !system::ProcessEnded(process))
             continue;
         std::error_code ignored;
         fs::remove_all(entry.path(), ignored);

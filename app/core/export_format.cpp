@@ -7,7 +7,7 @@
 #include "util/text_encoding.h"
 #include "util/utf8_path.h"
 
-namespace zarnok {
+namespace zarnok::core {
 
 std::optional<ExportFormat> ParseExportFormat(std::string_view name) {
     for (const auto& [known, format] : kExportFormats) {
@@ -32,4 +32,4 @@ util::Result<std::vector<exporting::ExportFile>> ExportAs(const exporting::Expor
     return exporting::ExportGltf(scene, output, format == ExportFormat::Glb);
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::core

@@ -11,7 +11,7 @@
 #include "app/export/output_names.h"
 #include "util/result.h"
 
-namespace zarnok {
+namespace zarnok::core {
 
 // The files a scene can be exported as: glTF binary (textures embedded), glTF with its buffer
 // and PNGs beside it, or OBJ with its material library and PNGs beside it.
@@ -38,4 +38,4 @@ util::Result<std::vector<exporting::ExportFile>> ExportAs(const exporting::Expor
                                                           ExportFormat format,
                                                           const std::string& output);
 
-}  // namespace zarnok
+}  // namespace zarnok::core

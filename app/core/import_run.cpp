@@ -4,13 +4,13 @@
 #include <iterator>
 
 #include "app/export/texture_report.h"
-#include "app/hosting/scene_bitmaps.h"
 #include "app/output/output_targets.h"
+#include "app/plugin_client/scene_bitmaps.h"
 #include "app/system/console_output.h"
 #include "format/references.h"
 #include "platform/paths.h"
 
-namespace zarnok {
+namespace zarnok::core {
 namespace {
 
 // Passes dialogs on to another presenter and notes whether "Include lods" was ticked when the
@@ -47,7 +47,7 @@ private:
 ImportRun::ImportRun(const ImportSettings& settings, std::string file)
     : settings_(settings), file_(std::move(file)), path_(file_, settings_.contentRoot) {}
 
-util::Status ImportRun::Import(const ImporterClass& importer,
+util::Status ImportRun::Import(const plugin_client::ImporterClass& importer,
                                platform::DialogPresenter& presenter) {
     if (!path_.HostPath())
         return path_.HostPath().GetError();
@@ -59,7 +59,7 @@ util::Status ImportRun::Import(const ImporterClass& importer,
     util::Status imported;
     {
         platform::DialogPresenterScope presenting(watcher);
-        imported = ImportThroughPlugin(importer, *path_.HostPath(), scene_);
+        imported = plugin_client::ImportThroughPlugin(importer, *path_.HostPath(), scene_);
     }
     answered_ = watcher.Answered();
     lodsRead_ = watcher.Ticked();
@@ -83,17 +83,18 @@ const CZarnokModel& ImportRun::Document() {
     return *document_;
 }
 
-std::vector<MissingMeshFile> ImportRun::MissingMeshFiles() {
+std::vector<document::MissingMeshFile> ImportRun::MissingMeshFiles() {
     if (!namesMeshFiles_)
         return {};
-    return zarnok::MissingMeshFiles(Document());
+    return zarnok::document::MissingMeshFiles(Document());
 }
 
 std::optional<std::string> ImportRun::ContentRootWarning() {
     if (!path_.HostPath() || !ContentRoot(*path_.HostPath()).empty())
         return std::nullopt;
     // Not from the model document, which would be read again only for this.
-    return MissingContentRootWarning(namesReferences_, !SceneBitmapNames(scene_).empty());
+    return MissingContentRootWarning(namesReferences_,
+                                     !plugin_client::SceneBitmapNames(scene_).empty());
 }
 
 exporting::ExportScene ImportRun::Collect(exporting::AlphaChoice alpha, SceneUse use,
@@ -108,27 +109,28 @@ exporting::ExportScene ImportRun::Collect(exporting::AlphaChoice alpha, SceneUse
 }
 
 util::Status CheckStrict(const ImportSettings& settings,
-                         std::span<const MissingMeshFile> missingMeshFiles,
+                         std::span<const document::MissingMeshFile> missingMeshFiles,
                          const exporting::ExportScene& exported) {
     const std::size_t textures = exporting::TextureProblemCount(exported);
     if (!settings.strict || (textures == 0 && missingMeshFiles.empty()))
         return {};
     std::string what;
     if (!missingMeshFiles.empty())
-        what = MeshFilesMissingCount(missingMeshFiles.size());
+        what = document::MeshFilesMissingCount(missingMeshFiles.size());
     if (textures != 0)
         what += (what.empty() ? "" : ", ") + std::to_string(textures) +
                 (textures == 1 ? " texture" : " textures") + " missing or not decodable";
     return util::Fail(util::ErrorKind::Invalid, what + " (--strict)");
 }
 
-void PrintMissingFiles(std::span<const MissingMeshFile> missingMeshFiles,
+void PrintMissingFiles(std::span<const document::MissingMeshFile> missingMeshFiles,
                        const exporting::ExportScene& exported) {
-    for (const std::string& line : MissingMeshFileLines(missingMeshFiles, kMaxMeshFileLines))
-        PrintProblem(PathForTerminal(line));
+    for (const std::string& line :
+         MissingMeshFileLines(missingMeshFiles, document::kMaxMeshFileLines))
+        system::PrintProblem(system::PathForTerminal(line));
     for (const std::string& line :
          exporting::TextureProblemLines(exported, exporting::kMaxTextureLines))
-        PrintProblem(PathForTerminal(line));
+        system::PrintProblem(system::PathForTerminal(line));
 }
 
 std::string SizeForPeople(std::uint64_t bytes) {
@@ -148,9 +150,9 @@ std::string SizeForPeople(std::uint64_t bytes) {
     return text;
 }
 
-void PrintWritten(std::span<const OutputFile> files) {
-    for (const OutputFile& file : files) {
-        const std::string line = "Wrote " + PathForTerminal(file.path) + " (" +
+void PrintWritten(std::span<const output::OutputFile> files) {
+    for (const output::OutputFile& file : files) {
+        const std::string line = "Wrote " + system::PathForTerminal(file.path) + " (" +
                                  SizeForPeople(file.content.size()) + ")\n";
         std::fputs(line.c_str(), stderr);
     }
@@ -158,42 +160,42 @@ void PrintWritten(std::span<const OutputFile> files) {
 }
 
 util::Status CheckNamedOutputs(const std::string& file, std::span<const std::string> outputs) {
-    FileIdentities model;
+    output::FileIdentities model;
     model.AddFile(file);
-    if (util::Status usable = CheckOutputTargets(outputs, model); !usable)
+    if (util::Status usable = output::CheckOutputTargets(outputs, model); !usable)
         return usable;
-    return CheckOutputPlaces(outputs);
+    return output::CheckOutputPlaces(outputs);
 }
 
-int DeliverOutputs(const ImportRun& run, std::span<const OutputFile> outputs, bool quiet) {
-    if (const util::Status printed = FinishStandardOutput(); !printed) {
-        PrintProblem(printed.GetError().message);
+int DeliverOutputs(const ImportRun& run, std::span<const output::OutputFile> outputs, bool quiet) {
+    if (const util::Status printed = system::FinishStandardOutput(); !printed) {
+        system::PrintProblem(printed.GetError().message);
         return 1;
     }
     if (const util::Status written = run.Write(outputs); !written) {
-        PrintProblem(written.GetError().message);
+        system::PrintProblem(written.GetError().message);
         return 1;
     }
     if (!quiet)
-        PrintWritten(outputs);
+        core::PrintWritten(outputs);
     return 0;
 }
 
-FileIdentities ImportRun::Inputs() const {
-    FileIdentities inputs;
+output::FileIdentities ImportRun::Inputs() const {
+    output::FileIdentities inputs;
     inputs.AddFile(file_);
     inputs.AddOpened(opened_);
     inputs.AddSceneBitmaps(scene_);
     return inputs;
 }
 
-util::Status ImportRun::Write(std::span<const OutputFile> files) const {
+util::Status ImportRun::Write(std::span<const output::OutputFile> files) const {
     std::vector<std::string> paths;
-    for (const OutputFile& file : files)
+    for (const output::OutputFile& file : files)
         paths.push_back(file.path);
     if (util::Status usable = CheckOutputTargets(paths, Inputs()); !usable)
         return usable;
     return WriteOutputFiles(files);
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::core

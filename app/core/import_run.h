@@ -9,16 +9,16 @@
 #include "app/core/model_path.h"
 #include "app/document/missing_mesh_files.h"
 #include "app/export/export_scene.h"
-#include "app/hosting/plugin_import.h"
 #include "app/output/file_identities.h"
 #include "app/output/output_file.h"
+#include "app/plugin_client/plugin_import.h"
 #include "format/model.h"
 #include "host/scene.h"
 #include "platform/dialogs.h"
 #include "platform/opened_files.h"
 #include "platform/paths.h"
 
-namespace zarnok {
+namespace zarnok::core {
 
 // What a collected scene is for: the texture report alone, the exported files, or a picture.
 enum class SceneUse { Report, Export, Picture };
@@ -37,7 +37,7 @@ public:
 
     // Imports the file through a new importer of `importer`, `presenter` answering the options
     // dialog. An import that returns failure fails with its likely cause.
-    [[nodiscard]] util::Status Import(const ImporterClass& importer,
+    [[nodiscard]] util::Status Import(const plugin_client::ImporterClass& importer,
                                       platform::DialogPresenter& presenter);
 
     const std::string& File() const { return file_; }
@@ -52,7 +52,7 @@ public:
 
     // The referenced mesh files the import could not open, which the plug-in skips without a
     // word (from the model document, read only when the model references any).
-    std::vector<MissingMeshFile> MissingMeshFiles();
+    std::vector<document::MissingMeshFile> MissingMeshFiles();
 
     // The model document, read once with the options the import had (the settings' when the
     // options dialog never ran).
@@ -63,10 +63,10 @@ public:
                                    exporting::TextureStore* store = nullptr);
     // Every file the run read, by identity: the model, what the plug-in and the export opened,
     // and the images the scene's bitmaps name.
-    FileIdentities Inputs() const;
+    output::FileIdentities Inputs() const;
     // Writes `files` (each to a temporary renamed into place), after checking that none is a
     // file the run read or another of them.
-    [[nodiscard]] util::Status Write(std::span<const OutputFile> files) const;
+    [[nodiscard]] util::Status Write(std::span<const output::OutputFile> files) const;
 
 private:
     const ImportSettings& settings_;
@@ -88,12 +88,12 @@ private:
                                              std::span<const std::string> outputs);
 
 // Says on standard error what was written, a line a file: "Wrote PATH (SIZE)".
-void PrintWritten(std::span<const OutputFile> files);
+void PrintWritten(std::span<const output::OutputFile> files);
 
 // Ends a command that imported with `run`: what it printed must have reached the user whole,
 // then `outputs` are written (see ImportRun::Write) and, unless `quiet`, named. The exit status:
 // 0, or 1 with the problem's line printed (and nothing written).
-int DeliverOutputs(const ImportRun& run, std::span<const OutputFile> outputs, bool quiet);
+int DeliverOutputs(const ImportRun& run, std::span<const output::OutputFile> outputs, bool quiet);
 
 // A size in bytes as people read it: "812 bytes", "14.2 kB", "3.1 MB" (powers of 1000).
 std::string SizeForPeople(std::uint64_t bytes);
@@ -101,11 +101,11 @@ std::string SizeForPeople(std::uint64_t bytes);
 // Fails, saying how many of each, when --strict is given and some referenced mesh file is
 // missing, or some texture of `exported` is missing or could not be decoded.
 [[nodiscard]] util::Status CheckStrict(const ImportSettings& settings,
-                                       std::span<const MissingMeshFile> missingMeshFiles,
+                                       std::span<const document::MissingMeshFile> missingMeshFiles,
                                        const exporting::ExportScene& exported);
 
 // Prints the lines that name the missing mesh files, then those of the texture problems.
-void PrintMissingFiles(std::span<const MissingMeshFile> missingMeshFiles,
+void PrintMissingFiles(std::span<const document::MissingMeshFile> missingMeshFiles,
                        const exporting::ExportScene& exported);
 
-}  // namespace zarnok
+}  // namespace zarnok::core

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "app/hosting/plugin_library.h"
+#include "app/plugin_client/plugin_library.h"
 #include "util/text_encoding.h"
 #include "util/utf8_path.h"
 
-namespace zarnok {
+namespace zarnok::core {
 
 util::Result<exporting::AlphaChoice> ImportSettings::Alpha() const {
     if (const std::optional<exporting::AlphaChoice> choice = exporting::ParseAlphaChoice(alpha))
@@ -17,7 +17,7 @@ util::Result<exporting::AlphaChoice> ImportSettings::Alpha() const {
 }
 
 std::string ImportSettings::PluginDirectory() const {
-    return pluginDir.empty() ? DefaultPluginDirectory() : pluginDir;
+    return pluginDir.empty() ? plugin_client::DefaultPluginDirectory() : pluginDir;
 }
 
 std::vector<std::string> ImportSettings::Arguments() const {
@@ -80,4 +80,4 @@ CLI::Option* TakeAnyCase(CLI::Option* option) {
                              "any case");
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::core

@@ -11,7 +11,7 @@ class App;
 class Option;
 }  // namespace CLI
 
-namespace zarnok {
+namespace zarnok::core {
 
 // What every command that imports a model takes from its command line, declared once: the
 // options register here, a worker's command line is made from here, and the convert report
@@ -55,4 +55,4 @@ void AddContentRootOption(CLI::App& command, std::string& contentRoot);
 // extensions are: the value is stored in lower case.
 CLI::Option* TakeAnyCase(CLI::Option* option);
 
-}  // namespace zarnok
+}  // namespace zarnok::core

@@ -6,7 +6,7 @@
 #include "format/references.h"
 #include "platform/paths.h"
 
-namespace zarnok {
+namespace zarnok::core {
 
 ModelPath::ModelPath(const std::string& file, const std::string& contentRoot)
     : hostPath_(util::Error{util::ErrorKind::Invalid, ""}) {
@@ -18,9 +18,9 @@ ModelPath::ModelPath(const std::string& file, const std::string& contentRoot)
     if (std::optional<std::string> presented = scope_->Present(file))
         hostPath_ = std::move(*presented);
     else
-        hostPath_ = util::Error{
-            util::ErrorKind::Invalid,
-            "not inside the content root " + PathForTerminal(contentRoot) + " (--content-root)"};
+        hostPath_ = util::Error{util::ErrorKind::Invalid, "not inside the content root " +
+                                                              system::PathForTerminal(contentRoot) +
+                                                              " (--content-root)"};
 }
 
 bool LacksContentRoot(const std::string& nativeFile) {
@@ -51,4 +51,4 @@ std::optional<std::string> MissingContentRootWarning(const CZarnokModel& documen
     return MissingContentRootWarning(references, textures);
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::core

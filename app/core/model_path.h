@@ -7,7 +7,7 @@
 #include "platform/content_root.h"
 #include "util/result.h"
 
-namespace zarnok {
+namespace zarnok::core {
 
 // The path a model is given to the importer by: its own, or, with --content-root, a path through
 // that folder spelled "content" (see platform::ContentRootScope), valid while this lives.
@@ -36,4 +36,4 @@ std::optional<std::string> MissingContentRootWarning(bool references, bool textu
 // The same for a loaded model document: nothing when it has a content root.
 std::optional<std::string> MissingContentRootWarning(const CZarnokModel& document);
 
-}  // namespace zarnok
+}  // namespace zarnok::core

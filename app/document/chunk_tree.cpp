@@ -6,7 +6,7 @@
 #include "format/chunk_ids.h"
 #include "format/chunk_reader.h"
 
-namespace zarnok {
+namespace zarnok::document {
 namespace {
 
 enum class Level { Top, MeshList, Mesh };
@@ -51,4 +51,4 @@ std::string ChunkTree(CChunkReader& file) {
     return out;
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::document

@@ -2,7 +2,7 @@
 
 #include "platform/paths.h"
 
-namespace zarnok {
+namespace zarnok::document {
 
 std::string MeshesLeftOut(const CZarnokModel& model) {
     const auto& discarded = model.Report().discarded;
@@ -16,4 +16,4 @@ std::string MeshesLeftOut(const CZarnokModel& model) {
            ": " + first.reason;
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::document

@@ -4,7 +4,7 @@
 
 #include "platform/paths.h"
 
-namespace zarnok {
+namespace zarnok::document {
 
 std::vector<MissingMeshFile> MissingMeshFiles(const CZarnokModel& model) {
     std::vector<MissingMeshFile> missing;
@@ -41,4 +41,4 @@ std::vector<std::string> MissingMeshFileLines(std::span<const MissingMeshFile> f
     return lines;
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::document

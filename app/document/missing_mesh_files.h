@@ -7,7 +7,7 @@
 
 #include "format/model.h"
 
-namespace zarnok {
+namespace zarnok::document {
 
 // A mesh file a model references that the load could not open (missing or unreadable): its
 // path as this system spells it, and why.
@@ -31,4 +31,4 @@ inline constexpr std::size_t kMaxMeshFileLines = 10;
 std::vector<std::string> MissingMeshFileLines(std::span<const MissingMeshFile> files,
                                               std::size_t maxLines);
 
-}  // namespace zarnok
+}  // namespace zarnok::document

@@ -5,7 +5,7 @@
 #include "util/json_writer.h"
 #include "util/text_encoding.h"
 
-namespace zarnok {
+namespace zarnok::document {
 
 std::string ModelToJson(const CZarnokModel& model) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -47,4 +47,4 @@ std::string ModelToJson(const CZarnokModel& model) {
     return json.Take();
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::document

@@ -275,7 +275,7 @@ void AppendCard(std::string& html, const Card& card) {
         if (!card.partly.empty())
             lacks.push_back("converted, partly: " + card.partly);
         if (card.meshFilesMissing > 0)
-            lacks.push_back(MeshFilesMissingCount(card.meshFilesMissing));
+            lacks.push_back(document::MeshFilesMissingCount(card.meshFilesMissing));
         if (card.texturesMissing > 0)
             lacks.push_back(std::to_string(card.texturesMissing) +
                             (card.texturesMissing == 1 ? " texture missing" : " textures missing"));

@@ -8,14 +8,14 @@
 namespace zarnok::gallery {
 namespace fs = std::filesystem;
 
-util::Result<std::vector<OutputFile>> ViewerFiles(const fs::path& dataDirectory,
-                                                  const fs::path& outDir) {
+util::Result<std::vector<output::OutputFile>> ViewerFiles(const fs::path& dataDirectory,
+                                                          const fs::path& outDir) {
     const fs::path from = dataDirectory / "viewer";
     std::error_code error;
     if (!fs::is_directory(from, error))
         return util::Error{util::ErrorKind::NotFound,
                            "no 3D viewer for the contact sheet: " + from.string() + " is missing"};
-    std::vector<OutputFile> files;
+    std::vector<output::OutputFile> files;
     for (fs::recursive_directory_iterator it(from, error), end; !error && it != end;
          it.increment(error)) {
         if (!it->is_regular_file(error))
@@ -31,8 +31,9 @@ util::Result<std::vector<OutputFile>> ViewerFiles(const fs::path& dataDirectory,
     if (error)
         return util::Error{util::ErrorKind::NotReadable, from.string() + ": " + error.message()};
     // The same order on every run.
-    std::sort(files.begin(), files.end(),
-              [](const OutputFile& a, const OutputFile& b) { return a.path < b.path; });
+    std::sort(
+        files.begin(), files.end(),
+        [](const output::OutputFile& a, const output::OutputFile& b) { return a.path < b.path; });
     return files;
 }
 

@@ -1,14 +1,14 @@
 #include "app/output/file_identities.h"
 
-#include "app/hosting/scene_bitmaps.h"
+#include "app/plugin_client/scene_bitmaps.h"
 #include "app/system/system.h"
 #include "platform/opened_files.h"
 #include "platform/paths.h"
 
-namespace zarnok {
+namespace zarnok::output {
 
 void FileIdentities::AddFile(const std::string& nativePath) {
-    if (const std::optional<FileStatus> info = StatusOf(nativePath))
+    if (const std::optional<system::FileStatus> info = system::StatusOf(nativePath))
         files_.emplace(info->device, info->inode);
 }
 
@@ -18,7 +18,7 @@ void FileIdentities::AddOpened(const platform::OpenedFileLog& log) {
 }
 
 void FileIdentities::AddSceneBitmaps(const HostScene& scene) {
-    for (const std::string& name : SceneBitmapNames(scene))
+    for (const std::string& name : plugin_client::SceneBitmapNames(scene))
         AddFile(platform::NativePath(name));
 }
 
@@ -26,4 +26,4 @@ bool FileIdentities::Contains(std::uint64_t device, std::uint64_t inode) const {
     return files_.contains({device, inode});
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::output

@@ -11,7 +11,7 @@ namespace zarnok::platform {
 class OpenedFileLog;
 }
 
-namespace zarnok {
+namespace zarnok::output {
 
 // Files by identity (device and inode): the files a run read, so that no output replaces one of
 // them, or the outputs it wrote.
@@ -31,4 +31,4 @@ private:
     std::set<std::pair<std::uint64_t, std::uint64_t>> files_;
 };
 
-}  // namespace zarnok
+}  // namespace zarnok::output

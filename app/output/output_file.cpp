@@ -20,7 +20,7 @@
 #include "app/system/system.h"
 #include "util/utf8_path.h"
 
-namespace zarnok {
+namespace zarnok::output {
 namespace {
 
 namespace fs = std::filesystem;
@@ -69,7 +69,8 @@ std::optional<TemporaryName> ParseTemporary(std::string_view entry) {
 // empty for any other entry.
 std::string StaleTarget(std::string_view entry) {
     const std::optional<TemporaryName> name = ParseTemporary(entry);
-    if (!name || name->process == CurrentProcessId() || !ProcessEnded(name->process))
+    if (!name || name->process == system::CurrentProcessId() ||
+        !system::ProcessEnded(name->process))
         return "";
     return std::string(name->stem);
 }
@@ -122,20 +123,21 @@ namespace {
 util::Error WriteError(const std::string& path, std::string_view what, int error) {
     return util::Fail(
         util::ErrorKind::WriteFailed,
-        PathForTerminal(path) + ": " + std::string(what) + ": " + std::strerror(error));
+        system::PathForTerminal(path) + ": " + std::string(what) + ": " + std::strerror(error));
 }
 
 // Writes one file to a new temporary beside it, registered for removal.
 util::Status WriteTemporary(const OutputFile& file, int mask, bool alone,
-                            InterruptibleTemporaries& temporaries) {
+                            system::InterruptibleTemporaries& temporaries) {
     const std::string directory = DirectoryOf(file.path);
     std::string name = directory + "/." + TemporaryStem(FileNameOf(file.path)) +
-                       std::string(kTemporaryTag) + std::to_string(CurrentProcessId()) + "-XXXXXX";
+                       std::string(kTemporaryTag) + std::to_string(system::CurrentProcessId()) +
+                       "-XXXXXX";
     int fd = -1;
     int error = 0;
     {
         // A signal between creating the file and registering it would leave it behind.
-        BlockedInterrupts blocked;
+        system::BlockedInterrupts blocked;
         fd = mkstemp(name.data());
         if (fd >= 0)
             temporaries.Add(name);
@@ -143,8 +145,8 @@ util::Status WriteTemporary(const OutputFile& file, int mask, bool alone,
             error = errno;
     }
     if (fd < 0)
-        return WriteError(file.path, "cannot create a file in " + PathForTerminal(directory),
-                          error);
+        return WriteError(file.path,
+                          "cannot create a file in " + system::PathForTerminal(directory), error);
     for (std::size_t done = 0; error == 0 && done < file.content.size();) {
         const ssize_t n = write(fd, file.content.data() + done, file.content.size() - done);
         if (n > 0)
@@ -166,7 +168,7 @@ util::Status WriteTemporary(const OutputFile& file, int mask, bool alone,
 
 util::Status WriteOutputFiles(std::span<const OutputFile> files) {
     RemoveStaleTemporaries(files);
-    InterruptibleTemporaries temporaries(files.size());
+    system::InterruptibleTemporaries temporaries(files.size());
     const int mask = native::CurrentUmask();
     std::set<std::string> directories;
     for (const OutputFile& file : files) {
@@ -186,7 +188,7 @@ util::Status WriteOutputFiles(std::span<const OutputFile> files) {
         return WriteError(files.front().path, "cannot write", error);
     }
     // The renames happen together: a signal waits until the set is in place.
-    BlockedInterrupts blocked;
+    system::BlockedInterrupts blocked;
     const std::vector<std::string>& paths = temporaries.Paths();
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (native::Rename(paths[i], files[i].path) != 0) {
@@ -203,4 +205,4 @@ util::Status WriteOutputFiles(std::span<const OutputFile> files) {
     return {};
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::output

@@ -6,7 +6,7 @@
 
 #include "util/result.h"
 
-namespace zarnok {
+namespace zarnok::output {
 
 struct OutputFile {
     std::string path;  // a file-system path
@@ -38,4 +38,4 @@ bool IsTemporaryOf(std::string_view entry, long processId);
 // killed leaves its temporaries behind).
 void RemoveStaleTemporariesIn(const std::string& directory);
 
-}  // namespace zarnok
+}  // namespace zarnok::output

@@ -5,7 +5,7 @@
 
 // What each system supplies to output_file.cpp: app/output/posix/output_file.cpp and
 // app/output/win32/output_file.cpp. Each returns 0, or -1 with errno set.
-namespace zarnok::native {
+namespace zarnok::output::native {
 
 // The process's umask (0 where files have no permission bits).
 int CurrentUmask();
@@ -25,4 +25,4 @@ int SyncFileSystems(const std::set<std::string>& directories, bool alone);
 // Renames `from` to `to`, replacing `to`.
 int Rename(const std::string& from, const std::string& to);
 
-}  // namespace zarnok::native
+}  // namespace zarnok::output::native

@@ -5,7 +5,7 @@
 #include "app/system/console_output.h"
 #include "util/utf8_path.h"
 
-namespace zarnok {
+namespace zarnok::output {
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,7 +23,7 @@ fs::path FolderOf(const std::string& path) {
 
 util::Error Refused(const fs::path& where, std::string_view why) {
     return util::Fail(util::ErrorKind::Conflict,
-                      PathForTerminal(where.string()) + ": " + std::string(why));
+                      system::PathForTerminal(where.string()) + ": " + std::string(why));
 }
 
 constexpr std::string_view kLeadsOut =
@@ -37,7 +37,7 @@ util::Result<OutputRoot> OutputRoot::Open(const fs::path& outDir) {
     const fs::path real = error ? fs::path() : fs::canonical(named, error);
     if (error)
         return util::Fail(util::ErrorKind::NotFound,
-                          PathForTerminal(outDir.string()) + ": " + error.message());
+                          system::PathForTerminal(outDir.string()) + ": " + error.message());
     return OutputRoot(named, real);
 }
 
@@ -69,9 +69,9 @@ util::Status OutputRoot::CheckPlace(const std::string& path) const {
     const fs::path folder = FolderOf(path);
     std::error_code error;
     if (!fs::is_directory(folder, error))
-        return util::Fail(
-            util::ErrorKind::NotFound,
-            PathForTerminal(path) + ": there is no folder " + PathForTerminal(folder.string()));
+        return util::Fail(util::ErrorKind::NotFound, system::PathForTerminal(path) +
+                                                         ": there is no folder " +
+                                                         system::PathForTerminal(folder.string()));
     if (!Inside(folder))
         return Refused(FirstWayOut(folder), kLeadsOut);
     return {};
@@ -94,7 +94,7 @@ util::Status OutputRoot::MakeFolders(const fs::path& folder) const {
             fs::create_directory(step, error);
             if (error && !fs::exists(fs::symlink_status(step)))
                 return util::Fail(util::ErrorKind::WriteFailed,
-                                  PathForTerminal(step.string()) +
+                                  system::PathForTerminal(step.string()) +
                                       ": cannot make the folder: " + error.message());
         }
         if (!fs::is_directory(step, error))
@@ -128,4 +128,4 @@ bool OutputRoot::RemoveFile(const std::string& path) const {
     return fs::remove(target, error);
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::output

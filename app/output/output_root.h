@@ -7,7 +7,7 @@
 #include "app/output/output_file.h"
 #include "util/result.h"
 
-namespace zarnok {
+namespace zarnok::output {
 
 // The folder a run writes into (OUTDIR), and the one check every file it writes or removes there
 // passes: the file's folder, links resolved, is OUTDIR itself or lies inside it. A folder link
@@ -55,4 +55,4 @@ private:
     std::filesystem::path real_;
 };
 
-}  // namespace zarnok
+}  // namespace zarnok::output

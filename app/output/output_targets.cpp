@@ -10,12 +10,12 @@
 #include "platform/paths.h"
 #include "util/utf8_path.h"
 
-namespace zarnok {
+namespace zarnok::output {
 namespace {
 
 util::Error Refused(const std::string& path, std::string_view why,
                     util::ErrorKind kind = util::ErrorKind::Conflict) {
-    return util::Fail(kind, PathForTerminal(path) + ": " + std::string(why));
+    return util::Fail(kind, system::PathForTerminal(path) + ": " + std::string(why));
 }
 
 // The most bytes one file name may have on the file systems the program writes to.
@@ -25,7 +25,7 @@ constexpr std::size_t kMaxNameBytes = 255;
 // the system's reason when not.
 std::error_code TryMakingIn(const std::filesystem::path& folder) {
     namespace fs = std::filesystem;
-    const fs::path probe = folder / (".zarnok-probe-" + std::to_string(CurrentProcessId()));
+    const fs::path probe = folder / (".zarnok-probe-" + std::to_string(system::CurrentProcessId()));
     std::error_code error;
     if (fs::create_directory(probe, error))
         fs::remove(probe, error);
@@ -42,7 +42,7 @@ util::Status CheckOutputTargets(std::span<const std::string> paths, const FileId
         std::error_code error;
         const std::string name =
             platform::CanonicalPath(fs::absolute(util::PathFromUtf8(path), error).string());
-        const std::optional<FileStatus> info = StatusOf(path);
+        const std::optional<system::FileStatus> info = system::StatusOf(path);
         const bool exists = info.has_value();
         if (exists && info->directory)
             return Refused(path, "is a directory");
@@ -72,8 +72,8 @@ util::Status CheckOutputPlaces(std::span<const std::string> paths) {
                                " bytes; a name may have at most " + std::to_string(kMaxNameBytes),
                            util::ErrorKind::Invalid);
         const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-        const std::string shownFolder = PathForTerminal(folder.string());
-        const std::optional<FileStatus> info = StatusOf(folder.string());
+        const std::string shownFolder = system::PathForTerminal(folder.string());
+        const std::optional<system::FileStatus> info = system::StatusOf(folder.string());
         if (!info)
             return Refused(path, "there is no folder " + shownFolder, util::ErrorKind::NotFound);
         if (!info->directory)
@@ -88,4 +88,4 @@ util::Status CheckOutputPlaces(std::span<const std::string> paths) {
     return {};
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::output

@@ -5,7 +5,7 @@
 
 #include "util/result.h"
 
-namespace zarnok {
+namespace zarnok::output {
 
 class FileIdentities;
 
@@ -21,4 +21,4 @@ class FileIdentities;
 // it). Every refusal names the output's path.
 [[nodiscard]] util::Status CheckOutputPlaces(std::span<const std::string> paths);
 
-}  // namespace zarnok
+}  // namespace zarnok::output

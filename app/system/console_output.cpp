@@ -6,7 +6,7 @@
 
 #include "util/text_encoding.h"
 
-namespace zarnok {
+namespace zarnok::system {
 
 std::string NameForTerminal(std::string_view name) {
     return util::EscapeControls(util::Windows1252ToUtf8(name));
@@ -32,4 +32,4 @@ util::Status FinishStandardOutput() {
     return util::Fail(util::ErrorKind::WriteFailed, message);
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::system

@@ -8,7 +8,7 @@
 // What the program prints on the terminal: text made UTF-8 with its control bytes escaped, so
 // that a crafted name cannot move the cursor or retitle the window, and a check that standard
 // output took everything.
-namespace zarnok {
+namespace zarnok::system {
 
 // A name read from a model file (8-bit text in the host's code page).
 std::string NameForTerminal(std::string_view name);
@@ -23,4 +23,4 @@ void PrintProblem(std::string_view line);
 // pipe).
 [[nodiscard]] util::Status FinishStandardOutput();
 
-}  // namespace zarnok
+}  // namespace zarnok::system

@@ -7,7 +7,7 @@
 #include "app/system/system.h"
 #include "util/utf8_path.h"
 
-namespace zarnok {
+namespace zarnok::system {
 namespace {
 
 namespace fs = std::filesystem;
@@ -65,4 +65,4 @@ util::Result<std::string> ProgramDataDirectory() {
     return DataDirectoryFor(directory);
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::system

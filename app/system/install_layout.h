@@ -9,7 +9,7 @@
 // in plugins/ beside the program in a build tree (and the Windows archive), and under
 // lib/zarnok/plugins in an installed prefix. Only relative steps are taken, so a prefix can be
 // moved as a whole.
-namespace zarnok {
+namespace zarnok::system {
 
 // The plug-in folder for a program in `programDirectory`: "plugins" beside it when that is a
 // folder, else the installed prefix's plug-in folder when that is one, else "plugins" beside
@@ -25,4 +25,4 @@ util::Result<std::string> DataDirectoryFor(const std::string& programDirectory);
 std::string ProgramPluginDirectory();
 util::Result<std::string> ProgramDataDirectory();
 
-}  // namespace zarnok
+}  // namespace zarnok::system

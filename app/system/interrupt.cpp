@@ -7,7 +7,7 @@
 
 #include "app/system/interrupt_system.h"
 
-namespace zarnok {
+namespace zarnok::system {
 namespace {
 
 std::atomic<const InterruptibleTemporaries*> gTemporaries{nullptr};
@@ -82,4 +82,4 @@ bool HeldInterrupts::Arrived() const {
     return gHeldSignal != 0;
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::system

@@ -8,7 +8,7 @@
 // What SIGINT, SIGTERM and SIGHUP do to the program: the temporary files of outputs not yet in
 // place are removed and the program exits with 128 + the signal's number. While a terminal
 // dialog runs, the signal is held until the dialog has given the terminal back.
-namespace zarnok {
+namespace zarnok::system {
 
 // Installs the handlers; a signal ignored when the program started (nohup) stays ignored. On
 // Windows the console's Ctrl-C, Ctrl-Break and close events count as SIGINT, SIGINT and SIGTERM.
@@ -64,4 +64,4 @@ public:
     bool Arrived() const;
 };
 
-}  // namespace zarnok
+}  // namespace zarnok::system

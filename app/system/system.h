@@ -8,7 +8,7 @@
 // What the program asks of the operating system beyond the platform layer's file services:
 // files' identities and stamps, processes, processors and memory, the terminal. POSIX in
 // posix/system.cpp, Windows in win32/system.cpp.
-namespace zarnok {
+namespace zarnok::system {
 
 struct FileStatus {
     bool regular = false;
@@ -47,4 +47,4 @@ std::string ProgramDirectory();
 // Windows. Empty when the environment names no such place.
 std::string StateDirectory();
 
-}  // namespace zarnok
+}  // namespace zarnok::system

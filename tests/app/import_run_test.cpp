@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "app/core/import_run.h"
-#include "app/hosting/scripted_presenter.h"
+#include "app/plugin_client/scripted_presenter.h"
 #include "host/plugin_frame.h"
 
 namespace {
@@ -46,13 +46,14 @@ TEST(ImportRun, LevelsOfDetailAskedForFailWhenTheOptionsDialogNeverCame) {
         std::filesystem::path(testing::TempDir()) / "import-run-test.model";
     std::ofstream(file) << "not read by this importer";
     NoDialogDesc* descriptor = new NoDialogDesc;  // lives on the host heap, as plug-ins' do
-    const zarnok::ImporterClass importer{descriptor, "NoDialogImport", "import", {"model"}, "", ""};
+    const zarnok::plugin_client::ImporterClass importer{
+        descriptor, "NoDialogImport", "import", {"model"}, "", ""};
     for (const bool lods : {false, true}) {
-        zarnok::ImportSettings settings;
+        zarnok::core::ImportSettings settings;
         settings.includeLods = lods;
-        zarnok::ScriptedPresenter presenter(
+        zarnok::plugin_client::ScriptedPresenter presenter(
             lods ? std::vector<std::string>{"Include lods"} : std::vector<std::string>{}, nullptr);
-        zarnok::ImportRun run(settings, file.string());
+        zarnok::core::ImportRun run(settings, file.string());
         const zarnok::util::Status imported = run.Import(importer, presenter);
         EXPECT_EQ(static_cast<bool>(imported), !lods) << "--include-lods " << lods;
         if (lods) {

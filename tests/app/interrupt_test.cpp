@@ -19,10 +19,10 @@ bool TermBlocked() {
 TEST(BlockedInterrupts, NestedBlocksHoldSignalsUntilTheOutermostEnds) {
     ASSERT_FALSE(TermBlocked());
     {
-        BlockedInterrupts outer;
+        system::BlockedInterrupts outer;
         EXPECT_TRUE(TermBlocked());
         {
-            BlockedInterrupts inner;
+            system::BlockedInterrupts inner;
             EXPECT_TRUE(TermBlocked());
         }
         EXPECT_TRUE(TermBlocked()) << "an inner block's end let signals through";
@@ -37,7 +37,7 @@ TEST(BlockedInterrupts, TheMaskBeforeTheBlockComesBack) {
     sigaddset(&hup, SIGHUP);
     sigset_t before;
     sigprocmask(SIG_BLOCK, &hup, &before);
-    { BlockedInterrupts blocked; }
+    { system::BlockedInterrupts blocked; }
     sigset_t after;
     sigprocmask(SIG_SETMASK, &before, &after);
     EXPECT_EQ(sigismember(&after, SIGHUP), 1);
@@ -52,13 +52,13 @@ TEST(BlockedInterruptsDeathTest, ASignalInsideABlockEndsTheProgramAtItsEnd) {
     std::ofstream(temporary) << "partial";
     EXPECT_EXIT(
         {
-            InstallInterruptHandlers();
-            InterruptibleTemporaries temporaries(1);
+            system::InstallInterruptHandlers();
+            system::InterruptibleTemporaries temporaries(1);
             temporaries.Add(temporary.string());
             {
-                BlockedInterrupts outer;
+                system::BlockedInterrupts outer;
                 {
-                    BlockedInterrupts inner;
+                    system::BlockedInterrupts inner;
                     raise(SIGTERM);
                 }
                 std::fputs("still running after the inner block\n", stderr);

@@ -22,7 +22,7 @@ TEST(WrittenSize, BytesThenKilobytesAndMegabytes) {
         {5'000'000'000'000'000, "5000.0 TB"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(zarnok::SizeForPeople(c.bytes), c.shown) << c.bytes;
+        EXPECT_EQ(zarnok::core::SizeForPeople(c.bytes), c.shown) << c.bytes;
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ protected:
 // What a run carries from an earlier journal is there from the start; the entries it adds reach
 // the file in batches, and all of them once it ends.
 TEST_F(JournalFile, EntriesAreCarriedThenAddedInBatches) {
-    const auto root = zarnok::OutputRoot::Open(folder);
+    const auto root = zarnok::output::OutputRoot::Open(folder);
     ASSERT_TRUE(root);
     const std::string path = (folder / "report.json.journal").string();
     const std::string out = (folder / "out").string();

@@ -21,7 +21,7 @@ TEST(ViewerFiles, EveryFileOfTheDataFolderAtItsPathBelowOutdir) {
         << std::string("\0\xff", 2);
     std::ofstream(data / "other.json", std::ios::binary) << "{}";
 
-    const util::Result<std::vector<OutputFile>> files = ViewerFiles(data, "/site");
+    const util::Result<std::vector<output::OutputFile>> files = ViewerFiles(data, "/site");
     ASSERT_TRUE(files) << files.GetError().message;
     ASSERT_EQ(files->size(), 2u);
     EXPECT_EQ(fs::path((*files)[0].path),
@@ -31,7 +31,7 @@ TEST(ViewerFiles, EveryFileOfTheDataFolderAtItsPathBelowOutdir) {
     EXPECT_EQ((*files)[1].content, "export {};\n");
 
     fs::remove_all(data / "viewer");
-    const util::Result<std::vector<OutputFile>> missing = ViewerFiles(data, "/site");
+    const util::Result<std::vector<output::OutputFile>> missing = ViewerFiles(data, "/site");
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.GetError().message.find("no 3D viewer"), std::string::npos);
     fs::remove_all(data);

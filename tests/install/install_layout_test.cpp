@@ -43,26 +43,26 @@ TEST(InstallLayout, PluginFolderIsBesideTheProgramOrInTheInstalledPrefix) {
     for (const PluginCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TempTree tree(c.folders);
-        EXPECT_EQ(fs::path(zarnok::PluginDirectoryFor(tree.Bin())), tree.root / c.expected);
+        EXPECT_EQ(fs::path(zarnok::system::PluginDirectoryFor(tree.Bin())), tree.root / c.expected);
     }
 }
 
 TEST(InstallLayout, DataFolderIsThePrefixesShareZarnok) {
     const TempTree installed({"share/zarnok"});
-    const auto found = zarnok::DataDirectoryFor(installed.Bin());
+    const auto found = zarnok::system::DataDirectoryFor(installed.Bin());
     ASSERT_TRUE(found) << found.GetError().message;
     EXPECT_EQ(fs::path(*found), installed.root / "share/zarnok");
 
     // Beside the program, as an unpacked archive keeps it.
     const TempTree beside({"bin/share/zarnok"});
-    const auto besideFound = zarnok::DataDirectoryFor(beside.Bin());
+    const auto besideFound = zarnok::system::DataDirectoryFor(beside.Bin());
     ASSERT_TRUE(besideFound) << besideFound.GetError().message;
     EXPECT_EQ(fs::path(*besideFound), beside.root / "bin/share/zarnok");
 }
 
 TEST(InstallLayout, MissingDataFolderIsOneLineNamingWhereItLooked) {
     const TempTree tree({"share"});
-    const auto found = zarnok::DataDirectoryFor(tree.Bin());
+    const auto found = zarnok::system::DataDirectoryFor(tree.Bin());
     ASSERT_FALSE(found);
     const std::string& message = found.GetError().message;
     EXPECT_EQ(message.find('\n'), std::string::npos);
@@ -73,10 +73,10 @@ TEST(InstallLayout, MissingDataFolderIsOneLineNamingWhereItLooked) {
 
 TEST(InstallLayout, TheTestsOwnProgramFindsTheBuildTreesData) {
     // This test runs from the build tree's bin/, whose share/zarnok the build fills.
-    const auto found = zarnok::ProgramDataDirectory();
+    const auto found = zarnok::system::ProgramDataDirectory();
     ASSERT_TRUE(found) << found.GetError().message;
     EXPECT_TRUE(fs::is_regular_file(fs::path(*found) / "convert_report.schema.json")) << *found;
-    EXPECT_EQ(fs::path(zarnok::ProgramPluginDirectory()), fs::path(ZARNOK_PLUGINS));
+    EXPECT_EQ(fs::path(zarnok::system::ProgramPluginDirectory()), fs::path(ZARNOK_PLUGINS));
 }
 
 }  // namespace

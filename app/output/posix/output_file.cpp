@@ -7,7 +7,7 @@
 
 #include "app/output/output_file_system.h"
 
-namespace zarnok::native {
+namespace zarnok::output::native {
 
 int CurrentUmask() {
     const mode_t mask = umask(0);
@@ -57,4 +57,4 @@ int Rename(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str());
 }
 
-}  // namespace zarnok::native
+}  // namespace zarnok::output::native

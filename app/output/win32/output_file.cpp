@@ -5,7 +5,7 @@
 #include "app/output/output_file_system.h"
 #include "platform/win_types.h"
 
-namespace zarnok::native {
+namespace zarnok::output::native {
 
 // Files there have no permission bits to keep (and mkstemp opens them in binary mode).
 int CurrentUmask() {
@@ -34,4 +34,4 @@ int Rename(const std::string& from, const std::string& to) {
     return -1;
 }
 
-}  // namespace zarnok::native
+}  // namespace zarnok::output::native

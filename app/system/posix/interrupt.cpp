@@ -3,7 +3,7 @@
 #include "app/system/interrupt.h"
 #include "app/system/interrupt_system.h"
 
-namespace zarnok {
+namespace zarnok::system {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -44,4 +44,4 @@ void UnblockInterrupts() {
 }
 
 }  // namespace native
-}  // namespace zarnok
+}  // namespace zarnok::system

@@ -11,7 +11,7 @@
 
 #include "app/system/system.h"
 
-namespace zarnok {
+namespace zarnok::system {
 
 std::optional<FileStatus> StatusOf(const std::string& path) {
     struct stat info {};
@@ -81,4 +81,4 @@ std::string StateDirectory() {
     return "";
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::system

@@ -8,7 +8,7 @@
 // The console calls its control handler on a thread of its own. Blocking interrupts therefore
 // means holding a lock that the handler takes before it acts: an interrupt that arrives
 // meanwhile waits for the end of the block.
-namespace zarnok {
+namespace zarnok::system {
 namespace {
 
 std::recursive_mutex gBlocked;
@@ -49,4 +49,4 @@ void UnblockInterrupts() {
 
 }  // namespace native
 
-}  // namespace zarnok
+}  // namespace zarnok::system

@@ -5,7 +5,7 @@
 #include "app/system/system.h"
 #include "platform/win_types.h"
 
-namespace zarnok {
+namespace zarnok::system {
 namespace {
 
 std::int64_t Nanoseconds(const FILETIME& time) {
@@ -111,4 +111,4 @@ std::string StateDirectory() {
     return std::string(local) + "\\zarnok";
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::system

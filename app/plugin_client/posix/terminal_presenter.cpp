@@ -1,5 +1,5 @@
-#include "app/hosting/posix/terminal_presenter.h"
-#include "app/hosting/interactive_presenter.h"
+#include "app/plugin_client/posix/terminal_presenter.h"
+#include "app/plugin_client/interactive_presenter.h"
 
 #include <unistd.h>
 
@@ -15,7 +15,7 @@
 #include "app/system/console_output.h"
 #include "app/system/interrupt.h"
 
-namespace zarnok {
+namespace zarnok::plugin_client {
 namespace {
 
 constexpr int kSignalCheckMilliseconds = 100;
@@ -109,13 +109,14 @@ bool TerminalPresenter::Run(platform::DialogWindow& dialog) {
     const platform::DialogTemplate& t = dialog.Template();
     if (!TerminalCanShowDialogs()) {
         const char* term = std::getenv("TERM");
-        PrintProblem("the terminal (TERM=" + PathForTerminal(term != nullptr ? term : "") +
-                     ") cannot show the options dialog; importing without asking");
+        system::PrintProblem(
+            "the terminal (TERM=" + system::PathForTerminal(term != nullptr ? term : "") +
+            ") cannot show the options dialog; importing without asking");
         return false;
     }
     // Declared first so that it ends last: a SIGINT or SIGTERM during the dialog ends the
     // program only once newt has given the terminal back.
-    HeldInterrupts interrupts;
+    system::HeldInterrupts interrupts;
     NewtSession session;
     if (!session.Started())
         return false;
@@ -207,9 +208,9 @@ int TerminalPresenter::ShowMessage(HWND, std::string_view text, std::string_view
     return 1;
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::plugin_client
 
-namespace zarnok {
+namespace zarnok::plugin_client {
 
 bool CanShowDialogs() {
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
@@ -219,4 +220,4 @@ std::unique_ptr<platform::DialogPresenter> MakeInteractivePresenter() {
     return std::make_unique<TerminalPresenter>();
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::plugin_client

@@ -1,9 +1,9 @@
 #include <string>
 
-#include "app/hosting/interactive_presenter.h"
-#include "app/hosting/win32/desktop_presenter.h"
+#include "app/plugin_client/interactive_presenter.h"
+#include "app/plugin_client/win32/desktop_presenter.h"
 
-namespace zarnok {
+namespace zarnok::plugin_client {
 
 bool DesktopPresenter::Run(platform::DialogWindow& dialog) {
     HWND window = dialog.Handle();
@@ -35,9 +35,9 @@ int DesktopPresenter::ShowMessage(HWND owner, std::string_view text, std::string
     return MessageBoxA(owner, std::string(text).c_str(), std::string(caption).c_str(), flags);
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::plugin_client
 
-namespace zarnok {
+namespace zarnok::plugin_client {
 
 // The dialog is a window on the desktop: it needs no terminal.
 bool CanShowDialogs() {
@@ -48,4 +48,4 @@ std::unique_ptr<platform::DialogPresenter> MakeInteractivePresenter() {
     return std::make_unique<DesktopPresenter>();
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::plugin_client

@@ -5,10 +5,10 @@
 
 #include "host/scene.h"
 
-namespace zarnok {
+namespace zarnok::plugin_client {
 
 // The file names (host paths) of every bitmap the scene's materials hold, in node and slot
 // order, repeats included.
 std::vector<std::string> SceneBitmapNames(const HostScene& scene);
 
-}  // namespace zarnok
+}  // namespace zarnok::plugin_client

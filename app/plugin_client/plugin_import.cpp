@@ -1,4 +1,4 @@
-#include "app/hosting/plugin_import.h"
+#include "app/plugin_client/plugin_import.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,7 +15,7 @@
 #include "util/text_encoding.h"
 #include "util/utf8_path.h"
 
-namespace zarnok {
+namespace zarnok::plugin_client {
 namespace {
 
 // Why an import that returned failure failed, in the user's words.
@@ -64,21 +64,21 @@ util::Result<PluginImporter> LoadImporterFor(const std::string& pluginDir,
     std::error_code error;
     if (std::filesystem::is_directory(util::PathFromUtf8(file), error))
         return util::Fail(util::ErrorKind::Invalid,
-                          PathForTerminal(file) +
+                          system::PathForTerminal(file) +
                               ": a folder, not a model file; to convert every model below it: "
                               "zarnok convert " +
-                              PathForTerminal(file) + " -o OUTDIR");
+                              system::PathForTerminal(file) + " -o OUTDIR");
     const std::string directory = pluginDir.empty() ? DefaultPluginDirectory() : pluginDir;
     std::vector<std::string> problems;
     PluginImporter loaded;
     loaded.libraries = LoadPlugins(directory, problems);
     for (const std::string& problem : problems)
-        PrintProblem(PathForTerminal(problem));
+        system::PrintProblem(system::PathForTerminal(problem));
     loaded.importerClass = FindImporter(loaded.libraries, file);
     if (loaded.importerClass == nullptr)
         return util::Fail(util::ErrorKind::Unsupported,
-                          PathForTerminal(file) + ": no importer in " + PathForTerminal(directory) +
-                              " takes this kind of file");
+                          system::PathForTerminal(file) + ": no importer in " +
+                              system::PathForTerminal(directory) + " takes this kind of file");
     return loaded;
 }
 
@@ -107,4 +107,4 @@ std::optional<ImportSummary> ParseImportSummary(std::string_view text) {
     return ImportSummary{*objects, *polygons};
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::plugin_client

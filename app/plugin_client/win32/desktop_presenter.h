@@ -2,7 +2,7 @@
 
 #include "platform/dialogs.h"
 
-namespace zarnok {
+namespace zarnok::plugin_client {
 
 // Windows: shows a plug-in's dialog as its own window on the desktop and runs it until it ends,
 // as the system runs a modal dialog (its owner disabled meanwhile; Tab, Enter and Escape work as
@@ -14,4 +14,4 @@ public:
                     UINT flags) override;
 };
 
-}  // namespace zarnok
+}  // namespace zarnok::plugin_client

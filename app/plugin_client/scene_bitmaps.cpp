@@ -1,9 +1,9 @@
-#include "app/hosting/scene_bitmaps.h"
+#include "app/plugin_client/scene_bitmaps.h"
 
 #include "host/materials.h"
 #include "host/node.h"
 
-namespace zarnok {
+namespace zarnok::plugin_client {
 
 std::vector<std::string> SceneBitmapNames(const HostScene& scene) {
     std::vector<std::string> names;
@@ -18,4 +18,4 @@ std::vector<std::string> SceneBitmapNames(const HostScene& scene) {
     return names;
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::plugin_client

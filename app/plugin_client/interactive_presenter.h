@@ -4,7 +4,7 @@
 
 #include "platform/dialogs.h"
 
-namespace zarnok {
+namespace zarnok::plugin_client {
 
 // Whether dialogs can be shown to the user: on a terminal on both standard input and output
 // (POSIX systems), on the desktop (Windows).
@@ -14,4 +14,4 @@ bool CanShowDialogs();
 // own window on the desktop.
 std::unique_ptr<platform::DialogPresenter> MakeInteractivePresenter();
 
-}  // namespace zarnok
+}  // namespace zarnok::plugin_client

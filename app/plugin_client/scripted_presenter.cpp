@@ -1,8 +1,8 @@
-#include "app/hosting/scripted_presenter.h"
+#include "app/plugin_client/scripted_presenter.h"
 
 #include <algorithm>
 
-namespace zarnok {
+namespace zarnok::plugin_client {
 
 bool ScriptedPresenter::Run(platform::DialogWindow& dialog) {
     const auto& controls = dialog.Template().controls;
@@ -34,4 +34,4 @@ int ScriptedPresenter::ShowMessage(HWND, std::string_view text, std::string_view
     return 1;
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::plugin_client

@@ -10,7 +10,7 @@
 class ClassDesc;
 class SceneImport;
 
-namespace zarnok {
+namespace zarnok::plugin_client {
 
 // One scene-importer class offered by a plug-in library, with the extensions and descriptions
 // its importer gives.
@@ -69,4 +69,4 @@ std::vector<std::unique_ptr<PluginLibrary>> LoadPlugins(const std::string& direc
 // tree, the installed prefix's plug-in folder once installed.
 std::string DefaultPluginDirectory();
 
-}  // namespace zarnok
+}  // namespace zarnok::plugin_client

@@ -6,7 +6,7 @@
 
 #include "platform/dialogs.h"
 
-namespace zarnok {
+namespace zarnok::plugin_client {
 
 // Answers a dialog without asking anyone: ticks the check boxes whose texts are given, then
 // presses the dialog's first push button. Message boxes go to a stream: the caption on its own
@@ -28,4 +28,4 @@ private:
     std::string lastMessage_;
 };
 
-}  // namespace zarnok
+}  // namespace zarnok::plugin_client

@@ -1,9 +1,9 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include "app/hosting/plugin_loader.h"
+#include "app/plugin_client/plugin_loader.h"
 
-namespace zarnok::plugin_loader {
+namespace zarnok::plugin_client::plugin_loader {
 
 util::Result<void*> Open(const std::string& path) {
     // dlopen opens whatever it is given: a FIFO would block it for good.
@@ -26,4 +26,4 @@ void* Entry(void* library, const char* name, unsigned) {
     return dlsym(library, name);
 }
 
-}  // namespace zarnok::plugin_loader
+}  // namespace zarnok::plugin_client::plugin_loader

@@ -2,7 +2,7 @@
 
 #include "platform/dialogs.h"
 
-namespace zarnok {
+namespace zarnok::plugin_client {
 
 // Shows dialogs full-screen in the terminal (newt) and message boxes on standard output,
 // waiting for Enter. Keys: Tab moves between controls, Space toggles a check box, Enter or
@@ -15,4 +15,4 @@ public:
                     UINT flags) override;
 };
 
-}  // namespace zarnok
+}  // namespace zarnok::plugin_client

@@ -1,17 +1,17 @@
-#include "app/hosting/plugin_library.h"
+#include "app/plugin_client/plugin_library.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "app/hosting/plugin_loader.h"
+#include "app/plugin_client/plugin_loader.h"
 #include "app/system/install_layout.h"
 #include "host/plugin_frame.h"
 #include "host/sdk_version.h"
 #include "util/utf8_path.h"
 
-namespace zarnok {
+namespace zarnok::plugin_client {
 namespace {
 
 constexpr const char* kPluginExtension = ".dli";
@@ -120,7 +120,7 @@ std::vector<std::unique_ptr<PluginLibrary>> LoadPlugins(const std::string& direc
 }
 
 std::string DefaultPluginDirectory() {
-    return ProgramPluginDirectory();
+    return system::ProgramPluginDirectory();
 }
 
-}  // namespace zarnok
+}  // namespace zarnok::plugin_client

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/hosting/plugin_library.h"
+#include "app/plugin_client/plugin_library.h"
 #include "util/result.h"
 
 class HostScene;
 
-namespace zarnok {
+namespace zarnok::plugin_client {
 
 // The importer class whose extensions include the file's, compared without case.
 const ImporterClass* FindImporter(const std::vector<std::unique_ptr<PluginLibrary>>& libraries,
@@ -41,4 +41,4 @@ struct ImportSummary {
 };
 std::optional<ImportSummary> ParseImportSummary(std::string_view text);
 
-}  // namespace zarnok
+}  // namespace zarnok::plugin_client

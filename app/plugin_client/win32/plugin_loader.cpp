@@ -1,9 +1,9 @@
 #include <string>
 
-#include "app/hosting/plugin_loader.h"
+#include "app/plugin_client/plugin_loader.h"
 #include "platform/win_types.h"
 
-namespace zarnok::plugin_loader {
+namespace zarnok::plugin_client::plugin_loader {
 namespace {
 
 // The system's words for an error code, on one line.
@@ -41,4 +41,4 @@ void* Entry(void* library, const char*, unsigned ordinal) {
         GetProcAddress(static_cast<HMODULE>(library), MAKEINTRESOURCEA(ordinal)));
 }
 
-}  // namespace zarnok::plugin_loader
+}  // namespace zarnok::plugin_client::plugin_loader
