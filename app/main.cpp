@@ -35,6 +35,7 @@ int Run(int argc, char** argv) {
     commands.push_back(zarnok::AddPluginsCommand(program));
     commands.push_back(zarnok::AddRenderCommand(program));
     commands.push_back(zarnok::AddServeCommand(program));
+    commands.push_back(zarnok::AddBrowseCommand(program));
     commands.push_back(zarnok::AddHelpCommand(program));
 
     // Said before parsing, which would only find the word unexpected.
