@@ -114,7 +114,9 @@ function offer() {
   download.hidden = id === undefined;
   if (id !== undefined) download.href = 'download/' + id + '.glb';
 }
-addEventListener('hashchange', offer);
+// The viewer names its model in the fragment without a hashchange (replaceState): looked at
+// as the cards are.
+setInterval(offer, 250);
 offer();
 })();
 )script";
