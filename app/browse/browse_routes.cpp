@@ -2,12 +2,12 @@
 
 #include <cctype>
 #include <charconv>
-#include <nlohmann/json.hpp>
 
 #include "app/browse/access_token.h"
 #include "app/convert/contact_cards.h"
 #include "app/serve/site_files.h"
 #include "app/system/console_output.h"
+#include "util/json_writer.h"
 #include "util/utf8_path.h"
 
 namespace zarnok::browse {
@@ -129,10 +129,11 @@ RoutedAnswer BrowseSite::Cards(const RoutedRequest& request) {
         }
         queue_.ShowOnly(waiting);
     }
-    nlohmann::json cards = nlohmann::json::array();
+    util::JsonWriter json;
+    json.BeginObject().Key("cards").BeginArray();
     for (std::size_t k = 0; k < ids.size(); ++k) {
         const CardStatus& status = statuses[k];
-        nlohmann::json card{{"id", ids[k]}, {"state", StateName(status.state)}};
+        json.BeginObject().Key("id").UInt(ids[k]).Key("state").String(StateName(status.state));
         if (status.state == CardState::Drawn || status.state == CardState::Failed) {
             const fs::path folder = cache_.Folder();
             const gallery::Card made = convert::ContactCards(folder, {status.result}).front();
@@ -150,17 +151,19 @@ RoutedAnswer BrowseSite::Cards(const RoutedRequest& request) {
                 mark += ": " + which;
             if (!status.result.thumbnailProblem.empty())
                 mark += (mark.empty() ? "" : "; ") + status.result.thumbnailProblem;
-            card["mark"] = mark;
-            card["objects"] = status.result.objects;
-            card["polygons"] = status.result.polygons;
+            json.Key("mark").String(mark);
+            json.Key("objects").Int(status.result.objects);
+            json.Key("polygons").Int(status.result.polygons);
             if (!status.result.thumbnail.empty()) {
                 const convert::FileStamp stamp = convert::FileStamp::Of(status.result.thumbnail);
-                card["picture"] = PictureRoute(ids[k]) + "?v=" + std::to_string(stamp.modified);
+                json.Key("picture").String(PictureRoute(ids[k]) +
+                                           "?v=" + std::to_string(stamp.modified));
             }
         }
-        cards.push_back(std::move(card));
+        json.EndObject();
     }
-    RoutedAnswer answer{200, "application/json", nlohmann::json{{"cards", cards}}.dump(), {}, {}};
+    json.EndArray().EndObject();
+    RoutedAnswer answer{200, "application/json", json.Take(), {}, {}};
     return Fresh(std::move(answer));
 }
 

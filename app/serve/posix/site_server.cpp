@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -349,8 +350,15 @@ private:
                 return value ? std::optional<std::string>(value) : std::nullopt;
             };
         };
-        const RoutedAnswer answer =
-            router_({method, url, valueOf(MHD_GET_ARGUMENT_KIND), valueOf(MHD_COOKIE_KIND)});
+        RoutedAnswer answer;
+        // An exception on a connection's thread would end the program: it fails the request.
+        try {
+            answer =
+                router_({method, url, valueOf(MHD_GET_ARGUMENT_KIND), valueOf(MHD_COOKIE_KIND)});
+        } catch (const std::exception& error) {
+            return SendText(connection, MHD_HTTP_INTERNAL_SERVER_ERROR,
+                            std::string("internal error: ") + error.what() + "\n");
+        }
         MHD_Response* response = nullptr;
         if (!answer.file.empty()) {
             Descriptor fd(::open(answer.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
