@@ -6,9 +6,10 @@ namespace zarnok::browse {
 namespace {
 
 // Runs after the sheet's script, which keeps in <main> the cards in view (and two rows either
-// side), each made once and kept. A card's model number is in its link, model/N.glb. About four
-// times a second, while cards in view wait, the numbers of those in view (the visible ones
-// first) go to the server, which draws those and no others; what it says is put on the cards.
+// side), each made once and kept. A card's model number is in its link, model/N.glb. Ten times a
+// second, and as the page scrolls, while cards in view wait, the numbers of those in view (the
+// visible ones first) go to the server, which draws those and no others; what it says is put on the
+// cards.
 constexpr const char* kBrowseScript = R"script(
 (() => {
 const main = document.querySelector('main');
@@ -87,7 +88,8 @@ async function ask() {
     busy = false;
   }
 }
-setInterval(ask, 250);
+setInterval(ask, 100);
+addEventListener('scroll', () => setTimeout(ask, 0), { passive: true });
 ask();
 // A card not drawn yet opens once it is: the viewer then knows whether it failed and why.
 main.addEventListener('click', (event) => {

@@ -125,8 +125,7 @@ private:
     util::Status Dispatch() {
         for (std::size_t i = 0; i < slots_.size(); ++i) {
             Slot& slot = slots_[i];
-            // Jobs taken from a source wait in the source, where a later one may overtake them.
-            while (slot.jobs.size() < (source_ ? 1 : kJobsPerWorker)) {
+            while (slot.jobs.size() < kJobsPerWorker) {
                 const bool idle = slot.jobs.empty();
                 const std::optional<std::size_t> job = NextJobFor(i, idle);
                 if (!job)

@@ -43,8 +43,8 @@ struct SchedulerEvents {
 // they run (`zarnok browse` draws what the page shows).
 using JobSource = std::function<std::optional<JobRequest>()>;
 
-// RunJobs for jobs taken from `next` as workers become free, one a worker at a time, so that a
-// job asked for later can still go first. It runs, with workers kept between jobs, until
+// RunJobs for jobs taken from `next` as workers become free (each with its next job waiting in
+// its pipe, as RunJobs does), so that a job asked for later can still go nearly first. It runs, with workers kept between jobs, until
 // `events.interrupted` says so (then it returns Interrupted); `finished` gets the order in which
 // the jobs were taken.
 [[nodiscard]] util::Status RunJobsFrom(const JobSource& next, const SchedulerSettings& settings,

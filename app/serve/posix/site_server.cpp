@@ -182,10 +182,10 @@ public:
 
     util::Status Start() {
         const int fd = listener_.socket.Release();
-        // Routes may wait (for a model being converted): each connection then has its thread.
-        const unsigned mode = router_
-                                  ? MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD
-                                  : MHD_USE_AUTO_INTERNAL_THREAD;
+        // Routes may wait (for a model being converted): each connection then has its thread,
+        // and the listener is polled (select would stop at descriptor 1024).
+        const unsigned mode = router_ ? MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD
+                                      : MHD_USE_AUTO_INTERNAL_THREAD;
         daemon_.reset(MHD_start_daemon(
             mode | MHD_USE_ITC, 0, nullptr, nullptr, &HttpSiteServer::Answer, this,
             MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT, limits_.connections,
