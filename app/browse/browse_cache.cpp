@@ -59,10 +59,11 @@ util::Result<fs::path> TreeCacheFolder(const std::string& chosen, const fs::path
     if (error)
         return util::Error{util::ErrorKind::Invalid, root.string() + ": " + error.message()};
     if (IsWithin(contentReal, real))
-        return util::Error{util::ErrorKind::Invalid,
-                           "--cache " + root.string() + " lies inside the folder browsed (" +
-                               real.string() +
-                               "); keep pictures elsewhere, the folder is never written to"};
+        return util::Error{
+            util::ErrorKind::Invalid,
+            "the cache folder " + root.string() + " lies inside the folder browsed (" +
+                real.string() +
+                "); name another with --cache DIR: the folder browsed is never written to"};
     return real / TreeName(contentReal);
 }
 
