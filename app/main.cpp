@@ -35,6 +35,7 @@ int Run(int argc, char** argv) {
     commands.push_back(zarnok::commands::AddPluginsCommand(program));
     commands.push_back(zarnok::commands::AddRenderCommand(program));
     commands.push_back(zarnok::commands::AddServeCommand(program));
+    commands.push_back(zarnok::commands::AddBrowseCommand(program));
     commands.push_back(zarnok::commands::AddHelpCommand(program));
 
     // Said before parsing, which would only find the word unexpected.

@@ -20,6 +20,7 @@ Command AddPluginsCommand(CLI::App& program);
 Command AddRenderCommand(CLI::App& program);
 Command AddConvertCommand(CLI::App& program);
 Command AddServeCommand(CLI::App& program);
+Command AddBrowseCommand(CLI::App& program);
 
 // `zarnok help [COMMAND]`: the command's help, or the program's.
 Command AddHelpCommand(CLI::App& program);

@@ -51,24 +51,26 @@ struct Slot {
 
 class Pool {
 public:
-    Pool(const std::vector<JobRequest>& jobs, const SchedulerSettings& settings,
+    Pool(std::vector<JobRequest> jobs, const JobSource* source, const SchedulerSettings& settings,
          TextureCoordinator& textures, const SchedulerEvents& events)
-        : jobs_(jobs),
+        : jobs_(std::move(jobs)),
+          source_(source),
           settings_(settings),
           textures_(textures),
           events_(events),
-          slots_(std::max<std::size_t>(1, std::min(settings.workers, jobs.size()))) {
+          slots_(std::max<std::size_t>(
+              1, source ? settings.workers : std::min(settings.workers, jobs_.size()))) {
         // Each worker goes through a stretch of the list of its own. Files side by side in the
         // list sit in one folder and share textures: a worker that decodes a texture is the
         // one that uses it next, and two workers seldom want one texture at the same time.
         for (std::size_t i = 0; i < slots_.size(); ++i)
-            slots_[i].share = {jobs.size() * i / slots_.size(),
-                               jobs.size() * (i + 1) / slots_.size()};
+            slots_[i].share = {jobs_.size() * i / slots_.size(),
+                               jobs_.size() * (i + 1) / slots_.size()};
     }
 
     util::Status Run() {
         lastTurn_ = Clock::now();
-        while (finished_ < jobs_.size()) {
+        while (source_ || finished_ < jobs_.size()) {
             if (events_.interrupted()) {
                 StopAll();
                 return util::Fail(util::ErrorKind::Interrupted, "interrupted");
@@ -97,6 +99,13 @@ private:
             const std::size_t job = orphans_.front();
             orphans_.pop_front();
             return job;
+        }
+        if (source_) {
+            std::optional<JobRequest> taken = (*source_)();
+            if (!taken)
+                return std::nullopt;
+            jobs_.push_back(std::move(*taken));
+            return jobs_.size() - 1;
         }
         Share& own = slots_[i].share;
         if (own.Left() == 0 && idle) {
@@ -345,7 +354,8 @@ private:
             output::RemoveStaleTemporariesIn(directory);
     }
 
-    const std::vector<JobRequest>& jobs_;
+    std::vector<JobRequest> jobs_;
+    const JobSource* source_;
     const SchedulerSettings& settings_;
     TextureCoordinator& textures_;
     const SchedulerEvents& events_;
@@ -363,7 +373,14 @@ util::Status RunJobs(const std::vector<JobRequest>& jobs, const SchedulerSetting
     if (jobs.empty())
         return {};
     IgnoreBrokenPipes();
-    Pool pool(jobs, settings, textures, events);
+    Pool pool(jobs, nullptr, settings, textures, events);
+    return pool.Run();
+}
+
+util::Status RunJobsFrom(const JobSource& next, const SchedulerSettings& settings,
+                         TextureCoordinator& textures, const SchedulerEvents& events) {
+    IgnoreBrokenPipes();
+    Pool pool({}, &next, settings, textures, events);
     return pool.Run();
 }
 

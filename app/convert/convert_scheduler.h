@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,16 @@ struct SchedulerEvents {
 [[nodiscard]] util::Status RunJobs(const std::vector<JobRequest>& jobs,
                                    const SchedulerSettings& settings, TextureCoordinator& textures,
                                    const SchedulerEvents& events);
+
+// The next job for a free worker, or nothing for now: for a program that decides its jobs while
+// they run (`zarnok browse` draws what the page shows).
+using JobSource = std::function<std::optional<JobRequest>()>;
+
+// RunJobs for jobs taken from `next` as workers become free (each with its next job waiting in
+// its pipe, as RunJobs does), so that a job asked for later can still go nearly first. It runs, with workers kept between jobs, until
+// `events.interrupted` says so (then it returns Interrupted); `finished` gets the order in which
+// the jobs were taken.
+[[nodiscard]] util::Status RunJobsFrom(const JobSource& next, const SchedulerSettings& settings,
+                                       TextureCoordinator& textures, const SchedulerEvents& events);
 
 }  // namespace zarnok::convert

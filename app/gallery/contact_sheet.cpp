@@ -1,5 +1,8 @@
 #include "app/gallery/contact_sheet.h"
 
+#include <cstdio>
+#include <iterator>
+
 #include "app/document/missing_mesh_files.h"
 #include "app/export/output_names.h"
 
@@ -44,6 +47,20 @@ std::string Breakable(const std::string& text) {
             out += "<wbr>";
     }
     return out;
+}
+
+// A file's size as people read it: "812 bytes", "14.2 KB", "3.1 MB".
+std::string SizeText(std::uint64_t bytes) {
+    if (bytes < 1024)
+        return std::to_string(bytes) + " bytes";
+    const char* units[] = {"KB", "MB", "GB"};
+    double value = static_cast<double>(bytes) / 1024;
+    std::size_t unit = 0;
+    for (; value >= 1024 && unit + 1 < std::size(units); ++unit)
+        value /= 1024;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+    return text;
 }
 
 std::string Folder(const std::string& relative) {
@@ -218,11 +235,14 @@ const served = location.protocol === 'http:' || location.protocol === 'https:';
 document.getElementById('how3d').hidden = served;
 if (served) {
   // What the card says the file lacks or why it failed, for the viewer to say it too.
+  // A card drawn since the page was made (a browse's) says so on its element.
   const markOf = (i) => {
+    const live = cards[i] && cards[i].querySelector('.mark');
+    if (cards[i]) return live ? live.textContent : '';
     const found = /<div class="mark">([^<]*)<\/div>/.exec(markup.slice(starts[i], starts[i + 1]));
     return found ? text(found[1]) : '';
   };
-  const item = (i) => ({ name: names[i], path: paths[i], output: outputs[i], failed: failed[i], mark: markOf(i) });
+  const item = (i) => ({ name: names[i], path: paths[i], output: outputs[i], failed: cards[i] ? cards[i].classList.contains('failed') : failed[i], mark: markOf(i) });
   const sheet = {
     items: () => shown.map(item),
     all: () => order.map(item),
@@ -262,8 +282,9 @@ if (served) {
 })();
 )script";
 
-void AppendCard(std::string& html, const Card& card) {
-    const std::string href = card.output.empty() ? "" : exporting::FileUri(card.output);
+}  // namespace
+
+CardLabel LabelOf(const Card& card) {
     std::string classes = "card";
     std::string mark;
     if (card.failed) {
@@ -286,13 +307,23 @@ void AppendCard(std::string& html, const Card& card) {
         for (const std::string& lack : lacks)
             mark += (mark.empty() ? "" : "; ") + lack;
     }
+    return {classes, mark};
+}
+
+namespace {
+
+void AppendCard(std::string& html, const Card& card) {
+    const std::string href = card.output.empty() ? "" : exporting::FileUri(card.output);
+    const auto [classes, mark] = LabelOf(card);
     html += "<div class=\"" + classes + "\" data-name=\"" + Escaped(card.name) + "\" data-path=\"" +
             Escaped(card.relative) + "\" data-folder=\"" + Escaped(Folder(card.relative)) +
             "\" data-polygons=\"" + std::to_string(card.polygons) + "\" data-output=\"" +
             Escaped(href) + "\">";
     html += href.empty() ? "<div class=\"picture\">"
                          : "<a class=\"picture\" href=\"" + Escaped(href) + "\">";
-    if (card.picture.empty())
+    if (card.waiting)
+        html += "<div class=\"nopicture\">not drawn yet</div>";
+    else if (card.picture.empty())
         html += "<div class=\"nopicture\">no picture</div>";
     else
         html += "<img loading=\"lazy\" width=\"256\" height=\"256\" alt=\"" + Escaped(card.name) +
@@ -300,7 +331,9 @@ void AppendCard(std::string& html, const Card& card) {
     html += href.empty() ? "</div>" : "</a>";
     html += "<div class=\"text\"><div class=\"name\">" + Escaped(card.name) + "</div>";
     html += "<div class=\"path\">" + Breakable(card.relative) + "</div>";
-    if (!card.failed)
+    if (card.waiting)
+        html += "<div class=\"counts\">" + SizeText(card.fileBytes) + "</div>";
+    else if (!card.failed)
         html += "<div class=\"counts\">" + std::to_string(card.objects) + " objects, " +
                 std::to_string(card.polygons) + " polygons</div>";
     if (!mark.empty())
@@ -310,7 +343,8 @@ void AppendCard(std::string& html, const Card& card) {
 
 }  // namespace
 
-std::string ContactSheetHtml(std::span<const Card> cards, const std::string& title) {
+std::string ContactSheetHtml(std::span<const Card> cards, const std::string& title,
+                             std::string_view moreScript) {
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -331,7 +365,10 @@ std::string ContactSheetHtml(std::span<const Card> cards, const std::string& tit
         "<script type=\"text/html\" id=\"cards\">\n";
     for (const Card& card : cards)
         AppendCard(html, card);
-    html += "</script>\n<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";
+    html += "</script>\n<script>" + std::string(kScript) + "</script>\n";
+    if (!moreScript.empty())
+        html += "<script>" + std::string(moreScript) + "</script>\n";
+    html += "</body>\n</html>\n";
     return html;
 }
 

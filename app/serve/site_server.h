@@ -2,8 +2,13 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "util/result.h"
 
@@ -26,6 +31,28 @@ struct ServerLimits {
     unsigned headSeconds = 10;
 };
 
+// A request to a server that answers by a program's routes rather than from a listed tree.
+struct RoutedRequest {
+    std::string_view method;  // GET or HEAD: the server refuses the others itself
+    std::string_view path;    // percent-decoded, starting with '/'
+    // A query argument's value, and a cookie's; nothing when the request has none.
+    std::function<std::optional<std::string>(const char* name)> query;
+    std::function<std::optional<std::string>(const char* name)> cookie;
+};
+
+struct RoutedAnswer {
+    unsigned status = 200;
+    std::string contentType = "text/plain; charset=utf-8";
+    std::string body;
+    // When not empty, the answer is this file's bytes instead of `body` (opened without
+    // following a link in its place).
+    std::filesystem::path file;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// Answers one request; called on the request's own thread, so it may wait.
+using Router = std::function<RoutedAnswer(const RoutedRequest&)>;
+
 class SiteServer {
 public:
     // Listens on `address` (a numeric address or a name of this machine; IPv6 in brackets or
@@ -33,6 +60,11 @@ public:
     static util::Result<std::unique_ptr<SiteServer>> Bind(const std::filesystem::path& root,
                                                           const std::string& address, int port,
                                                           ServerLimits limits);
+    // The same server answering by `router`, each connection on a thread of its own (a route
+    // may wait for work to be done); the Host check and every limit are the same.
+    static util::Result<std::unique_ptr<SiteServer>> BindRouted(Router router,
+                                                                const std::string& address,
+                                                                int port, ServerLimits limits);
     virtual ~SiteServer() = default;
 
     virtual int Port() const = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 
 // What the program asks of the operating system beyond the platform layer's file services:
@@ -46,5 +47,13 @@ std::string ProgramDirectory();
 // reports): $XDG_STATE_HOME/zarnok, else ~/.local/state/zarnok; %LOCALAPPDATA%\zarnok on
 // Windows. Empty when the environment names no such place.
 std::string StateDirectory();
+
+// The user's folder for what the program can make again and may lose (browse's pictures):
+// $XDG_CACHE_HOME/zarnok, else ~/.cache/zarnok; %LOCALAPPDATA%\zarnok\cache on Windows. Empty
+// when the environment names no such place.
+std::string CacheDirectory();
+
+// Fills `bytes` from the system's cryptographic random source; false when it cannot.
+bool SecureRandomBytes(std::span<std::uint8_t> bytes);
 
 }  // namespace zarnok::system

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -170,9 +171,10 @@ std::string_view Header(MHD_Connection* connection, const char* name) {
 
 class HttpSiteServer final : public SiteServer {
 public:
-    HttpSiteServer(std::filesystem::path root, Listener listener, const std::string& given,
-                   ServerLimits limits)
+    HttpSiteServer(std::filesystem::path root, Router router, Listener listener,
+                   const std::string& given, ServerLimits limits)
         : listing_(std::move(root)),
+          router_(std::move(router)),
           names_(NamesOf(listener.address, given, listener.loopback, listener.anyAddress,
                          listener.port)),
           listener_(std::move(listener)),
@@ -180,14 +182,17 @@ public:
 
     util::Status Start() {
         const int fd = listener_.socket.Release();
+        // Routes may wait (for a model being converted): each connection then has its thread,
+        // and the listener is polled (select would stop at descriptor 1024).
+        const unsigned mode = router_ ? MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD
+                                      : MHD_USE_AUTO_INTERNAL_THREAD;
         daemon_.reset(MHD_start_daemon(
-            MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ITC, 0, nullptr, nullptr,
-            &HttpSiteServer::Answer, this, MHD_OPTION_LISTEN_SOCKET, fd,
-            MHD_OPTION_CONNECTION_LIMIT, limits_.connections, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-            limits_.connectionBytes, MHD_OPTION_CONNECTION_TIMEOUT, limits_.idleSeconds,
-            MHD_OPTION_UNESCAPE_CALLBACK, &Unescape, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
-            &HttpSiteServer::Notify, this, MHD_OPTION_NOTIFY_COMPLETED, &HttpSiteServer::Completed,
-            this, MHD_OPTION_END));
+            mode | MHD_USE_ITC, 0, nullptr, nullptr, &HttpSiteServer::Answer, this,
+            MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT, limits_.connections,
+            MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits_.connectionBytes,
+            MHD_OPTION_CONNECTION_TIMEOUT, limits_.idleSeconds, MHD_OPTION_UNESCAPE_CALLBACK,
+            &Unescape, nullptr, MHD_OPTION_NOTIFY_CONNECTION, &HttpSiteServer::Notify, this,
+            MHD_OPTION_NOTIFY_COMPLETED, &HttpSiteServer::Completed, this, MHD_OPTION_END));
         if (!daemon_) {
             ::close(fd);
             return util::Error{util::ErrorKind::Unsupported, "cannot start the HTTP server"};
@@ -282,6 +287,8 @@ private:
                             "this server answers only its own names\n");
         if (method != MHD_HTTP_METHOD_GET && method != MHD_HTTP_METHOD_HEAD)
             return SendText(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "only GET and HEAD\n");
+        if (router_)
+            return AnswerRouted(connection, url, method);
         const std::optional<std::filesystem::path> file = listing_.Find(url);
         if (!file)
             return NotFound(connection, url);
@@ -335,6 +342,45 @@ private:
         return Send(connection, code, response);
     }
 
+    MHD_Result AnswerRouted(MHD_Connection* connection, std::string_view url,
+                            std::string_view method) {
+        const auto valueOf = [connection](MHD_ValueKind kind) {
+            return [connection, kind](const char* name) -> std::optional<std::string> {
+                const char* value = MHD_lookup_connection_value(connection, kind, name);
+                return value ? std::optional<std::string>(value) : std::nullopt;
+            };
+        };
+        RoutedAnswer answer;
+        // An exception on a connection's thread would end the program: it fails the request.
+        try {
+            answer =
+                router_({method, url, valueOf(MHD_GET_ARGUMENT_KIND), valueOf(MHD_COOKIE_KIND)});
+        } catch (const std::exception& error) {
+            return SendText(connection, MHD_HTTP_INTERNAL_SERVER_ERROR,
+                            std::string("internal error: ") + error.what() + "\n");
+        }
+        MHD_Response* response = nullptr;
+        if (!answer.file.empty()) {
+            Descriptor fd(::open(answer.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+            struct stat status {};
+            if (fd.Get() < 0 || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+                return SendText(connection, MHD_HTTP_NOT_FOUND, "not found\n");
+            response = MHD_create_response_from_fd_at_offset64(
+                static_cast<std::uint64_t>(status.st_size), fd.Get(), 0);
+            if (response != nullptr)
+                fd.Release();  // the response owns it now
+        } else {
+            response = MHD_create_response_from_buffer(
+                answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
+        }
+        if (response == nullptr)
+            return MHD_NO;
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
+        for (const auto& [name, value] : answer.headers)
+            MHD_add_response_header(response, name.c_str(), value.c_str());
+        return Send(connection, answer.status, response);
+    }
+
     MHD_Result NotFound(MHD_Connection* connection, std::string_view url) {
         // The sheet's own page missing says how to make it.
         if ((url == "/" || url == "/index.html") && !listing_.Has("index.html"))
@@ -345,6 +391,7 @@ private:
     }
 
     SiteListing listing_;
+    const Router router_;
     const ServedNames names_;
     Listener listener_;
     const ServerLimits limits_;
@@ -357,18 +404,35 @@ private:
 
 }  // namespace
 
-util::Result<std::unique_ptr<SiteServer>> SiteServer::Bind(const std::filesystem::path& root,
-                                                           const std::string& address, int port,
-                                                           ServerLimits limits) {
+namespace {
+
+util::Result<std::unique_ptr<SiteServer>> BindServer(const std::filesystem::path& root,
+                                                     Router router, const std::string& address,
+                                                     int port, ServerLimits limits) {
     // A client that goes away mid-answer must not end the program.
     ::signal(SIGPIPE, SIG_IGN);
     util::Result<Listener> listener = Listen(address, port);
     if (!listener)
         return listener.GetError();
-    auto server = std::make_unique<HttpSiteServer>(root, std::move(*listener), address, limits);
+    auto server = std::make_unique<HttpSiteServer>(root, std::move(router), std::move(*listener),
+                                                   address, limits);
     if (util::Status started = server->Start(); !started)
         return started.GetError();
     return std::unique_ptr<SiteServer>(std::move(server));
+}
+
+}  // namespace
+
+util::Result<std::unique_ptr<SiteServer>> SiteServer::Bind(const std::filesystem::path& root,
+                                                           const std::string& address, int port,
+                                                           ServerLimits limits) {
+    return BindServer(root, nullptr, address, port, limits);
+}
+
+util::Result<std::unique_ptr<SiteServer>> SiteServer::BindRouted(Router router,
+                                                                 const std::string& address,
+                                                                 int port, ServerLimits limits) {
+    return BindServer({}, std::move(router), address, port, limits);
 }
 
 util::Status OpenInBrowser(const std::string& url) {

@@ -13,6 +13,12 @@ util::Result<std::unique_ptr<SiteServer>> SiteServer::Bind(const std::filesystem
                        "can serve the folder"};
 }
 
+util::Result<std::unique_ptr<SiteServer>> SiteServer::BindRouted(Router, const std::string&, int,
+                                                                 ServerLimits) {
+    return util::Error{util::ErrorKind::Unsupported,
+                       "browse is not available in the Windows program yet"};
+}
+
 util::Status OpenInBrowser(const std::string& url) {
     const auto opened = reinterpret_cast<INT_PTR>(
         ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));

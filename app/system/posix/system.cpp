@@ -1,6 +1,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +80,30 @@ std::string StateDirectory() {
     if (home != nullptr && home[0] == '/')
         return std::string(home) + "/.local/state/zarnok";
     return "";
+}
+
+std::string CacheDirectory() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && cache[0] == '/')
+        return std::string(cache) + "/zarnok";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.cache/zarnok";
+    return "";
+}
+
+bool SecureRandomBytes(std::span<std::uint8_t> bytes) {
+    // getrandom(2) draws from the kernel's pool; it blocks only before the pool is first seeded.
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        filled += static_cast<std::size_t>(got);
+    }
+    return true;
 }
 
 }  // namespace zarnok::system

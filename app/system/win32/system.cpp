@@ -5,6 +5,9 @@
 #include "app/system/system.h"
 #include "platform/win_types.h"
 
+// After windows.h, which it needs.
+#include <bcrypt.h>
+
 namespace zarnok::system {
 namespace {
 
@@ -109,6 +112,16 @@ std::string StateDirectory() {
     if (local == nullptr || local[0] == '\0')
         return "";
     return std::string(local) + "\\zarnok";
+}
+
+std::string CacheDirectory() {
+    const std::string state = StateDirectory();
+    return state.empty() ? state : state + "\\cache";
+}
+
+bool SecureRandomBytes(std::span<std::uint8_t> bytes) {
+    return BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()),
+                           BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
 }
 
 }  // namespace zarnok::system
