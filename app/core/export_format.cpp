@@ -17,6 +17,14 @@ std::optional<ExportFormat> ParseExportFormat(std::string_view name) {
     return std::nullopt;
 }
 
+std::string_view ExportFormatName(ExportFormat format) {
+    for (const auto& [name, known] : kExportFormats) {
+        if (format == known)
+            return name;
+    }
+    return {};
+}
+
 std::optional<ExportFormat> ExportFormatOfPath(const std::string& path) {
     const std::string extension = util::AsciiLower(util::PathFromUtf8(path).extension().string());
     if (extension.size() < 2)

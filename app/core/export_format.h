@@ -26,6 +26,8 @@ inline constexpr std::array<std::pair<std::string_view, ExportFormat>, 3> kExpor
 
 // "glb", "gltf" or "obj", as --format names them.
 std::optional<ExportFormat> ParseExportFormat(std::string_view name);
+// The format's name, which is its outputs' extension without the dot.
+std::string_view ExportFormatName(ExportFormat format);
 // The format an output's extension (any case) names.
 std::optional<ExportFormat> ExportFormatOfPath(const std::string& path);
 // Whether the format writes its textures as files beside the output rather than embedding them.

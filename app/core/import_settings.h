@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/export/alpha_mode.h"
@@ -12,6 +13,9 @@ class Option;
 }  // namespace CLI
 
 namespace zarnok::core {
+
+// The label of the options dialog's check box that makes the import read level-of-detail files.
+inline constexpr std::string_view kIncludeLodsLabel = "Include lods";
 
 // What every command that imports a model takes from its command line, declared once: the
 // options register here, a worker's command line is made from here, and the convert report
