@@ -28,7 +28,7 @@ std::optional<convert::ConvertRunSettings> CheckOptions(const ConvertOptions& op
     convert::ConvertRunSettings run = options.run;
     const std::optional<core::ExportFormat> format = core::ParseExportFormat(options.format);
     if (!format) {
-        system::PrintProblem("--format takes glb, gltf or obj");
+        system::PrintProblem("--format takes " + core::ExportFormatsInWords(false));
         return std::nullopt;
     }
     run.format = *format;
@@ -79,7 +79,7 @@ Command AddConvertCommand(CLI::App& program) {
                         "glb (textures embedded), gltf or obj (textures written once, "
                         "into OUTDIR/textures)"))
         ->capture_default_str()
-        ->type_name(core::ChoicesOf(core::kExportFormats));
+        ->type_name(core::ExportFormatChoices());
     app->add_option("-j,--jobs", options->jobs,
                     "files converted at once, 1 to 256 (default: one per core)")
         ->type_name("N");

@@ -38,9 +38,9 @@ int RunConvertWorker(const WorkerOptions& options) {
     const util::Result<output::OutputRoot> root =
         output::OutputRoot::Open(util::PathFromUtf8(options.outDir));
     if (!alpha || !format || !root || libraries.empty()) {
-        const std::string why = !alpha             ? alpha.GetError().message
-                                : !format          ? "--format takes glb, gltf or obj"
-                                : !root            ? root.GetError().message
+        const std::string why = !alpha    ? alpha.GetError().message
+                                : !format ? "--format takes " + core::ExportFormatsInWords(false)
+                                : !root   ? root.GetError().message
                                 : problems.empty() ? "no plug-in library found"
                                                    : problems.front();
         (void)channel.Send(FatalMessage(why));
