@@ -44,8 +44,8 @@ std::vector<output::OutputFile> PlanOutputs(std::vector<exporting::ExportFile> e
 int RunImportCommand(const ImportOptions& options) {
     const std::optional<core::ExportFormat> format = core::ExportFormatOfPath(options.output);
     if (!options.output.empty() && !format) {
-        system::PrintProblem(system::PathForTerminal(options.output) +
-                             ": the output must end in .glb, .gltf or .obj");
+        system::PrintProblem(system::PathForTerminal(options.output) + ": the output must end in " +
+                             core::ExportFormatsInWords(true));
         return 2;
     }
     const util::Result<exporting::AlphaChoice> alpha = options.settings.Alpha();
@@ -102,9 +102,9 @@ int RunImportCommand(const ImportOptions& options) {
 
 Command AddImportCommand(CLI::App& program) {
     auto options = std::make_shared<ImportOptions>();
-    CLI::App* app = program.add_subcommand(
-        "import", "Import a model through the importer plug-in, as the desktop host would.");
-    app->add_option("FILE", options->file, "the .model or .mesh file")->required();
+    CLI::App* app = core::AddModelCommand(
+        program, "import",
+        "Import a model through the importer plug-in, as the desktop host would.", options->file);
     auto* interactive = app->add_flag("--interactive", options->interactive,
                                       "show the options dialog in the terminal");
     app->add_flag("--yes", options->yes, "answer the options dialog without asking")
@@ -114,8 +114,7 @@ Command AddImportCommand(CLI::App& program) {
     app->add_option("--scene-json", options->sceneJson, "write the imported scene as JSON")
         ->type_name("PATH");
     app->add_option("-o,--output", options->output,
-                    "export the scene: .glb (textures embedded), .gltf (.bin and PNGs beside it) "
-                    "or .obj (.mtl and PNGs beside it)")
+                    "export the scene: " + core::ExportFormatsExplained())
         ->type_name("OUT");
     core::AddImportSettings(*app, options->settings);
     return {app, [options] { return RunImportCommand(*options); }};

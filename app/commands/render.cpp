@@ -118,9 +118,10 @@ int RunRenderCommand(const RenderOptions& options) {
 
 Command AddRenderCommand(CLI::App& program) {
     auto options = std::make_shared<RenderOptions>();
-    CLI::App* app = program.add_subcommand(
-        "render", "Import a model through the importer plug-in and draw a picture of it (PNG).");
-    app->add_option("FILE", options->file, "the .model or .mesh file")->required();
+    CLI::App* app = core::AddModelCommand(
+        program, "render",
+        "Import a model through the importer plug-in and draw a picture of it (PNG).",
+        options->file);
     app->add_option("-o,--output", options->output, "the picture to write (.png)")
         ->required()
         ->type_name("OUT.png");

@@ -52,6 +52,13 @@ std::string ChoicesOf(const Table& table) {
 // Registers the settings' options on a command, each with its one help text.
 void AddImportSettings(CLI::App& command, ImportSettings& settings);
 
+// Adds a command that reads one model, with FILE, the model, its required argument.
+CLI::App* AddModelCommand(CLI::App& program, const std::string& name,
+                          const std::string& description, std::string& file);
+
+// Registers --plugin-dir alone, for a command that loads the plug-ins without importing.
+void AddPluginDirOption(CLI::App& command, std::string& pluginDir);
+
 // Registers --content-root alone, for a command that reads models without importing them.
 void AddContentRootOption(CLI::App& command, std::string& contentRoot);
 
