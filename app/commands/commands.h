@@ -34,8 +34,7 @@ std::string ProgramVersionLine();
 std::string VersionText();
 void AddVersionFlag(CLI::App& program);
 
-// The hidden command `zarnok convert` starts its worker processes with.
-inline constexpr const char* kConvertWorkerCommand = "convert-worker";
+// The hidden command `zarnok convert` starts its worker processes with (convert::kWorkerCommand).
 Command AddConvertWorkerCommand(CLI::App& program);
 
 }  // namespace zarnok::commands

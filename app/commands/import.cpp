@@ -5,12 +5,11 @@
 
 #include "app/commands/commands.h"
 #include "app/core/export_format.h"
-#include "app/core/import_run.h"
+#include "app/core/import_job.h"
 #include "app/core/import_settings.h"
 #include "app/export/texture_report.h"
 #include "app/output/output_file.h"
 #include "app/plugin_client/interactive_presenter.h"
-#include "app/plugin_client/scripted_presenter.h"
 #include "app/system/console_output.h"
 
 namespace zarnok::commands {
@@ -43,11 +42,10 @@ std::vector<output::OutputFile> PlanOutputs(std::vector<exporting::ExportFile> e
 }
 
 int RunImportCommand(const ImportOptions& options) {
-    const std::string shownFile = system::PathForTerminal(options.file);
     const std::optional<core::ExportFormat> format = core::ExportFormatOfPath(options.output);
     if (!options.output.empty() && !format) {
-        system::PrintProblem(system::PathForTerminal(options.output) +
-                             ": the output must end in .glb, .gltf or .obj");
+        system::PrintProblem(system::PathForTerminal(options.output) + ": the output must end in " +
+                             core::ExportFormatsInWords(true));
         return 2;
     }
     const util::Result<exporting::AlphaChoice> alpha = options.settings.Alpha();
@@ -66,52 +64,24 @@ int RunImportCommand(const ImportOptions& options) {
         if (!path->empty())
             named.push_back(*path);
     }
-    if (const util::Status usable = core::CheckNamedOutputs(options.file, named); !usable) {
-        system::PrintProblem(usable.GetError().message);
-        return 1;
-    }
+    core::ImportJob job(options.settings, options.file);
+    if (const std::optional<int> ended = core::PrepareOnTerminal(job, named))
+        return *ended;
 
-    util::Result<plugin_client::PluginImporter> loaded =
-        plugin_client::LoadImporterFor(options.settings.pluginDir, options.file);
-    if (!loaded) {
-        system::PrintProblem(loaded.GetError().message);
-        return 2;
-    }
-
-    plugin_client::ScriptedPresenter scripted(options.settings.includeLods
-                                                  ? std::vector<std::string>{"Include lods"}
-                                                  : std::vector<std::string>{},
-                                              options.quiet ? nullptr : stdout);
     const std::unique_ptr<platform::DialogPresenter> interactive =
         plugin_client::MakeInteractivePresenter();
     const bool ask = options.interactive || (canAsk && !options.yes);
-    core::ImportRun run(options.settings, options.file);
-    const util::Status imported = run.Import(*loaded->importerClass, ask ? *interactive : scripted);
-    // Said first: it explains the failures that follow from it.
-    if (const std::optional<std::string> warning = run.ContentRootWarning())
-        system::PrintProblem(shownFile + ": " + *warning);
-    if (!imported) {
-        // A model whose meshes are all in files that are missing fails for that.
-        for (const std::string& line :
-             document::MissingMeshFileLines(run.MissingMeshFiles(), document::kMaxMeshFileLines))
-            system::PrintProblem(system::PathForTerminal(line));
-        system::PrintProblem(shownFile + ": " +
-                             system::PathForTerminal(imported.GetError().message));
-        return 1;
-    }
-    // Success with an empty scene: the options dialog was closed, and the import did nothing.
-    if (run.Empty()) {
-        system::PrintProblem(
-            shownFile + ": nothing imported (the options dialog was closed); no files written");
-        return 0;
-    }
-
-    exporting::ExportScene exported =
-        run.Collect(*alpha, format ? core::SceneUse::Export : core::SceneUse::Report);
+    const core::ImportJobResult result =
+        job.Run({.presenter = ask ? interactive.get() : nullptr,
+                 .summaryTo = options.quiet ? nullptr : stdout,
+                 .alpha = *alpha,
+                 .use = format ? core::SceneUse::Export : core::SceneUse::Report});
+    if (const std::optional<int> ended = core::ReportToTerminal(job, result))
+        return *ended;
     std::vector<exporting::ExportFile> exportFiles;
     if (format) {
         util::Result<std::vector<exporting::ExportFile>> made =
-            core::ExportAs(exported, *format, options.output);
+            core::ExportAs(result.scene, *format, options.output);
         if (!made) {
             system::PrintProblem(system::PathForTerminal(options.output) + ": " +
                                  made.GetError().message);
@@ -119,19 +89,12 @@ int RunImportCommand(const ImportOptions& options) {
         }
         exportFiles = std::move(made).Value();
     }
-    const std::vector<document::MissingMeshFile> missingMeshFiles = run.MissingMeshFiles();
-    core::PrintMissingFiles(missingMeshFiles, exported);
-    if (const util::Status strict = core::CheckStrict(options.settings, missingMeshFiles, exported);
-        !strict) {
-        system::PrintProblem(strict.GetError().message + "; nothing written");
-        return 1;
-    }
     std::string sceneJson;
     if (!options.sceneJson.empty())
-        sceneJson = exporting::SceneJsonWithTextures(run.Scene(), exported) + "\n";
+        sceneJson = exporting::SceneJsonWithTextures(job.Import().Scene(), result.scene) + "\n";
     // The summary and the texture lines reach the user before anything is written.
     return core::DeliverOutputs(
-        run, PlanOutputs(std::move(exportFiles), options.sceneJson, std::move(sceneJson)),
+        job.Import(), PlanOutputs(std::move(exportFiles), options.sceneJson, std::move(sceneJson)),
         options.quiet);
 }
 
@@ -139,9 +102,9 @@ int RunImportCommand(const ImportOptions& options) {
 
 Command AddImportCommand(CLI::App& program) {
     auto options = std::make_shared<ImportOptions>();
-    CLI::App* app = program.add_subcommand(
-        "import", "Import a model through the importer plug-in, as the desktop host would.");
-    app->add_option("FILE", options->file, "the .model or .mesh file")->required();
+    CLI::App* app = core::AddModelCommand(
+        program, "import",
+        "Import a model through the importer plug-in, as the desktop host would.", options->file);
     auto* interactive = app->add_flag("--interactive", options->interactive,
                                       "show the options dialog in the terminal");
     app->add_flag("--yes", options->yes, "answer the options dialog without asking")
@@ -151,8 +114,7 @@ Command AddImportCommand(CLI::App& program) {
     app->add_option("--scene-json", options->sceneJson, "write the imported scene as JSON")
         ->type_name("PATH");
     app->add_option("-o,--output", options->output,
-                    "export the scene: .glb (textures embedded), .gltf (.bin and PNGs beside it) "
-                    "or .obj (.mtl and PNGs beside it)")
+                    "export the scene: " + core::ExportFormatsExplained())
         ->type_name("OUT");
     core::AddImportSettings(*app, options->settings);
     return {app, [options] { return RunImportCommand(*options); }};

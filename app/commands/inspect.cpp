@@ -133,9 +133,9 @@ int RunInspect(const InspectOptions& options) {
 
 Command AddInspectCommand(CLI::App& program) {
     auto options = std::make_shared<InspectOptions>();
-    CLI::App* app = program.add_subcommand(
-        "inspect", "Show what a model or mesh file holds, as the importer reads it.");
-    app->add_option("FILE", options->file, "the .model or .mesh file")->required();
+    CLI::App* app = core::AddModelCommand(
+        program, "inspect", "Show what a model or mesh file holds, as the importer reads it.",
+        options->file);
     app->add_flag("--json", options->json, "print the whole model document as JSON");
     app->add_flag("--chunks", options->chunks, "print the raw chunk tree of the file");
     app->add_flag("--include-lods", options->includeLods,

@@ -3,14 +3,15 @@
 #include <string>
 
 #include "app/commands/commands.h"
+#include "app/core/import_settings.h"
 #include "app/plugin_client/plugin_library.h"
 #include "app/system/console_output.h"
 
 namespace zarnok::commands {
 namespace {
 
-int RunPlugins(const std::string& directory) {
-    const std::string dir = directory.empty() ? plugin_client::DefaultPluginDirectory() : directory;
+int RunPlugins(const core::ImportSettings& settings) {
+    const std::string dir = settings.PluginDirectory();
     std::vector<std::string> problems;
     const auto libraries = plugin_client::LoadPlugins(dir, problems);
     for (const std::string& problem : problems)
@@ -38,13 +39,12 @@ int RunPlugins(const std::string& directory) {
 }  // namespace
 
 Command AddPluginsCommand(CLI::App& program) {
-    auto directory = std::make_shared<std::string>();
+    // Only the plug-in folder of the import settings is taken.
+    auto settings = std::make_shared<core::ImportSettings>();
     CLI::App* app =
         program.add_subcommand("plugins", "List the importer plug-ins the program finds.");
-    app->add_option("--plugin-dir", *directory,
-                    "where the plug-in libraries are (default: plugins beside the program, or its "
-                    "installed prefix's lib/zarnok/plugins)");
-    return {app, [directory] { return RunPlugins(*directory); }};
+    core::AddPluginDirOption(*app, settings->pluginDir);
+    return {app, [settings] { return RunPlugins(*settings); }};
 }
 
 }  // namespace zarnok::commands

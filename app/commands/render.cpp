@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "app/commands/commands.h"
-#include "app/core/import_run.h"
+#include "app/core/import_job.h"
 #include "app/core/import_settings.h"
 #include "app/export/export_scene.h"
 #include "app/export/texture_report.h"
 #include "app/output/output_file.h"
-#include "app/plugin_client/scripted_presenter.h"
 #include "app/render/render_settings.h"
 #include "app/render/scene_renderer.h"
 #include "app/system/console_output.h"
@@ -74,17 +73,9 @@ int RunRenderCommand(const RenderOptions& options) {
         return 2;
     }
     const std::string named[] = {options.output};
-    if (const util::Status usable = core::CheckNamedOutputs(options.file, named); !usable) {
-        system::PrintProblem(usable.GetError().message);
-        return 1;
-    }
-
-    util::Result<plugin_client::PluginImporter> loaded =
-        plugin_client::LoadImporterFor(options.settings.pluginDir, options.file);
-    if (!loaded) {
-        system::PrintProblem(loaded.GetError().message);
-        return 2;
-    }
+    core::ImportJob job(options.settings, options.file);
+    if (const std::optional<int> ended = core::PrepareOnTerminal(job, named))
+        return *ended;
 
     // Without a way to draw there is no point importing.
     util::Result<rendering::SceneRenderer> renderer = rendering::SceneRenderer::Create();
@@ -102,37 +93,13 @@ int RunRenderCommand(const RenderOptions& options) {
     });
 
     // The options dialog is answered as `import --yes` answers it; the plug-in's summary box
-    // is for an import, not for a picture, and goes unprinted.
-    plugin_client::ScriptedPresenter scripted(options.settings.includeLods
-                                                  ? std::vector<std::string>{"Include lods"}
-                                                  : std::vector<std::string>{},
-                                              nullptr);
-    core::ImportRun run(options.settings, options.file);
-    const util::Status imported = run.Import(*loaded->importerClass, scripted);
-    // Said first: it explains the failures that follow from it.
-    if (const std::optional<std::string> warning = run.ContentRootWarning())
-        system::PrintProblem(shownFile + ": " + *warning);
-    if (!imported) {
-        // A model whose meshes are all in files that are missing fails for that.
-        for (const std::string& line :
-             document::MissingMeshFileLines(run.MissingMeshFiles(), document::kMaxMeshFileLines))
-            system::PrintProblem(system::PathForTerminal(line));
-        system::PrintProblem(shownFile + ": " +
-                             system::PathForTerminal(imported.GetError().message));
-        return 1;
-    }
-
-    // Drawn with the normals the exports write: the file's hard edges, or the host's.
-    const exporting::ExportScene exported = run.Collect(*alpha, core::SceneUse::Picture);
-    const std::vector<document::MissingMeshFile> missingMeshFiles = run.MissingMeshFiles();
-    core::PrintMissingFiles(missingMeshFiles, exported);
-    if (const util::Status strict = core::CheckStrict(options.settings, missingMeshFiles, exported);
-        !strict) {
-        system::PrintProblem(strict.GetError().message + "; nothing written");
-        return 1;
-    }
+    // is for an import, not for a picture, and goes unprinted. The picture is drawn with the
+    // normals the exports write: the file's hard edges, or the host's.
+    const core::ImportJobResult result = job.Run({.alpha = *alpha, .use = core::SceneUse::Picture});
+    if (const std::optional<int> ended = core::ReportToTerminal(job, result))
+        return *ended;
     preparing.join();
-    util::Result<texture::Image> picture = renderer->Render(exported, *settings);
+    util::Result<texture::Image> picture = renderer->Render(result.scene, *settings);
     if (!picture) {
         system::PrintProblem(shownFile + ": " + picture.GetError().message);
         return 1;
@@ -144,16 +111,17 @@ int RunRenderCommand(const RenderOptions& options) {
         return 1;
     }
     const output::OutputFile picturePng{options.output, std::string(png->begin(), png->end())};
-    return core::DeliverOutputs(run, {&picturePng, 1}, options.quiet);
+    return core::DeliverOutputs(job.Import(), {&picturePng, 1}, options.quiet);
 }
 
 }  // namespace
 
 Command AddRenderCommand(CLI::App& program) {
     auto options = std::make_shared<RenderOptions>();
-    CLI::App* app = program.add_subcommand(
-        "render", "Import a model through the importer plug-in and draw a picture of it (PNG).");
-    app->add_option("FILE", options->file, "the .model or .mesh file")->required();
+    CLI::App* app = core::AddModelCommand(
+        program, "render",
+        "Import a model through the importer plug-in and draw a picture of it (PNG).",
+        options->file);
     app->add_option("-o,--output", options->output, "the picture to write (.png)")
         ->required()
         ->type_name("OUT.png");

@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 
+#include "app/core/export_format.h"
 #include "app/output/file_identities.h"
 #include "app/output/output_targets.h"
 #include "app/system/console_output.h"
@@ -100,9 +101,7 @@ void RemoveStaleOutputs(const output::OutputRoot& root, const EarlierEntries& pr
             const std::string normal = NormalPath(path);
             const std::string extension =
                 util::AsciiLower(util::PathFromUtf8(normal).extension().string());
-            static const std::set<std::string> kWritten = {".glb", ".gltf", ".bin",
-                                                           ".obj", ".mtl",  ".png"};
-            if (!kept.contains(normal) && kWritten.contains(extension) &&
+            if (!kept.contains(normal) && core::IsExportedExtension(extension) &&
                 StrictlyBelow(util::PathFromUtf8(normal), root.Named()))
                 stale.push_back(normal);
         }

@@ -95,6 +95,9 @@ std::vector<bool> WaitForAnswers(std::span<WorkerProcess* const> workers, int ti
 // A worker that ends while it is being written to must not end the program.
 void IgnoreBrokenPipes();
 
+// The program's hidden command that a worker process runs.
+inline constexpr const char* kWorkerCommand = "convert-worker";
+
 // The same program, for starting workers: /proc/self/exe where it can be read.
 std::string OwnExecutable(const char* argv0);
 

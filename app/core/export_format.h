@@ -17,15 +17,35 @@ namespace zarnok::core {
 // and PNGs beside it, or OBJ with its material library and PNGs beside it.
 enum class ExportFormat { Glb, Gltf, Obj };
 
-// The names --format takes, which are the outputs' extensions too.
-inline constexpr std::array<std::pair<std::string_view, ExportFormat>, 3> kExportFormats = {{
-    {"glb", ExportFormat::Glb},
-    {"gltf", ExportFormat::Gltf},
-    {"obj", ExportFormat::Obj},
+// The formats, one row each: the name --format takes, which is the main output's extension too;
+// what is written beside the main output, as help texts say it; and the side files' extensions.
+struct ExportFormatRow {
+    std::string_view name;
+    ExportFormat format;
+    std::string_view beside;
+    std::array<std::string_view, 2> sideExtensions;
+};
+inline constexpr std::array<ExportFormatRow, 3> kExportFormats = {{
+    {"glb", ExportFormat::Glb, "textures embedded", {}},
+    {"gltf", ExportFormat::Gltf, ".bin and PNGs beside it", {".bin", ".png"}},
+    {"obj", ExportFormat::Obj, ".mtl and PNGs beside it", {".mtl", ".png"}},
 }};
+
+// The names as the help shows --format's value: "glb|gltf|obj".
+std::string ExportFormatChoices();
+// The names in a sentence, "glb, gltf or obj", or as extensions, ".glb, .gltf or .obj".
+std::string ExportFormatsInWords(bool asExtensions);
+// Each format's extension with what it writes beside it, in a sentence, for an output's help:
+// ".glb (textures embedded), .gltf (.bin and PNGs beside it) or .obj (...)".
+std::string ExportFormatsExplained();
+// Whether an exported file (a main output or a side file) may have this extension (".glb",
+// lower case).
+bool IsExportedExtension(std::string_view extension);
 
 // "glb", "gltf" or "obj", as --format names them.
 std::optional<ExportFormat> ParseExportFormat(std::string_view name);
+// The format's name, which is its outputs' extension without the dot.
+std::string_view ExportFormatName(ExportFormat format);
 // The format an output's extension (any case) names.
 std::optional<ExportFormat> ExportFormatOfPath(const std::string& path);
 // Whether the format writes its textures as files beside the output rather than embedding them.

@@ -23,7 +23,7 @@ public:
         const bool shown = inner_.Run(dialog);
         answered_ = true;
         for (const platform::DialogControl& control : dialog.Template().controls) {
-            if (platform::IsCheckBox(control) && control.text == kIncludeLods)
+            if (platform::IsCheckBox(control) && control.text == kIncludeLodsLabel)
                 ticked_ = dialog.CheckState(control.id) == platform::kChecked;
         }
         return shown;
@@ -36,7 +36,6 @@ public:
     bool Answered() const { return answered_; }
 
 private:
-    static constexpr std::string_view kIncludeLods = "Include lods";
     platform::DialogPresenter& inner_;
     bool answered_ = false;
     bool ticked_ = false;

@@ -50,12 +50,23 @@ void AddImportSettings(CLI::App& command, ImportSettings& settings) {
     command.add_flag("--smooth-normals", settings.smoothNormals,
                      "use the host's normals, smooth across each whole mesh, instead of keeping "
                      "the hard edges the file has");
+    AddPluginDirOption(command, settings.pluginDir);
+    AddContentRootOption(command, settings.contentRoot);
+}
+
+CLI::App* AddModelCommand(CLI::App& program, const std::string& name,
+                          const std::string& description, std::string& file) {
+    CLI::App* command = program.add_subcommand(name, description);
+    command->add_option("FILE", file, "the .model or .mesh file")->required();
+    return command;
+}
+
+void AddPluginDirOption(CLI::App& command, std::string& pluginDir) {
     command
-        .add_option("--plugin-dir", settings.pluginDir,
+        .add_option("--plugin-dir", pluginDir,
                     "where the plug-in libraries are (default: plugins beside the program, "
                     "or its installed prefix's lib/zarnok/plugins)")
         ->type_name("DIR");
-    AddContentRootOption(command, settings.contentRoot);
 }
 
 void AddContentRootOption(CLI::App& command, std::string& contentRoot) {

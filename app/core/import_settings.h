@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/export/alpha_mode.h"
@@ -12,6 +13,9 @@ class Option;
 }  // namespace CLI
 
 namespace zarnok::core {
+
+// The label of the options dialog's check box that makes the import read level-of-detail files.
+inline constexpr std::string_view kIncludeLodsLabel = "Include lods";
 
 // What every command that imports a model takes from its command line, declared once: the
 // options register here, a worker's command line is made from here, and the convert report
@@ -47,6 +51,13 @@ std::string ChoicesOf(const Table& table) {
 
 // Registers the settings' options on a command, each with its one help text.
 void AddImportSettings(CLI::App& command, ImportSettings& settings);
+
+// Adds a command that reads one model, with FILE, the model, its required argument.
+CLI::App* AddModelCommand(CLI::App& program, const std::string& name,
+                          const std::string& description, std::string& file);
+
+// Registers --plugin-dir alone, for a command that loads the plug-ins without importing.
+void AddPluginDirOption(CLI::App& command, std::string& pluginDir);
 
 // Registers --content-root alone, for a command that reads models without importing them.
 void AddContentRootOption(CLI::App& command, std::string& contentRoot);
