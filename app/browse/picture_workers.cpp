@@ -1,6 +1,5 @@
 #include "app/browse/picture_workers.h"
 
-#include "app/commands/commands.h"
 #include "app/convert/texture_coordinator.h"
 #include "app/convert/texture_folder.h"
 #include "app/convert/worker_process.h"
@@ -63,7 +62,7 @@ std::vector<std::string> PictureWorkerCommand(const std::filesystem::path& folde
                                               std::vector<std::string> arguments,
                                               std::size_t workers) {
     std::vector<std::string> command{convert::OwnExecutable("zarnok"),
-                                     commands::kConvertWorkerCommand,
+                                     convert::kWorkerCommand,
                                      "--format",
                                      "glb",
                                      "--out-dir",
