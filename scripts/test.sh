@@ -71,13 +71,17 @@ scripts/build.sh build-asan -DZARNOK_SANITIZE=ON -DZARNOK_TESTS=ON -DZARNOK_BENC
 
 # The fuzz targets (the seeds and stored findings replayed, then a bounded run of each, one core
 # for a fixed time) run beside the Windows builds (the 32-bit plug-in, the 64-bit program) and
-# their tests under Wine; the fuzzers' log follows the Windows one.
+# their tests under Wine, one at a time while those hold a core, two at a time once they end;
+# the fuzzers' log follows the Windows one.
 phase "the fuzz targets, beside the Windows builds and their tests under Wine"
 fuzz_log=build/fuzz-ci.log
-fuzz/run.sh ci >"$fuzz_log" 2>&1 &
+fuzz_hold=$PWD/build/fuzz-ci.hold
+touch "$fuzz_hold"
+ZARNOK_FUZZ_JOBS=2 ZARNOK_FUZZ_HOLD=$fuzz_hold fuzz/run.sh ci >"$fuzz_log" 2>&1 &
 fuzzing=$!
 windows=0
 scripts/test-windows.sh || windows=$?
+rm -f "$fuzz_hold"
 echo "== the Windows builds and tests: exit $windows after $(since_phase_start)"
 fuzzed=0
 wait "$fuzzing" || fuzzed=$?
