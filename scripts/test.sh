@@ -42,6 +42,9 @@ scripts/deps.sh help2man lintian
 scripts/deps.sh ccache
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+# Ninja for every tree made here: it keeps both cores busy across targets and its no-op build is
+# instant. A tree configured before keeps the build tool it was made with.
+export CMAKE_GENERATOR=Ninja
 # Test tools from npm, each installed once: the glTF validator (export tests), Ajv (convert
 # reports against their schema), playwright-core (drives Chromium for the contact sheet); and
 # three.js, the contact sheet's 3D viewer, which the build copies into the program's data.
