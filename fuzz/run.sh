@@ -10,6 +10,9 @@
 #   ZARNOK_FUZZ_TARGETS  which targets (default "model import dds report")
 #   ZARNOK_FUZZ_EMPTY    1: start from an empty corpus instead of the kept one; what it finds
 #                        is merged into the kept corpus afterwards
+#   ZARNOK_FUZZ_JOBS     how many targets fuzz at once, each on one core (default 1)
+#   ZARNOK_FUZZ_HOLD     a file (absolute path): while it exists, one target at a time (a run that shares the
+#                        machine with other work removes it when that work ends)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -21,6 +24,8 @@ fi
 seconds=${ZARNOK_FUZZ_SECONDS:-180}
 targets=${ZARNOK_FUZZ_TARGETS:-"model import dds report"}
 empty=${ZARNOK_FUZZ_EMPTY:-0}
+jobs=${ZARNOK_FUZZ_JOBS:-1}
+hold=${ZARNOK_FUZZ_HOLD:-}
 build=$root/build-fuzz
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10)
 # The import target also runs every writer: its faults of scale (many nodes, many references)
@@ -67,54 +72,85 @@ dict_for() {
 mkdir -p "$build/work"
 cd "$build/work" || exit 1
 
-failures=0
-summary=()
-for target in $targets; do
-    binary=$build/bin/fuzz_$target
-    findings=$build/findings/$target
-    corpus=$build/corpus/$target
-    log=$build/logs/$target.log
+# One target: replays its seeds and stored inputs, fuzzes, keeps the corpus minimal. Its summary
+# line goes to $build/logs/TARGET.summary; the exit status says whether it failed.
+fuzz_target() {
+    local target=$1
+    local binary=$build/bin/fuzz_$target
+    local findings=$build/findings/$target
+    local corpus=$build/corpus/$target
+    local log=$build/logs/$target.log
+    local summary=$build/logs/$target.summary
     mkdir -p "$findings" "$corpus" "$build/logs"
-    replay=("$build/seeds/$target/"*)
+    local replay=("$build/seeds/$target/"*)
     [ -d "$build/regress/$target" ] && replay+=("$build/regress/$target/"*)
     if ! "$binary" "${limits[@]}" -artifact_prefix="$findings/" "${replay[@]}" >"$log.replay" 2>&1; then
         echo "fuzz: $target: replay failed, see $log.replay"
-        failures=$((failures + 1))
-        summary+=("$target: replay FAILED")
-        continue
+        echo "$target: replay FAILED" >"$summary"
+        return 1
     fi
     if [ "$seconds" -eq 0 ]; then
-        summary+=("$target: replayed ${#replay[@]} inputs")
-        continue
+        echo "$target: replayed ${#replay[@]} inputs" >"$summary"
+        return 0
     fi
 
     # The kept corpus stays minimal: seeds join it only where they add coverage.
     "$binary" -merge=1 "${limits[@]}" "$corpus" "$build/seeds/$target" >/dev/null 2>&1
-    work=$corpus
+    local work=$corpus
     if [ "$empty" = 1 ]; then
         work=$(mktemp -d "$build/corpus/$target.empty.XXXX")
     fi
     "$binary" "${limits[@]}" -max_len="$(max_len_for "$target")" -max_total_time="$seconds" -print_final_stats=1 \
         -dict="$(dict_for "$target")" -artifact_prefix="$findings/" "$work" >"$log" 2>&1
-    status=$?
+    local status=$?
     if [ "$empty" = 1 ]; then
         "$binary" -merge=1 "${limits[@]}" "$corpus" "$work" >/dev/null 2>&1
         rm -rf "$work"
     fi
+    local minimal
     minimal=$(mktemp -d "$build/corpus/$target.min.XXXX")
     "$binary" -merge=1 "${limits[@]}" "$minimal" "$corpus" >/dev/null 2>&1 &&
         rm -rf "$corpus" && mv "$minimal" "$corpus"
 
+    local runs speed cov found line
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
     found=$(find "$findings" -type f | wc -l)
     line="$target: ${runs:-?} runs, ${speed:-?} exec/s, cov ${cov:-?}, corpus $(ls "$corpus" | wc -l), findings $found"
     if [ "$status" -ne 0 ] || [ "$found" -ne 0 ]; then
-        failures=$((failures + 1))
         line="$line (exit $status; see $log and $findings)"
+        echo "$line" >"$summary"
+        return 1
     fi
-    summary+=("$line")
+    echo "$line" >"$summary"
+}
+
+# Each target fuzzes for its full time on a core of its own: a second one starts only when the
+# jobs allow it and no hold file says the other core is busy.
+slots() { if [ -n "$hold" ] && [ -e "$hold" ]; then echo 1; else echo "$jobs"; fi; }
+running=()
+declare -A pids
+for target in $targets; do
+    while :; do
+        still=()
+        for pid in "${running[@]}"; do
+            kill -0 "$pid" 2>/dev/null && still+=("$pid")
+        done
+        running=("${still[@]}")
+        [ "${#running[@]}" -lt "$(slots)" ] && break
+        sleep 1
+    done
+    rm -f "$build/logs/$target.summary"
+    fuzz_target "$target" &
+    running+=($!)
+    pids[$target]=$!
+done
+failures=0
+summary=()
+for target in $targets; do
+    wait "${pids[$target]}" || failures=$((failures + 1))
+    summary+=("$(cat "$build/logs/$target.summary" 2>/dev/null || echo "$target: no summary")")
 done
 
 printf 'fuzz:   %s\n' "${summary[@]}"

@@ -42,6 +42,9 @@ scripts/deps.sh help2man lintian
 scripts/deps.sh ccache
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+# Ninja for every tree made here: it keeps both cores busy across targets and its no-op build is
+# instant. A tree configured before keeps the build tool it was made with.
+export CMAKE_GENERATOR=Ninja
 # Test tools from npm, each installed once: the glTF validator (export tests), Ajv (convert
 # reports against their schema), playwright-core (drives Chromium for the contact sheet); and
 # three.js, the contact sheet's 3D viewer, which the build copies into the program's data.
@@ -71,13 +74,17 @@ scripts/build.sh build-asan -DZARNOK_SANITIZE=ON -DZARNOK_TESTS=ON -DZARNOK_BENC
 
 # The fuzz targets (the seeds and stored findings replayed, then a bounded run of each, one core
 # for a fixed time) run beside the Windows builds (the 32-bit plug-in, the 64-bit program) and
-# their tests under Wine; the fuzzers' log follows the Windows one.
+# their tests under Wine, one at a time while those hold a core, two at a time once they end;
+# the fuzzers' log follows the Windows one.
 phase "the fuzz targets, beside the Windows builds and their tests under Wine"
 fuzz_log=build/fuzz-ci.log
-fuzz/run.sh ci >"$fuzz_log" 2>&1 &
+fuzz_hold=$PWD/build/fuzz-ci.hold
+touch "$fuzz_hold"
+ZARNOK_FUZZ_JOBS=2 ZARNOK_FUZZ_HOLD=$fuzz_hold fuzz/run.sh ci >"$fuzz_log" 2>&1 &
 fuzzing=$!
 windows=0
 scripts/test-windows.sh || windows=$?
+rm -f "$fuzz_hold"
 echo "== the Windows builds and tests: exit $windows after $(since_phase_start)"
 fuzzed=0
 wait "$fuzzing" || fuzzed=$?
