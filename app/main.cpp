@@ -41,8 +41,8 @@ int Run(int argc, char** argv) {
     // Double-clicked in a file manager: a console that would close before it could be read.
     if (argc == 1 && zarnok::ConsoleOfItsOwn())
         return zarnok::WelcomeAndWait();
-    std::vector<std::string> words = zarnok::WithFolderCommand(
-        program, {argv, argv + argc}, [](const std::string& path) {
+    std::vector<std::string> words =
+        zarnok::WithFolderCommand(program, {argv, argv + argc}, [](const std::string& path) {
             const std::optional<zarnok::FileStatus> status = zarnok::StatusOf(path);
             return status && status->directory;
         });

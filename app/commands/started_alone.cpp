@@ -24,8 +24,7 @@ std::vector<std::string> WithFolderCommand(
     const std::string& word = arguments[1];
     // A command's name stays a command (a folder of that name is named as ./browse), and an
     // option an option.
-    if (word.empty() || word.front() == '-' || HasCommand(program, word) ||
-        !isFolder(word))
+    if (word.empty() || word.front() == '-' || HasCommand(program, word) || !isFolder(word))
         return arguments;
     return {arguments[0], kFolderCommand, word, "--open"};
 }

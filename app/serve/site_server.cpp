@@ -164,7 +164,7 @@ private:
             const MHD_ConnectionInfo* info =
                 MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
             server.connections_[connection] = {info ? info->connect_fd : MHD_INVALID_SOCKET,
-                                                Clock::now(), false};
+                                               Clock::now(), false};
         } else {
             server.connections_.erase(connection);
         }

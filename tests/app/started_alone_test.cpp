@@ -91,8 +91,8 @@ TEST(StartedAlone, TheWelcomeShowsTheReadmesFirstCommands) {
     const std::regex command("\n    (zarnok [^\n]+)");
     int found = 0;
     for (std::sregex_iterator it(first.begin(), first.end(), command), end; it != end; ++it) {
-        std::string line = std::regex_replace((*it)[1].str(), std::regex("examples/content"),
-                                              "content");
+        std::string line =
+            std::regex_replace((*it)[1].str(), std::regex("examples/content"), "content");
         std::replace(line.begin(), line.end(), '/', '\\');
         EXPECT_NE(welcome.find("  " + line + "\n"), std::string::npos) << line;
         ++found;

@@ -58,7 +58,8 @@ TEST(UserPath, TakesOutEveryEntryOfTheFolderAndNothingElse) {
 TEST(UserPath, ALongListSurvivesTheRoundTrip) {
     std::string list;
     for (int i = 0; list.size() < 5000; ++i)
-        list += (i ? ";" : "") + std::string("D:\\Some Long Folder Name Number ") + std::to_string(i);
+        list +=
+            (i ? ";" : "") + std::string("D:\\Some Long Folder Name Number ") + std::to_string(i);
     const std::string added = WithEntry(list, kFolder);
     EXPECT_EQ(added, list + ";" + kFolder);
     EXPECT_EQ(WithoutEntry(added, kFolder), list);

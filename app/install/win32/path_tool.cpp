@@ -21,14 +21,14 @@ std::string Utf8(std::wstring_view text) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                                          nullptr, 0, nullptr, nullptr);
     std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                        size, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size,
+                        nullptr, nullptr);
     return result;
 }
 
 std::wstring Wide(std::string_view text) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring result(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
                         size);
@@ -80,9 +80,9 @@ int Run(bool add, const std::wstring& folder) {
         status = existed ? RegDeleteValueW(key, kPathValue) : ERROR_SUCCESS;
     } else {
         const std::wstring written = Wide(after);
-        status = RegSetValueExW(key, kPathValue, 0, type,
-                                reinterpret_cast<const BYTE*>(written.c_str()),
-                                static_cast<DWORD>((written.size() + 1) * sizeof(wchar_t)));
+        status =
+            RegSetValueExW(key, kPathValue, 0, type, reinterpret_cast<const BYTE*>(written.c_str()),
+                           static_cast<DWORD>((written.size() + 1) * sizeof(wchar_t)));
     }
     RegCloseKey(key);
     if (status != ERROR_SUCCESS)
@@ -90,8 +90,7 @@ int Run(bool add, const std::wstring& folder) {
     // Programs started from now on (Explorer's, a new command prompt) see the new PATH.
     DWORD_PTR result = 0;
     SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0,
-                        reinterpret_cast<LPARAM>(kEnvironmentKey), SMTO_ABORTIFHUNG, 5000,
-                        &result);
+                        reinterpret_cast<LPARAM>(kEnvironmentKey), SMTO_ABORTIFHUNG, 5000, &result);
     return 0;
 }
 

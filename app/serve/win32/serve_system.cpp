@@ -61,8 +61,9 @@ util::Result<Listener> Listen(const std::string& host, const std::string& given,
     const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, freeaddrinfo);
     Listener listener;
     // Not inherited by the conversion workers the program may start.
-    listener.socket = Socket(WSASocketW(found->ai_family, found->ai_socktype, found->ai_protocol,
-                                        nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
+    listener.socket =
+        Socket(WSASocketW(found->ai_family, found->ai_socktype, found->ai_protocol, nullptr, 0,
+                          WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
     const SOCKET socket = listener.socket.Get();
     // On Windows SO_REUSEADDR would let another program take the port from under us; exclusive
     // use refuses a port that is in use instead.
@@ -125,10 +126,9 @@ std::optional<OpenedFile> OpenListedFile(const std::filesystem::path& file) {
         CloseHandle(handle);
         return std::nullopt;
     }
-    const std::int64_t ticks =
-        static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime)
-                                   << 32) |
-                                  info.ftLastWriteTime.dwLowDateTime);
+    const std::int64_t ticks = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+        info.ftLastWriteTime.dwLowDateTime);
     OpenedFile opened;
     opened.fd = fd;
     opened.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
