@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/commands/commands.h"
+#include "app/commands/started_alone.h"
 #include "app/commands/usage_errors.h"
 #include "app/system/console_output.h"
 #include "app/system/interrupt.h"
@@ -37,6 +38,20 @@ int Run(int argc, char** argv) {
     commands.push_back(zarnok::commands::AddServeCommand(program));
     commands.push_back(zarnok::commands::AddBrowseCommand(program));
     commands.push_back(zarnok::commands::AddHelpCommand(program));
+
+    // Double-clicked in a file manager: a console that would close before it could be read.
+    if (argc == 1 && zarnok::system::ConsoleOfItsOwn())
+        return zarnok::commands::WelcomeAndWait();
+    std::vector<std::string> words =
+        zarnok::commands::WithFolderCommand(program, {argv, argv + argc}, [](const std::string& path) {
+            const std::optional<zarnok::system::FileStatus> status = zarnok::system::StatusOf(path);
+            return status && status->directory;
+        });
+    std::vector<char*> pointers;
+    for (std::string& word : words)
+        pointers.push_back(word.data());
+    argc = static_cast<int>(pointers.size());
+    argv = pointers.data();
 
     // Said before parsing, which would only find the word unexpected.
     if (const std::optional<std::string> unknown =

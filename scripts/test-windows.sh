@@ -4,14 +4,19 @@
 # running it (image type, exports by ordinal, imports, resources), runs the Windows tests under
 # Wine (the platform layer, the options dialog, the 64-bit library, zarnok.exe driven through its
 # real dialog, its scene against the Linux build's, its pictures drawn through WGL against the
-# Linux reference, a converted tree with its contact sheet), makes the release archives
-# (scripts/release-windows.sh) and runs the zarnok.exe of the Blender add-on's archive from the
-# unpacked add-on, then runs the 32-bit program with the released 32-bit plug-in under 32-bit Wine
+# Linux reference, a converted tree with its contact sheet, serve with the sheet's 3D viewer in
+# Chromium, the program double-clicked), makes the release (scripts/release-windows.sh), installs
+# and uninstalls its installer in a Wine prefix of its own, runs the zarnok.exe of the Blender
+# add-on's archive from the unpacked add-on, then runs the 32-bit program with the released 32-bit plug-in under 32-bit Wine
 # (scripts/wine32-test.sh). Installs what it needs when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix python3 \
-    googletest wine wine64 xvfb xauth libgl1-mesa-dri
+    googletest wine wine64 xvfb xauth libgl1-mesa-dri nsis python3-yaml nodejs npm chromium
+# The browser test's driver and the 3D viewer's three.js, as scripts/test.sh installs them.
+for tool in tests/gallery/browser viewer; do
+    [ -d "$tool/node_modules" ] || npm ci --prefix "$tool" --no-audit --no-fund >/dev/null
+done
 # The libraries of the 64-bit program, built once into build-win64/deps.
 scripts/windows-deps.sh build-win64/deps
 
@@ -56,6 +61,12 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp +extension GLX" bash -c '
     wine wineboot >/dev/null 2>&1
     (cd build-win64 && ctest --output-on-failure --timeout 300)
     tests/windows/program_test.sh build-win64 "$ZARNOK_LINUX_PROGRAM"
+    started=$SECONDS
+    tests/windows/serve_test.sh build-win64 "$ZARNOK_LINUX_PROGRAM"
+    echo "== serve under Wine, its sheet in Chromium: done after $((SECONDS - started)) s"
+    started=$SECONDS
+    tests/windows/installer_test.sh build-win64/release/zarnok-*-setup-x64.exe
+    echo "== the installer in a new Wine prefix: done after $((SECONDS - started)) s"
     tests/windows/addon_archive_test.sh build-win64/release/zarnok_import-windows-x64.zip \
         "$ZARNOK_LINUX_PROGRAM"'
 

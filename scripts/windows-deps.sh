@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the libraries of the Windows program under PREFIX, for 64-bit Windows or, with i686, for
-# 32-bit Windows (scripts/windows-deps.sh PREFIX [x86_64|i686]), once: libpng, libsquish and
-# meshoptimizer built with the mingw-w64 compiler from their Debian source packages (Debian ships
-# no Windows build of them), zlib from Debian's mingw package, and the header-only libraries
+# 32-bit Windows (scripts/windows-deps.sh PREFIX [x86_64|i686]), once: libpng, libsquish,
+# meshoptimizer, libdeflate and libmicrohttpd built with the mingw-w64 compiler from their Debian
+# source packages (Debian ships no Windows build of them), zlib from Debian's mingw package, and the header-only libraries
 # (CLI11, nlohmann-json, tinygltf, stb) from their Debian packages. A later run finds them built
 # and does nothing.
 set -euo pipefail
@@ -17,7 +17,7 @@ x86_64 | i686) ;;
     ;;
 esac
 toolchain=$PWD/cmake/mingw-$arch.cmake
-sources=(libpng1.6 libsquish meshoptimizer libdeflate)
+sources=(libpng1.6 libsquish meshoptimizer libdeflate libmicrohttpd)
 # The stamp names the source packages built; one added since is built alone into the prefix.
 stamp=$prefix/built-from
 missing=()
@@ -76,6 +76,21 @@ for name in "${missing[@]}"; do
             AR="$arch-w64-mingw32-ar" STATIC_LIB=libdeflate.a libdeflate.a >/dev/null
         cp "$source/libdeflate.a" "$prefix/lib/"
         cp "$source/libdeflate.h" "$prefix/include/"
+        ;;
+    libmicrohttpd)
+        # Autotools, configured for the mingw host: the static library and its header alone,
+        # with Windows threads ("auto" picks them there; this version's "w32" never looks for
+        # them) and without TLS (the server answers plain HTTP).
+        source=$(source_of libmicrohttpd)
+        mkdir -p "$prefix/build/libmicrohttpd"
+        (cd "$prefix/build/libmicrohttpd" &&
+            "$source/configure" --host="$arch-w64-mingw32" CC="$arch-w64-mingw32-gcc-posix" \
+                --prefix="$prefix" --disable-shared --enable-static --with-threads=auto \
+                --disable-https --disable-curl --disable-doc --disable-examples --disable-nls \
+                --disable-postprocessor --disable-dauth --disable-httpupgrade >/dev/null)
+        for dir in src/include src/microhttpd; do
+            make -C "$prefix/build/libmicrohttpd/$dir" -j "$(nproc)" install >/dev/null
+        done
         ;;
     esac
 done

@@ -15,8 +15,8 @@
 // A web server for one converted tree: GET and HEAD of the files it listed (SiteListing), with
 // their content types, lengths, validators (a revisit costs a 304) and single byte ranges, to
 // requests whose Host names this server. Every client is bounded: in connections, in the bytes
-// of its request head, in idle time and in the time its request head may take. Built on POSIX
-// systems (posix/site_server.cpp); on Windows it says it is not there (win32/site_server.cpp).
+// of its request head, in idle time and in the time its request head may take. The same server
+// on every system (site_server.cpp); sockets, files and the browser per system (serve_system.h).
 namespace zarnok::serving {
 
 struct ServerLimits {

@@ -37,6 +37,13 @@ std::uint64_t PhysicalMemory();
 bool IsTerminal(std::FILE* stream);
 std::size_t TerminalColumns(std::FILE* stream);
 
+// Whether the program's console was made for it alone, as a file manager's double click makes
+// one (a command prompt's console lists the prompt too); never on systems without consoles.
+bool ConsoleOfItsOwn();
+
+// Waits until a key is pressed (the next byte of input, when input is not a console).
+void WaitForKey();
+
 // Readies the console for the program's UTF-8 output (a no-op where terminals take UTF-8).
 void PrepareConsole();
 

@@ -61,6 +61,15 @@ std::size_t TerminalColumns(std::FILE* stream) {
     return 0;
 }
 
+// A terminal is always its shell's too.
+bool ConsoleOfItsOwn() {
+    return false;
+}
+
+void WaitForKey() {
+    std::fgetc(stdin);
+}
+
 void PrepareConsole() {}
 
 std::string ProgramDirectory() {

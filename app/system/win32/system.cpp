@@ -85,6 +85,26 @@ std::size_t TerminalColumns(std::FILE* stream) {
     return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
 }
 
+bool ConsoleOfItsOwn() {
+    DWORD processes[2] = {};
+    return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void WaitForKey() {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (!GetConsoleMode(input, &mode)) {
+        std::fgetc(stdin);
+        return;
+    }
+    INPUT_RECORD record{};
+    DWORD read = 0;
+    while (ReadConsoleInputW(input, &record, 1, &read) && read == 1) {
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown)
+            return;
+    }
+}
+
 // The program writes UTF-8 (its code page is UTF-8, by its manifest); the console shows it as
 // such in its UTF-8 code page. That page is the console's, kept after the program ends: the one
 // it had is given back at exit.

@@ -1,56 +1,47 @@
 #include "app/serve/site_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <microhttpd.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <utility>
-#include <vector>
 
 #include "app/serve/byte_ranges.h"
 #include "app/serve/host_names.h"
+#include "app/serve/serve_system.h"
 #include "app/serve/site_files.h"
-#include "app/system/console_output.h"
 #include "util/text_encoding.h"
-
-extern char** environ;
 
 namespace zarnok::serving {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Connections the system accepts for us before the server takes them: a browser opens many at
-// once for a sheet's thumbnails.
-constexpr int kBacklog = 256;
+struct DaemonStop {
+    void operator()(MHD_Daemon* daemon) const { MHD_stop_daemon(daemon); }
+};
 
-class Descriptor {
+// The host part of --bind as the system reads it: without an IPv6 address's brackets, and
+// localhost as the loopback address (the one name every machine has; no name service is asked).
+std::string NumericHost(const std::string& given) {
+    std::string host = given;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    if (util::AsciiLower(host) == "localhost")
+        host = "127.0.0.1";
+    return host;
+}
+
+// A descriptor of an opened file, closed with its owner unless handed to a response.
+class FileDescriptor {
 public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        Descriptor old(std::exchange(fd_, other.Release()));
-        return *this;
-    }
-    ~Descriptor() {
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
         if (fd_ >= 0)
-            ::close(fd_);
+            native::CloseFile(fd_);
     }
     int Get() const { return fd_; }
     int Release() { return std::exchange(fd_, -1); }
@@ -58,82 +49,6 @@ public:
 private:
     int fd_;
 };
-
-struct DaemonStop {
-    void operator()(MHD_Daemon* daemon) const { MHD_stop_daemon(daemon); }
-};
-
-// The listening socket, bound by us so that a port in use is refused (no SO_REUSEPORT: two
-// servers never share a port) and named in the error.
-struct Listener {
-    Descriptor socket;
-    std::string address;  // numeric, as the socket has it
-    int port = 0;
-    bool loopback = false;
-    bool anyAddress = false;
-};
-
-util::Result<Listener> Listen(const std::string& given, int port) {
-    std::string host = given;
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    // Addresses only (127.1 is 127.0.0.1, as inet_aton reads it), and the one name every
-    // machine has: no name service is asked.
-    if (util::AsciiLower(host) == "localhost")
-        host = "127.0.0.1";
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV | AI_NUMERICHOST;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
-        return util::Error{util::ErrorKind::Invalid,
-                           "--bind " + given + ": not an address of this machine"};
-    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, freeaddrinfo);
-    Listener listener;
-    listener.socket = Descriptor(::socket(
-        found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, found->ai_protocol));
-    const int fd = listener.socket.Get();
-    // SO_REUSEADDR only lets a restarted server bind while old connections linger; on Linux it
-    // does not let two listen on one port.
-    const int on = 1;
-    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
-        return util::Error{util::ErrorKind::Unsupported,
-                           std::string("cannot open a socket: ") + std::strerror(errno)};
-    if (::bind(fd, found->ai_addr, found->ai_addrlen) != 0) {
-        if (errno == EADDRINUSE)
-            return util::Error{util::ErrorKind::Unsupported,
-                               "port " + std::to_string(port) +
-                                   " is in use: choose another with --port, or --port 0 for any "
-                                   "free one"};
-        return util::Error{util::ErrorKind::Unsupported, "cannot listen on " + given + " port " +
-                                                             std::to_string(port) + ": " +
-                                                             std::strerror(errno)};
-    }
-    if (::listen(fd, kBacklog) != 0)
-        return util::Error{util::ErrorKind::Unsupported,
-                           std::string("cannot listen: ") + std::strerror(errno)};
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    char numeric[NI_MAXHOST] = {};
-    char service[NI_MAXSERV] = {};
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0 ||
-        getnameinfo(reinterpret_cast<sockaddr*>(&bound), length, numeric, sizeof numeric, service,
-                    sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
-        return util::Error{util::ErrorKind::Unsupported, "cannot read the address listened on"};
-    listener.address = numeric;
-    listener.port = std::atoi(service);
-    if (bound.ss_family == AF_INET) {
-        const in_addr_t ip = ntohl(reinterpret_cast<const sockaddr_in&>(bound).sin_addr.s_addr);
-        listener.loopback = (ip >> 24) == 127;
-        listener.anyAddress = ip == INADDR_ANY;
-    } else {
-        const in6_addr& ip = reinterpret_cast<const sockaddr_in6&>(bound).sin6_addr;
-        listener.loopback = IN6_IS_ADDR_LOOPBACK(&ip);
-        listener.anyAddress = IN6_IS_ADDR_UNSPECIFIED(&ip);
-    }
-    return listener;
-}
 
 MHD_Result Send(MHD_Connection* connection, unsigned status, MHD_Response* response) {
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
@@ -171,7 +86,7 @@ std::string_view Header(MHD_Connection* connection, const char* name) {
 
 class HttpSiteServer final : public SiteServer {
 public:
-    HttpSiteServer(std::filesystem::path root, Router router, Listener listener,
+    HttpSiteServer(std::filesystem::path root, Router router, native::Listener listener,
                    const std::string& given, ServerLimits limits)
         : listing_(std::move(root)),
           router_(std::move(router)),
@@ -181,20 +96,19 @@ public:
           limits_(limits) {}
 
     util::Status Start() {
-        const int fd = listener_.socket.Release();
-        // Routes may wait (for a model being converted): each connection then has its thread,
-        // and the listener is polled (select would stop at descriptor 1024).
-        const unsigned mode = router_ ? MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD
+        const MHD_socket socket = listener_.socket.Release();
+        // Routes may wait (for a model being converted): each connection then has its thread.
+        const unsigned mode = router_ ? MHD_USE_THREAD_PER_CONNECTION | MHD_USE_AUTO_INTERNAL_THREAD
                                       : MHD_USE_AUTO_INTERNAL_THREAD;
         daemon_.reset(MHD_start_daemon(
             mode | MHD_USE_ITC, 0, nullptr, nullptr, &HttpSiteServer::Answer, this,
-            MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT, limits_.connections,
+            MHD_OPTION_LISTEN_SOCKET, socket, MHD_OPTION_CONNECTION_LIMIT, limits_.connections,
             MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits_.connectionBytes,
             MHD_OPTION_CONNECTION_TIMEOUT, limits_.idleSeconds, MHD_OPTION_UNESCAPE_CALLBACK,
             &Unescape, nullptr, MHD_OPTION_NOTIFY_CONNECTION, &HttpSiteServer::Notify, this,
             MHD_OPTION_NOTIFY_COMPLETED, &HttpSiteServer::Completed, this, MHD_OPTION_END));
         if (!daemon_) {
-            ::close(fd);
+            native::CloseSocket(socket);
             return util::Error{util::ErrorKind::Unsupported, "cannot start the HTTP server"};
         }
         return {};
@@ -227,7 +141,7 @@ private:
     // A connection's progress: when it began waiting for a request head (its opening, or the
     // end of its previous answer), and whether a request is being answered.
     struct Progress {
-        int fd = -1;
+        MHD_socket socket = MHD_INVALID_SOCKET;
         Clock::time_point waitingSince;
         bool answering = false;
     };
@@ -240,7 +154,7 @@ private:
         for (auto& [connection, progress] : connections_) {
             if (!progress.answering &&
                 now - progress.waitingSince > std::chrono::seconds(limits_.headSeconds)) {
-                ::shutdown(progress.fd, SHUT_RDWR);
+                native::ShutDownSocket(progress.socket);
                 progress.waitingSince = Clock::time_point::max();
             }
         }
@@ -253,7 +167,8 @@ private:
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
             const MHD_ConnectionInfo* info =
                 MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-            server.connections_[connection] = {info ? info->connect_fd : -1, Clock::now(), false};
+            server.connections_[connection] = {info ? info->connect_fd : MHD_INVALID_SOCKET,
+                                               Clock::now(), false};
         } else {
             server.connections_.erase(connection);
         }
@@ -265,7 +180,7 @@ private:
         std::lock_guard lock(server.mutex_);
         if (const auto found = server.connections_.find(connection);
             found != server.connections_.end())
-            found->second = {found->second.fd, Clock::now(), false};
+            found->second = {found->second.socket, Clock::now(), false};
     }
 
     static MHD_Result Answer(void* self, MHD_Connection* connection, const char* url,
@@ -292,18 +207,16 @@ private:
         const std::optional<std::filesystem::path> file = listing_.Find(url);
         if (!file)
             return NotFound(connection, url);
-        // The listed file itself: a link put in its place since it was listed is not followed.
-        Descriptor fd(::open(file->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-        struct stat status {};
-        if (fd.Get() < 0 || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-            status.st_nlink != 1)
+        const std::optional<native::OpenedFile> opened = native::OpenListedFile(*file);
+        if (!opened)
             return NotFound(connection, url);
-        const auto size = static_cast<std::uint64_t>(status.st_size);
-        const std::int64_t modified =
-            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
-            status.st_mtim.tv_nsec;
-        const std::string tag = EntityTag(size, modified);
-        const std::string date = HttpDate(status.st_mtim.tv_sec);
+        FileDescriptor fd(opened->fd);
+        const std::uint64_t size = opened->size;
+        const std::string tag = EntityTag(size, opened->modifiedNanoseconds);
+        // Whole seconds, rounded down for times before the epoch as for those after it.
+        const std::int64_t seconds = opened->modifiedNanoseconds / 1'000'000'000 -
+                                     (opened->modifiedNanoseconds % 1'000'000'000 < 0 ? 1 : 0);
+        const std::string date = HttpDate(seconds);
         const char* ifNoneMatch =
             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "If-None-Match");
         const bool unchanged = ifNoneMatch ? TagMatches(ifNoneMatch, tag)
@@ -393,7 +306,7 @@ private:
     SiteListing listing_;
     const Router router_;
     const ServedNames names_;
-    Listener listener_;
+    native::Listener listener_;
     const ServerLimits limits_;
     std::mutex mutex_;
     std::condition_variable stopped_;
@@ -409,9 +322,8 @@ namespace {
 util::Result<std::unique_ptr<SiteServer>> BindServer(const std::filesystem::path& root,
                                                      Router router, const std::string& address,
                                                      int port, ServerLimits limits) {
-    // A client that goes away mid-answer must not end the program.
-    ::signal(SIGPIPE, SIG_IGN);
-    util::Result<Listener> listener = Listen(address, port);
+    native::PrepareToServe();
+    util::Result<native::Listener> listener = native::Listen(NumericHost(address), address, port);
     if (!listener)
         return listener.GetError();
     auto server = std::make_unique<HttpSiteServer>(root, std::move(router), std::move(*listener),
@@ -433,34 +345,6 @@ util::Result<std::unique_ptr<SiteServer>> SiteServer::BindRouted(Router router,
                                                                  const std::string& address,
                                                                  int port, ServerLimits limits) {
     return BindServer({}, std::move(router), address, port, limits);
-}
-
-util::Status OpenInBrowser(const std::string& url) {
-    const char* program = "xdg-open";
-    std::vector<std::string> words = {program, url};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    // The opener's own messages are not ours to pass on: its failure is said once, below.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, program, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return util::Error{util::ErrorKind::Unsupported,
-                           "cannot start the browser (no xdg-open); open " + url + " yourself"};
-    // xdg-open hands the address to the browser and ends; it is reaped on a thread of its own.
-    std::thread([child, url] {
-        int status = 0;
-        if (waitpid(child, &status, 0) == child && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            system::PrintProblem("the desktop could not open a browser (xdg-open failed); open " +
-                                 url + " yourself");
-    }).detach();
-    return {};
 }
 
 }  // namespace zarnok::serving
