@@ -65,6 +65,7 @@ struct ConvertOptions {
         "300";  // checked by RunConvert, so that each says what is wrong in a line
     std::string memoryLimitMb;
     bool gallery = false;
+    bool compress = false;
 };
 
 // Each worker's share of the machine's memory, and at least 1 GiB where the machine has 2.
@@ -83,6 +84,8 @@ std::vector<std::string> WorkerCommand(const ConvertOptions& options, const fs::
         command.push_back(std::move(argument));
     if (options.gallery)
         command.push_back("--pictures");
+    if (options.compress)
+        command.push_back("--compress");
     if (options.gallery && workers > 1)
         command.push_back("--draw-on-own-thread");
     return command;
@@ -143,6 +146,10 @@ std::optional<CheckedOptions> CheckOptions(const ConvertOptions& options) {
     const std::optional<ExportFormat> format = ParseExportFormat(options.format);
     if (!format) {
         PrintProblem("--format takes glb, gltf or obj");
+        return std::nullopt;
+    }
+    if (options.compress && !CompressesMeshes(*format)) {
+        PrintProblem(std::string(kCompressOnlyGlb));
         return std::nullopt;
     }
     if (const util::Result<exporting::AlphaChoice> alpha = options.settings.Alpha(); !alpha) {
@@ -209,7 +216,7 @@ ReportOptions OptionsOfThisRun(const ConvertOptions& options) {
                              .lexically_normal()
                              .string();
     return {options.format, recorded, FileStamp::Of(OwnExecutable("zarnok")),
-            PluginStamps(recorded.pluginDir)};
+            PluginStamps(recorded.pluginDir), options.compress};
 }
 
 // What earlier runs with the same options made, by output: the report, or where there is none
@@ -526,6 +533,10 @@ Command AddConvertCommand(CLI::App& program) {
                     "MB a worker may grow to before its file fails (default: a fair share of "
                     "the machine's memory)")
         ->type_name("MB");
+    app->add_flag("--compress", options->compress,
+                  "pack the .glb files' meshes (quantized, meshoptimizer's codecs): several "
+                  "times smaller, for the web; some programs (Blender's importer) cannot open "
+                  "them");
     app->add_flag("--gallery", options->gallery,
                   "draw a 256x256 picture of every converted model into OUTDIR/thumbnails/ and "
                   "write OUTDIR/index.html, a contact sheet to open in a browser");

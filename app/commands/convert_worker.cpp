@@ -44,6 +44,7 @@ struct WorkerOptions {
     std::string outDir;  // every file is written inside it
     bool pictures = false;
     bool drawOnOwnThread = false;  // other workers draw on the other cores
+    bool compress = false;
 };
 
 // The worker's renderer, made when the first picture is asked for and kept for the next ones;
@@ -212,7 +213,7 @@ void Convert(const WorkerContext& context, ImportRun& run, const JobRequest& job
         return;
     }
     util::Result<std::vector<exporting::ExportFile>> made =
-        ExportAs(exported, context.format, job.output);
+        ExportAs(exported, context.format, job.output, options.compress);
     if (!made) {
         result.cause = made.GetError().message;
         return;
@@ -308,6 +309,7 @@ Command AddConvertWorkerCommand(CLI::App& program) {
     app->add_option("--format", options->format);
     app->add_option("--out-dir", options->outDir)->required();
     app->add_flag("--pictures", options->pictures);
+    app->add_flag("--compress", options->compress);
     app->add_flag("--draw-on-own-thread", options->drawOnOwnThread);
     AddImportSettings(*app, options->settings);
     return {app, [options] { return RunConvertWorker(*options); }};

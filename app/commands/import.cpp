@@ -24,6 +24,7 @@ struct ImportOptions {
     bool quiet = false;
     std::string sceneJson;
     std::string output;
+    bool compress = false;
 };
 
 // The files the run writes, in the order they are put in place: the export's side files, the
@@ -47,6 +48,10 @@ int RunImportCommand(const ImportOptions& options) {
     if (!options.output.empty() && !format) {
         PrintProblem(PathForTerminal(options.output) +
                      ": the output must end in .glb, .gltf or .obj");
+        return 2;
+    }
+    if (options.compress && !(format && CompressesMeshes(*format))) {
+        PrintProblem(std::string(kCompressOnlyGlb));
         return 2;
     }
     const util::Result<exporting::AlphaChoice> alpha = options.settings.Alpha();
@@ -107,7 +112,7 @@ int RunImportCommand(const ImportOptions& options) {
     std::vector<exporting::ExportFile> exportFiles;
     if (format) {
         util::Result<std::vector<exporting::ExportFile>> made =
-            ExportAs(exported, *format, options.output);
+            ExportAs(exported, *format, options.output, options.compress);
         if (!made) {
             PrintProblem(PathForTerminal(options.output) + ": " + made.GetError().message);
             return 1;
@@ -149,6 +154,9 @@ Command AddImportCommand(CLI::App& program) {
                     "export the scene: .glb (textures embedded), .gltf (.bin and PNGs beside it) "
                     "or .obj (.mtl and PNGs beside it)")
         ->type_name("OUT");
+    app->add_flag("--compress", options->compress,
+                  "pack the .glb's meshes (quantized, meshoptimizer's codecs): several times "
+                  "smaller, for the web; some programs (Blender's importer) cannot open it");
     AddImportSettings(*app, options->settings);
     return {app, [options] { return RunImportCommand(*options); }};
 }
