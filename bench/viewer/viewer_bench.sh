@@ -8,12 +8,14 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
-servers=()
-trap 'for s in "${servers[@]}"; do kill "$s" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+# serve runs in a command substitution, a subshell: the servers' ids go to a file, which the
+# trap reads (an array set there would not reach it).
+trap 'while read -r s; do kill "$s" 2>/dev/null || true; done <"$work/servers"; rm -rf "$work"' EXIT
+: >"$work/servers"
 
 serve() {  # FOLDER LOG: starts zarnok serve and prints its address
     "$build/bin/zarnok" serve "$1" --port 0 >"$2" 2>&1 &
-    servers+=($!)
+    echo $! >>"$work/servers"
     for _ in $(seq 100); do
         grep -q 'at http://' "$2" && break
         sleep 0.1
