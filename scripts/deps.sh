@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config googletest libgtest-dev libbenchmark-dev libcli11-dev
           libsquish-dev libstb-dev libpng-dev libdeflate-dev libtinygltf-dev libmeshoptimizer-dev libnewt-dev
           nlohmann-json3-dev assimp-utils clang libclang-rt-14-dev libmicrohttpd-dev
-          libegl-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 lld ninja-build "$@")
+          libegl-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 lld ninja-build
+          gltfpack "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -6,6 +6,8 @@
 import * as THREE from 'three';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
+// Models converted with --compress have their meshes packed by meshoptimizer.
+import { MeshoptDecoder } from 'three/addons/libs/meshopt_decoder.module.js';
 
 // The same camera as the renderer's: half the angle the bounding sphere takes up, the
 // three-quarter view's turn and rise, and how much of the picture the box fills.
@@ -221,7 +223,7 @@ class Viewer {
     this.ready = false;
     this.progress.hidden = false;
     this.progress.firstChild.style.width = '0%';
-    new GLTFLoader().load(item.output, (gltf) => {
+    new GLTFLoader().setMeshoptDecoder(MeshoptDecoder).load(item.output, (gltf) => {
       if (id !== this.loadId) return;
       this.progress.hidden = true;
       this.show(gltf);
@@ -278,12 +280,19 @@ class Viewer {
     }
     // Each mesh knows its file's group: a group is shown and hidden through its meshes, so that
     // their rows always say what is shown.
+    // The model opens with its base files only: a level of detail (a file referenced with
+    // "_lod" in its name, as the import reads them only with --include-lods) lies over its base
+    // and is shown on demand.
     for (const mesh of this.meshes) {
       for (let o = mesh.object; o && !mesh.group; o = o.parent)
         mesh.group = this.groups.find((g) => g.object === o);
+      if (mesh.group?.name.includes('_lod')) mesh.object.visible = false;
     }
     this.scene.add(this.model);
-    this.box = new THREE.Box3().setFromObject(this.model);
+    // Framed as `zarnok render` frames the model's own files.
+    this.model.updateMatrixWorld(true);
+    this.box = new THREE.Box3();
+    for (const mesh of this.meshes) if (mesh.object.visible) this.box.expandByObject(mesh.object);
     if (this.box.isEmpty()) this.box.set(new THREE.Vector3(-0.5, -0.5, -0.5), new THREE.Vector3(0.5, 0.5, 0.5));
     this.applyState();
     this.buildPanel();

@@ -32,6 +32,10 @@ std::optional<convert::ConvertRunSettings> CheckOptions(const ConvertOptions& op
         return std::nullopt;
     }
     run.format = *format;
+    if (run.compress && !core::CompressesMeshes(*format)) {
+        system::PrintProblem(std::string(core::kCompressOnlyGlb));
+        return std::nullopt;
+    }
     if (const util::Result<exporting::AlphaChoice> alpha = run.settings.Alpha(); !alpha) {
         system::PrintProblem(alpha.GetError().message);
         return std::nullopt;
@@ -83,6 +87,10 @@ Command AddConvertCommand(CLI::App& program) {
     app->add_option("-j,--jobs", options->jobs,
                     "files converted at once, 1 to 256 (default: one per core)")
         ->type_name("N");
+    app->add_flag("--compress", run.compress,
+                  "pack the .glb files' meshes (quantized, meshoptimizer's codecs): several "
+                  "times smaller, for the web; some programs (Blender's importer) cannot open "
+                  "them");
     app->add_flag("--force", run.force, "convert every file, even those up to date");
     app->add_flag("--quiet", run.quiet, "show only failures and the final summary");
     app->add_option("--report", run.report,

@@ -26,6 +26,7 @@ struct WorkerOptions {
     core::ImportSettings settings;
     std::string outDir;  // every file is written inside it
     bool pictures = false;
+    bool compress = false;
     bool drawOnOwnThread = false;  // other workers draw on the other cores
 };
 
@@ -49,8 +50,8 @@ int RunConvertWorker(const WorkerOptions& options) {
     SharedTextureStore store(channel, *root, !core::WritesTextureFiles(*format), options.pictures);
     WorkerPictures pictures(channel, options.drawOnOwnThread ? rendering::DrawThreads::Caller
                                                              : rendering::DrawThreads::Driver);
-    const ConversionContext context{options.settings, *format, *alpha, libraries, *root, store,
-                                    pictures};
+    const ConversionContext context{
+        options.settings, *format, *alpha, libraries, *root, store, pictures, options.compress};
     while (const std::optional<std::string> line = channel.Receive()) {
         util::Result<WorkerMessage> message = ParseWorkerMessage(*line);
         if (!message || message->kind != WorkerMessage::Kind::Job) {
@@ -73,6 +74,7 @@ Command AddConvertWorkerCommand(CLI::App& program) {
     app->add_option("--format", options->format);
     app->add_option("--out-dir", options->outDir)->required();
     app->add_flag("--pictures", options->pictures);
+    app->add_flag("--compress", options->compress);
     app->add_flag("--draw-on-own-thread", options->drawOnOwnThread);
     core::AddImportSettings(*app, options->settings);
     return {app, [options] { return RunConvertWorker(*options); }};

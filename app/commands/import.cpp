@@ -23,6 +23,7 @@ struct ImportOptions {
     bool quiet = false;
     std::string sceneJson;
     std::string output;
+    bool compress = false;
 };
 
 // The files the run writes, in the order they are put in place: the export's side files, the
@@ -46,6 +47,10 @@ int RunImportCommand(const ImportOptions& options) {
     if (!options.output.empty() && !format) {
         system::PrintProblem(system::PathForTerminal(options.output) + ": the output must end in " +
                              core::ExportFormatsInWords(true));
+        return 2;
+    }
+    if (options.compress && !(format && core::CompressesMeshes(*format))) {
+        system::PrintProblem(std::string(core::kCompressOnlyGlb));
         return 2;
     }
     const util::Result<exporting::AlphaChoice> alpha = options.settings.Alpha();
@@ -81,7 +86,7 @@ int RunImportCommand(const ImportOptions& options) {
     std::vector<exporting::ExportFile> exportFiles;
     if (format) {
         util::Result<std::vector<exporting::ExportFile>> made =
-            core::ExportAs(result.scene, *format, options.output);
+            core::ExportAs(result.scene, *format, options.output, options.compress);
         if (!made) {
             system::PrintProblem(system::PathForTerminal(options.output) + ": " +
                                  made.GetError().message);
@@ -116,6 +121,9 @@ Command AddImportCommand(CLI::App& program) {
     app->add_option("-o,--output", options->output,
                     "export the scene: " + core::ExportFormatsExplained())
         ->type_name("OUT");
+    app->add_flag("--compress", options->compress,
+                  "pack the .glb's meshes (quantized, meshoptimizer's codecs): several times "
+                  "smaller, for the web; some programs (Blender's importer) cannot open it");
     core::AddImportSettings(*app, options->settings);
     return {app, [options] { return RunImportCommand(*options); }};
 }

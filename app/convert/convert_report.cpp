@@ -96,6 +96,7 @@ FileStamp StampFrom(const json& j, PathStyle style, bool& broken) {
 void WriteOptions(util::JsonWriter& out, const ReportOptions& options) {
     out.BeginObject();
     out.Key("format").String(options.format);
+    out.Key("compress").Bool(options.compress);
     out.Key("includeLods").Bool(options.import.includeLods);
     out.Key("alpha").String(options.import.alpha);
     out.Key("strictTextures").Bool(options.import.strict);
@@ -114,6 +115,8 @@ void WriteOptions(util::JsonWriter& out, const ReportOptions& options) {
 ReportOptions OptionsFrom(const json& o) {
     ReportOptions options;
     options.format = o.at("format").get<std::string>();
+    // Reports written before the option existed packed nothing.
+    options.compress = o.value("compress", false);
     options.import.includeLods = o.at("includeLods").get<bool>();
     options.import.alpha = o.at("alpha").get<std::string>();
     options.import.strict = o.at("strictTextures").get<bool>();

@@ -92,6 +92,7 @@ struct ReportOptions {
     // stamp).
     FileStamp program;
     std::vector<FileStamp> plugins;
+    bool compress = false;  // .glb meshes packed (--compress)
 
     bool operator==(const ReportOptions&) const = default;
 };

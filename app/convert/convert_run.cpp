@@ -53,6 +53,8 @@ std::vector<std::string> WorkerCommand(const ConvertRunSettings& settings, const
         command.push_back(std::move(argument));
     if (settings.gallery)
         command.push_back("--pictures");
+    if (settings.compress)
+        command.push_back("--compress");
     if (settings.gallery && workers > 1)
         command.push_back("--draw-on-own-thread");
     return command;
@@ -100,7 +102,8 @@ ReportOptions OptionsOfThisRun(const ConvertRunSettings& settings) {
                              .lexically_normal()
                              .string();
     return {std::string(core::ExportFormatName(settings.format)), recorded,
-            FileStamp::Of(OwnExecutable("zarnok")), PluginStamps(recorded.pluginDir)};
+            FileStamp::Of(OwnExecutable("zarnok")), PluginStamps(recorded.pluginDir),
+            settings.compress};
 }
 
 // Checks --report before the run: its folder must be there already, unless OUTDIR, which the

@@ -26,6 +26,7 @@ struct ConvertRunSettings {
     double timeoutSeconds = 300;
     std::uint64_t memoryLimit = 0;  // bytes a worker may grow to; 0: a fair share
     bool gallery = false;
+    bool compress = false;  // .glb meshes packed (--compress)
 };
 
 // One run of `zarnok convert`: the plan (the inputs, OUTDIR, the earlier run, what is up to

@@ -118,7 +118,7 @@ std::vector<TextureUse> TexturesUsed(const exporting::ExportScene& scene,
 void WriteOutputs(const ConversionContext& context, const core::ImportJob& importJob,
                   const exporting::ExportScene& scene, const JobRequest& job, FileResult& result) {
     util::Result<std::vector<exporting::ExportFile>> made =
-        core::ExportAs(scene, context.format, job.output);
+        core::ExportAs(scene, context.format, job.output, context.compress);
     if (!made) {
         result.cause = made.GetError().message;
         return;

@@ -24,6 +24,7 @@ struct ConversionContext {
     const output::OutputRoot& root;  // every output is written inside it
     SharedTextureStore& store;
     WorkerPictures& pictures;
+    bool compress = false;  // .glb meshes packed
 };
 
 // One file converted as `zarnok import --yes FILE -o OUTPUT` would (see core::ImportJob), with

@@ -81,10 +81,12 @@ std::optional<ExportFormat> ExportFormatOfPath(const std::string& path) {
 
 util::Result<std::vector<exporting::ExportFile>> ExportAs(const exporting::ExportScene& scene,
                                                           ExportFormat format,
-                                                          const std::string& output) {
+                                                          const std::string& output,
+                                                          bool compress) {
     if (format == ExportFormat::Obj)
         return exporting::ExportObj(scene, output);
-    return exporting::ExportGltf(scene, output, format == ExportFormat::Glb);
+    return exporting::ExportGltf(scene, output, format == ExportFormat::Glb,
+                                 compress && CompressesMeshes(format));
 }
 
 }  // namespace zarnok::core

@@ -53,9 +53,18 @@ inline bool WritesTextureFiles(ExportFormat format) {
     return format != ExportFormat::Glb;
 }
 
+// Whether --compress (meshes quantized and packed) applies to the format: .glb only, the
+// published site's format, so that a .gltf or .obj stays readable by every program.
+inline bool CompressesMeshes(ExportFormat format) {
+    return format == ExportFormat::Glb;
+}
+inline constexpr std::string_view kCompressOnlyGlb = "--compress applies to .glb outputs only";
+
 // The files of `scene` exported to `output` in `format`: side files first, the main file last.
+// `compress` (for a format that CompressesMeshes) packs the meshes.
 util::Result<std::vector<exporting::ExportFile>> ExportAs(const exporting::ExportScene& scene,
                                                           ExportFormat format,
-                                                          const std::string& output);
+                                                          const std::string& output,
+                                                          bool compress = false);
 
 }  // namespace zarnok::core

@@ -15,7 +15,11 @@ namespace zarnok::exporting {
 // puts it in place only when everything it refers to is there. Textures without
 // a PNG (CollectScene for export makes them) are not bound. Fails (TooLarge) for a .glb past
 // the 4 GiB its 32-bit lengths can hold.
+// With `compress`, meshes are quantized and packed by meshoptimizer (see PackMesh), which only
+// readers of EXT_meshopt_compression and KHR_mesh_quantization open; texture coordinates that
+// no texture shows are left out.
 util::Result<std::vector<ExportFile>> ExportGltf(const ExportScene& scene,
-                                                 const std::string& outputPath, bool binary);
+                                                 const std::string& outputPath, bool binary,
+                                                 bool compress = false);
 
 }  // namespace zarnok::exporting

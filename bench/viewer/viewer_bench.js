@@ -1,7 +1,9 @@
 // Figures for the 3D viewer and `zarnok serve`, in headless Chromium (SwiftShader) and Node:
-//   node viewer_bench.js GRID_URL SHEET_URL THUMBNAIL_URLS.json
+//   node viewer_bench.js GRID_URL SHEET_URL THUMBNAIL_URLS.json PACKED_GRID_URL
 // GRID_URL: a served sheet with meshes/grid.model; SHEET_URL: a served sheet of 5,000 cards;
-// THUMBNAIL_URLS: addresses of thumbnails to fetch as fast as possible. Prints JSON.
+// THUMBNAIL_URLS: addresses of thumbnails to fetch as fast as possible; PACKED_GRID_URL: the
+// grid converted with --compress, opened in turn with GRID_URL. GRID_ONLY=1 times the grids
+// alone. Prints JSON.
 const { chromium } = require('playwright-core');
 const fs = require('fs');
 const http = require('http');
@@ -13,9 +15,9 @@ const launch = () => chromium.launch({
 });
 
 // Opening the grid by its link: from navigation to the first frame drawn with the model.
-async function firstFrame(browser, url) {
+async function firstFrame(browser, url, rounds = 3) {
   const times = [];
-  for (let round = 0; round < 3; round++) {
+  for (let round = 0; round < rounds; round++) {
     const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
     const started = Date.now();
     await page.goto(url + '#model=meshes%2Fgrid.model&view=iso');
@@ -70,12 +72,20 @@ async function throughput(urls, parallel, keepAlive, seconds) {
 }
 
 async function main() {
-  const [gridUrl, sheetUrl, urlsFile] = process.argv.slice(2);
+  const [gridUrl, sheetUrl, urlsFile, packedGridUrl] = process.argv.slice(2);
   const urls = JSON.parse(fs.readFileSync(urlsFile, 'utf8'));
   const browser = await launch();
-  const result = {};
+  const result = { gridFirstFrameMs: [], packedGridFirstFrameMs: [] };
   try {
-    result.gridFirstFrameMs = await firstFrame(browser, gridUrl);
+    // Plain and packed in turn, so that both meet the same load.
+    for (let round = 0; round < 3; round++) {
+      result.gridFirstFrameMs.push(...await firstFrame(browser, gridUrl, 1));
+      if (packedGridUrl) result.packedGridFirstFrameMs.push(...await firstFrame(browser, packedGridUrl, 1));
+    }
+    if (process.env.GRID_ONLY) {
+      console.log(JSON.stringify(result, null, 1));
+      return;
+    }
     result.sheet5000 = await sheet(browser, sheetUrl);
   } finally {
     await browser.close();

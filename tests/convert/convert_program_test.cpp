@@ -229,7 +229,8 @@ TEST(ConvertRun, ASecondRunSkipsEverythingAndForceConvertsAgain) {
          {std::vector<std::string>{"--alpha", "blend"},
           {"--alpha", "blend", "--include-lods"},
           {"--include-lods", "--strict-textures"},
-          {"--include-lods", "--smooth-normals", "--strict-textures"}}) {
+          {"--include-lods", "--smooth-normals", "--strict-textures"},
+          {"--compress", "--include-lods", "--smooth-normals", "--strict-textures"}}) {
         SCOPED_TRACE(options.size() > 1 ? options[1] : options.back());
         const bool strict = options.back() == "--strict-textures";
         for (const std::string status : {"converted", "up-to-date"}) {
@@ -323,6 +324,10 @@ TEST(ConvertRun, UsageErrorsExitWithTwoAndOneLine) {
         {{tree.work.Tree("A"), "-o", inside}, "inside", inside},
         {{tree.work.Tree("A"), "-o", tree.work.Out(), "--format", "fbx"},
          "--format",
+         tree.work.Out()},
+        // Packed meshes are a .glb's only.
+        {{tree.work.Tree("A"), "-o", tree.work.Out(), "--format", "gltf", "--compress"},
+         "--compress applies to .glb outputs only",
          tree.work.Out()},
         // Out of range, or too large for any number type: a plain sentence.
         {{tree.work.Tree("A"), "-o", tree.work.Out(), "-j", "0"}, kJobsRange, tree.work.Out()},

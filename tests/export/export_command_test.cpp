@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -366,13 +367,53 @@ TEST_F(ExportedFiles, UsageErrors) {
     const std::pair<std::string, std::string> cases[] = {
         {"-o " + Quote(Output("x.fbx")), "must end in .glb, .gltf or .obj"},
         {"--alpha sometimes -o " + Quote(Output("x.glb")), "--alpha takes"},
+        // Packed meshes are a .glb's only; without an output there is nothing to pack.
+        {"--compress -o " + Quote(Output("x.gltf")), "--compress applies to .glb outputs only"},
+        {"--compress -o " + Quote(Output("x.obj")), "--compress applies to .glb outputs only"},
+        {"--compress", "--compress applies to .glb outputs only"},
     };
     for (const auto& [arguments, message] : cases) {
         const RunResult result = Import(ZARNOK_SAMPLE_MODEL, arguments);
         EXPECT_EQ(result.status, 2) << arguments;
         EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+        // One line, the program's own.
+        EXPECT_EQ(result.err.rfind("zarnok: ", 0), 0u) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.out, "") << arguments;
     }
-    EXPECT_FALSE(fs::exists(Output("x.glb")));
+    for (const char* name : {"x.glb", "x.gltf", "x.obj"})
+        EXPECT_FALSE(fs::exists(Output(name))) << name;
+}
+
+// --compress writes the sample's meshes packed: the validator finds no error, the file is
+// smaller, and it holds as many vertices and triangles (the counts its accessors declare).
+TEST_F(ExportedFiles, CompressedSamplePassesTheValidator) {
+    for (const char* name : {"plain.glb", "packed.glb"}) {
+        const std::string compress = name == std::string("packed.glb") ? "--compress " : "";
+        const RunResult result = Import(ZARNOK_SAMPLE_MODEL, "--quiet --include-lods " + compress +
+                                                                 "-o " + Quote(Output(name)));
+        ASSERT_EQ(result.status, 0) << name << result.err;
+    }
+    ExpectValid({Output("packed.glb")});
+    EXPECT_LT(fs::file_size(Output("packed.glb")), fs::file_size(Output("plain.glb")));
+    const std::string packed = ReadFile(Output("packed.glb"));
+    const std::size_t jsonLength = static_cast<std::uint8_t>(packed[12]) |
+                                   static_cast<std::uint8_t>(packed[13]) << 8 |
+                                   static_cast<std::uint8_t>(packed[14]) << 16;
+    const nlohmann::json document = nlohmann::json::parse(packed.substr(20, jsonLength));
+    EXPECT_EQ(document["extensionsRequired"][0], "EXT_meshopt_compression");
+    EXPECT_EQ(document["extensionsRequired"][1], "KHR_mesh_quantization");
+    std::size_t vertices = 0, indices = 0;
+    for (const auto& mesh : document["meshes"]) {
+        const auto& primitive = mesh["primitives"][0];
+        vertices += document["accessors"][primitive["attributes"]["POSITION"].get<int>()]["count"]
+                        .get<std::size_t>();
+        indices +=
+            document["accessors"][primitive["indices"].get<int>()]["count"].get<std::size_t>();
+    }
+    const auto plain = GltfCounts(Output("plain.glb"));
+    EXPECT_EQ(vertices, plain.first);
+    EXPECT_EQ(indices / 3, plain.second);
 }
 
 }  // namespace

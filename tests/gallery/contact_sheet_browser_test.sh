@@ -58,10 +58,15 @@ after=$(stat -c '%n %Y.%y' "$work"/out/thumbnails/meshes/*.png)
 echo "contact sheet checked; screenshot in $artifacts/contact-sheet.png"
 
 # The 3D viewer: the tree with its LOD files, served by zarnok serve, against render's picture
-# of camp from the front at the same size.
+# of camp from the front at the same size, without the LOD files the viewer opens with off. The
+# tree converted with --compress is served below it, in packed/.
 "$zarnok" convert --gallery --include-lods --meshes --quiet "$work/content" -o "$work/served" \
     2>/dev/null || true
-"$zarnok" render --include-lods --view front --size 400x300 --quiet \
+"$zarnok" convert --gallery --include-lods --meshes --quiet --compress "$work/content" \
+    -o "$work/served/packed" 2>/dev/null || true
+grep -q EXT_meshopt_compression "$work/served/packed/meshes/camp.glb" ||
+    { echo "convert --compress wrote no packed meshes"; exit 1; }
+"$zarnok" render --view front --size 400x300 --quiet \
     "$work/content/meshes/camp.model" -o "$work/camp-front.png"
 "$zarnok" serve "$work/served" --port 0 >"$work/serve.log" 2>&1 &
 server=$!
@@ -72,7 +77,8 @@ for _ in $(seq 100); do
 done
 url=$(sed -n 's/.* at \(http:[^ ]*\) .*/\1/p' "$work/serve.log")
 [ -n "$url" ] || { echo "serve printed no address"; cat "$work/serve.log"; exit 1; }
-node "$here/browser/check_viewer.js" "$url" "$work/camp-front.png" 400 300 "$artifacts/viewer.png" |
+node "$here/browser/check_viewer.js" "$url" "$work/camp-front.png" 400 300 "$artifacts/viewer.png" \
+    "${url}packed/" |
     tee "$artifacts/viewer.json"
 kill -TERM "$server"  # (a background job of a script ignores SIGINT)
 wait "$server" || true

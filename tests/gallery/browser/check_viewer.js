@@ -1,16 +1,17 @@
 // The 3D viewer as a user meets it: the sheet served by `zarnok serve`, opened in headless
-// Chromium (WebGL through SwiftShader). Opens camp, compares the front preset with
-// `zarnok render --view front` of the same size, toggles a LOD file and sees the triangle count
-// change (and the mesh rows with it), marks presets until the user orbits, wraps names between
-// words, opens from every part of a card, ignores a huge fragment, steps to the next model
-// with the arrow key, reloads from the fragment; no console errors and nothing fetched from
-// elsewhere. Prints one JSON line; exit status 1 on a failure.
-//   node check_viewer.js URL RENDERED.png WIDTH HEIGHT SCREENSHOT
+// Chromium (WebGL through SwiftShader). Opens camp with its LOD files off, compares the front
+// preset with `zarnok render --view front` of the same size (and so does the same model
+// converted with --compress, on the sheet at PACKED_URL), turns LOD files on and off and sees
+// the triangle count change (and the mesh rows with it), marks presets until the user orbits,
+// wraps names between words, opens from every part of a card, ignores a huge fragment, steps
+// to the next model with the arrow key, reloads from the fragment; no console errors and
+// nothing fetched from elsewhere. Prints one JSON line; exit status 1 on a failure.
+//   node check_viewer.js URL RENDERED.png WIDTH HEIGHT SCREENSHOT PACKED_URL
 const { chromium } = require('playwright-core');
 const fs = require('fs');
 
 async function main() {
-  const [url, rendered, width, height, screenshot] = process.argv.slice(2);
+  const [url, rendered, width, height, screenshot, packedUrl] = process.argv.slice(2);
   const problems = [];
   const figures = {};
   const browser = await chromium.launch({
@@ -23,7 +24,7 @@ async function main() {
     const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
     page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
     page.on('pageerror', (e) => problems.push('page error: ' + e.message));
-    page.on('request', (r) => { if (!r.url().startsWith(url) && !r.url().startsWith('data:') && !r.url().startsWith('blob:')) problems.push('fetched ' + r.url()); });
+    page.on('request', (r) => { if (!r.url().startsWith(url) && !r.url().startsWith(packedUrl) && !r.url().startsWith('data:') && !r.url().startsWith('blob:')) problems.push('fetched ' + r.url()); });
     page.on('requestfailed', (r) => problems.push('failed to load ' + r.url()));
     const ready = () => page.waitForFunction(() => window.zarnokViewer && window.zarnokViewer.ready, null, { timeout: 60000 });
     const state = () => page.evaluate(() => ({
@@ -42,12 +43,26 @@ async function main() {
     if (s.path !== 'meshes/camp.model' || !s.hash.includes('model=meshes%2Fcamp.model')) problems.push('camp not opened: ' + JSON.stringify(s));
     await page.screenshot({ path: screenshot });
 
+    // Opened with the base files: every level of detail's ("_lod") box and mesh rows unticked,
+    // the base files' ticked, and the count says so.
+    s = await state();
+    const base = s.triangles;
+    const lodRows = await page.evaluate(() => window.zarnokViewer.meshes.map((m, i) => ({ group: m.group?.name ?? null, visible: m.object.visible,
+      ticked: document.querySelectorAll('#viewer table.meshes input[type="checkbox"]')[i]?.checked })));
+    const lodBoxes = await page.$$eval('#viewer [data-group]', (els) => els.map((e) => ({ name: e.dataset.group, ticked: e.checked })));
+    const isLevel = (name) => name !== null && name.includes('_lod');
+    if (!lodRows.some((row) => isLevel(row.group)) || !lodRows.some((row) => row.group !== null && !isLevel(row.group)) ||
+        lodRows.some((row) => row.visible === isLevel(row.group) || row.ticked !== row.visible))
+      problems.push('opened with LOD meshes shown or base meshes hidden: ' + JSON.stringify(lodRows));
+    if (lodBoxes.length < 2 || lodBoxes.some((box) => box.ticked === isLevel(box.name))) problems.push('LOD files ticked when opened: ' + JSON.stringify(lodBoxes));
+    if (!s.shown.startsWith(base.toLocaleString('en'))) problems.push('the panel does not show the count: ' + s.shown);
+
     // The front preset against the renderer's picture: the same silhouette (the pixels that
     // differ from the background) and the same colours where both have the model.
     await page.click('#viewer [data-view="front"]');
     const viewed = await page.evaluate(([w, h]) => window.zarnokViewer.picture(w, h), [Number(width), Number(height)]);
     const reference = 'data:image/png;base64,' + fs.readFileSync(rendered).toString('base64');
-    const compared = await page.evaluate(async ([a, b]) => {
+    const compare = (picture) => page.evaluate(async ([a, b]) => {
       const pixels = async (src) => {
         const img = new Image(); img.src = src; await img.decode();
         const c = document.createElement('canvas'); c.width = img.width; c.height = img.height;
@@ -65,7 +80,8 @@ async function main() {
         if (x && y) { both++; colour += (Math.abs(p.d[i] - q.d[i]) + Math.abs(p.d[i + 1] - q.d[i + 1]) + Math.abs(p.d[i + 2] - q.d[i + 2])) / 3; }
       }
       return { overlap: both / either, colour: colour / both, pixels: either };
-    }, [viewed, reference]);
+    }, [picture, reference]);
+    const compared = await compare(viewed);
     figures.front = compared;
     // The same camera and lights give 99.6% of the model's pixels shared and colours 0.8 of
     // 255 apart on average (SwiftShader here, Mesa for render): anti-aliased edges and the two
@@ -75,16 +91,38 @@ async function main() {
     if (!(compared.colour <= 6)) problems.push('front preset and render differ in colour: ' + JSON.stringify(compared));
     fs.writeFileSync(screenshot.replace(/\.png$/, '-front.png'), Buffer.from(viewed.split(',')[1], 'base64'));
 
-    // A LOD file off, then one alone: the triangles shown follow.
+    // The same model with its meshes packed (--compress): the same picture, within the same
+    // bounds, and the same triangles.
+    const packedPage = await browser.newPage({ viewport: { width: 1200, height: 800 } });
+    try {
+      packedPage.on('console', (m) => { if (m.type() === 'error') problems.push('packed console: ' + m.text()); });
+      packedPage.on('pageerror', (e) => problems.push('packed page error: ' + e.message));
+      await packedPage.goto(packedUrl + '#model=meshes%2Fcamp.model&view=front');
+      await packedPage.waitForFunction(() => window.zarnokViewer && window.zarnokViewer.ready, null, { timeout: 60000 });
+      const packed = await packedPage.evaluate(([w, h]) => ({ picture: window.zarnokViewer.picture(w, h), triangles: window.zarnokViewer.triangles(),
+        message: document.querySelector('#viewer .message').textContent }), [Number(width), Number(height)]);
+      const packedCompared = await compare(packed.picture);
+      figures.packedFront = packedCompared;
+      if (packed.message || packed.triangles !== base) problems.push(`packed camp: ${packed.triangles} triangles (plain ${base}), ${JSON.stringify(packed.message)}`);
+      if (!(packedCompared.overlap >= 0.97 && packedCompared.colour <= 6)) problems.push('packed front preset and render differ: ' + JSON.stringify(packedCompared));
+      fs.writeFileSync(screenshot.replace(/\.png$/, '-packed-front.png'), Buffer.from(packed.picture.split(',')[1], 'base64'));
+    } finally {
+      await packedPage.close();
+    }
+
+    // Every LOD file on, one off, then one alone: the triangles shown follow.
+    for (const group of s.groups) await page.locator(`#viewer [data-group="${group}"]`).check();
     s = await state();
     const all = s.triangles;
+    if (!(all > base)) problems.push(`LOD files on: ${all} triangles, ${base} without them`);
+    figures.lods = { base, all };
     if (s.groups.length < 2) problems.push('camp has no LOD files: ' + JSON.stringify(s.groups));
     else {
       await page.locator(`#viewer [data-group="${s.groups[s.groups.length - 1]}"]`).uncheck();
       const fewer = (await state()).triangles;
       if (!(fewer < all)) problems.push(`LOD file off: ${fewer} triangles, was ${all}`);
       if (!(await state()).shown.startsWith(fewer.toLocaleString('en'))) problems.push('the panel does not show the count');
-      figures.lods = { all, withoutLast: fewer };
+      figures.lods.withoutLast = fewer;
       // One level alone: only that file's meshes (and the model's own) are counted.
       await page.locator('#viewer .groups button').last().click();
       const alone = (await state()).triangles;
