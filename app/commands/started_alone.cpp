@@ -50,7 +50,7 @@ std::string WelcomeText() {
 int WelcomeAndWait() {
     std::fputs(WelcomeText().c_str(), stdout);
     std::fflush(stdout);
-    WaitForKey();
+    system::WaitForKey();
     return 0;
 }
 

@@ -274,14 +274,12 @@ private:
         }
         MHD_Response* response = nullptr;
         if (!answer.file.empty()) {
-            Descriptor fd(::open(answer.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-            struct stat status {};
-            if (fd.Get() < 0 || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+            const std::optional<native::OpenedFile> opened = native::OpenListedFile(answer.file);
+            if (!opened)
                 return SendText(connection, MHD_HTTP_NOT_FOUND, "not found\n");
-            response = MHD_create_response_from_fd_at_offset64(
-                static_cast<std::uint64_t>(status.st_size), fd.Get(), 0);
-            if (response != nullptr)
-                fd.Release();  // the response owns it now
+            response = MHD_create_response_from_fd_at_offset64(opened->size, opened->fd, 0);
+            if (response == nullptr)
+                native::CloseFile(opened->fd);  // otherwise the response owns it
         } else {
             response = MHD_create_response_from_buffer(
                 answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);

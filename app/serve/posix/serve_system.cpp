@@ -146,7 +146,7 @@ util::Status OpenInBrowser(const std::string& url) {
     std::thread([child, url] {
         int status = 0;
         if (waitpid(child, &status, 0) == child && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            PrintProblem("the desktop could not open a browser (xdg-open failed); open " + url +
+            system::PrintProblem("the desktop could not open a browser (xdg-open failed); open " + url +
                          " yourself");
     }).detach();
     return {};
