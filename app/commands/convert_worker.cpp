@@ -16,7 +16,7 @@
 #include "app/core/export_format.h"
 #include "app/core/import_run.h"
 #include "app/document/meshes_left_out.h"
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/export/texture_report.h"
 #include "app/output/output_file.h"
 #include "app/output/output_root.h"
@@ -91,7 +91,7 @@ struct WorkerContext {
 // The thumbnail of a converted file at `path`: its picture as `zarnok render` draws it (the same
 // normals, and rendering::ThumbnailSettings), or why there is none. A picture that cannot be
 // drawn or written leaves the file converted without one.
-util::Status DrawThumbnail(const WorkerContext& context, const exporting::ExportScene& scene,
+util::Status DrawThumbnail(const WorkerContext& context, const exporting::CollectedScene& scene,
                            const std::string& path) {
     rendering::SceneRenderer* renderer = context.pictures.Renderer();
     if (renderer == nullptr)
@@ -195,7 +195,7 @@ void Convert(const WorkerContext& context, core::ImportRun& run, const JobReques
     }
 
     context.store.BeginOutput(job.output);
-    exporting::ExportScene exported =
+    exporting::CollectedScene exported =
         run.Collect(context.alpha, core::SceneUse::Export, &context.store);
     std::map<std::string, std::string> pngOf(context.store.PngsUsed().begin(),
                                              context.store.PngsUsed().end());

@@ -106,7 +106,7 @@ int RunImportCommand(const ImportOptions& options) {
         return 0;
     }
 
-    exporting::ExportScene exported =
+    exporting::CollectedScene exported =
         run.Collect(*alpha, format ? core::SceneUse::Export : core::SceneUse::Report);
     std::vector<exporting::ExportFile> exportFiles;
     if (format) {

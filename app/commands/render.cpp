@@ -8,7 +8,7 @@
 #include "app/commands/commands.h"
 #include "app/core/import_run.h"
 #include "app/core/import_settings.h"
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/export/texture_report.h"
 #include "app/output/output_file.h"
 #include "app/plugin_client/scripted_presenter.h"
@@ -123,7 +123,7 @@ int RunRenderCommand(const RenderOptions& options) {
     }
 
     // Drawn with the normals the exports write: the file's hard edges, or the host's.
-    const exporting::ExportScene exported = run.Collect(*alpha, core::SceneUse::Picture);
+    const exporting::CollectedScene exported = run.Collect(*alpha, core::SceneUse::Picture);
     const std::vector<document::MissingMeshFile> missingMeshFiles = run.MissingMeshFiles();
     core::PrintMissingFiles(missingMeshFiles, exported);
     if (const util::Status strict = core::CheckStrict(options.settings, missingMeshFiles, exported);

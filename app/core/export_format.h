@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/export/output_names.h"
 #include "util/result.h"
 
@@ -34,7 +34,7 @@ inline bool WritesTextureFiles(ExportFormat format) {
 }
 
 // The files of `scene` exported to `output` in `format`: side files first, the main file last.
-util::Result<std::vector<exporting::ExportFile>> ExportAs(const exporting::ExportScene& scene,
+util::Result<std::vector<exporting::ExportFile>> ExportAs(const exporting::CollectedScene& scene,
                                                           ExportFormat format,
                                                           const std::string& output);
 

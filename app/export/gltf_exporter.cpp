@@ -171,7 +171,8 @@ private:
 // their default value are left out.
 class DocumentWriter {
 public:
-    DocumentWriter(const ExportScene& scene, const std::vector<std::string>& pngNames, bool binary)
+    DocumentWriter(const CollectedScene& scene, const std::vector<std::string>& pngNames,
+                   bool binary)
         : scene_(scene),
           pngNames_(pngNames),
           imageNames_(TextureNames(scene.textures.Files())),
@@ -404,7 +405,7 @@ private:
         return roots;
     }
 
-    const ExportScene& scene_;
+    const CollectedScene& scene_;
     const std::vector<std::string>& pngNames_;
     const std::vector<std::string> imageNames_;  // of each file of the texture set
     Buffer buffer_;
@@ -450,7 +451,7 @@ util::Result<std::string> Glb(const std::string& json, const Buffer& buffer) {
 
 }  // namespace
 
-util::Result<std::vector<ExportFile>> ExportGltf(const ExportScene& scene,
+util::Result<std::vector<ExportFile>> ExportGltf(const CollectedScene& scene,
                                                  const std::string& outputPath, bool binary) {
     const std::string stem = util::PathFromUtf8(outputPath).stem().string();
     const std::vector<std::string> pngNames = PngFileNames(scene.textures.Files(), stem);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/export/output_names.h"
 #include "util/result.h"
 
@@ -15,7 +15,7 @@ namespace zarnok::exporting {
 // puts it in place only when everything it refers to is there. Textures without
 // a PNG (CollectScene for export makes them) are not bound. Fails (TooLarge) for a .glb past
 // the 4 GiB its 32-bit lengths can hold.
-util::Result<std::vector<ExportFile>> ExportGltf(const ExportScene& scene,
+util::Result<std::vector<ExportFile>> ExportGltf(const CollectedScene& scene,
                                                  const std::string& outputPath, bool binary);
 
 }  // namespace zarnok::exporting

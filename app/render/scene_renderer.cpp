@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/render/camera_framing.h"
 #include "app/render/corner_clustering.h"
 #include "app/render/gl_context.h"
@@ -42,7 +42,7 @@ struct MergeGrid {
 // Corners are merged when the scene has more than a quarter as many triangles as the picture
 // has pixels: below that, most triangles cover more than the block of pixels a software
 // driver shades at once, and merging would save little.
-MergeGrid MergeGridFor(const exporting::ExportScene& scene, const Bounds& bounds,
+MergeGrid MergeGridFor(const exporting::CollectedScene& scene, const Bounds& bounds,
                        const RenderSettings& settings) {
     std::size_t triangles = 0;
     for (const exporting::ExportNode& node : scene.nodes)
@@ -156,12 +156,12 @@ struct RendererState {
     }
 
     util::Status PrepareTargets(std::uint32_t w, std::uint32_t h, GLsizei count);
-    util::Result<std::vector<DrawRange>> Upload(const exporting::ExportScene& scene,
+    util::Result<std::vector<DrawRange>> Upload(const exporting::CollectedScene& scene,
                                                 const MergeGrid& grid);
-    util::Result<std::map<int, GLuint>> UploadTextures(const exporting::ExportScene& scene,
+    util::Result<std::map<int, GLuint>> UploadTextures(const exporting::CollectedScene& scene,
                                                        const RenderSettings& settings);
     void BeginPicture(const Background& background, const Camera& camera);
-    void DrawPasses(const exporting::ExportScene& scene, const std::vector<DrawRange>& ranges,
+    void DrawPasses(const exporting::CollectedScene& scene, const std::vector<DrawRange>& ranges,
                     const std::map<int, GLuint>& textures, const Camera& camera);
     util::Result<texture::Image> ReadBack(bool supersampled);
 };
@@ -219,7 +219,7 @@ util::Status RendererState::PrepareTargets(std::uint32_t w, std::uint32_t h, GLs
     return {};
 }
 
-util::Result<std::vector<DrawRange>> RendererState::Upload(const exporting::ExportScene& scene,
+util::Result<std::vector<DrawRange>> RendererState::Upload(const exporting::CollectedScene& scene,
                                                            const MergeGrid& grid) {
     // What is drawn of each node: its mesh, or the mesh with its corners merged.
     std::vector<exporting::ExportMesh> merged(scene.nodes.size());
@@ -295,7 +295,7 @@ util::Result<std::vector<DrawRange>> RendererState::Upload(const exporting::Expo
 }
 
 util::Result<std::map<int, GLuint>> RendererState::UploadTextures(
-    const exporting::ExportScene& scene, const RenderSettings& settings) {
+    const exporting::CollectedScene& scene, const RenderSettings& settings) {
     // Texels finer than half a pixel of the picture are never sampled but averaged away.
     const auto maxSide = static_cast<std::uint32_t>(maxTextureSide);
     const std::uint32_t fitSide =
@@ -350,7 +350,7 @@ void RendererState::BeginPicture(const Background& background, const Camera& cam
 
 // Opaque and cut-out surfaces write depth; blended ones are drawn over them, farthest first,
 // and write none, so that what is behind a pane still shows through it.
-void RendererState::DrawPasses(const exporting::ExportScene& scene,
+void RendererState::DrawPasses(const exporting::CollectedScene& scene,
                                const std::vector<DrawRange>& ranges,
                                const std::map<int, GLuint>& textures, const Camera& camera) {
     const auto draw = [&](const DrawRange& range) {
@@ -459,7 +459,7 @@ SceneRenderer::~SceneRenderer() = default;
 
 util::Status SceneRenderer::Prepare(const RenderSettings& settings) {
     // A square facing the camera, with a small opaque texture of two colours.
-    exporting::ExportScene square;
+    exporting::CollectedScene square;
     auto pixels = std::make_shared<texture::Image>();
     pixels->width = pixels->height = 4;
     for (int i = 0; i < 16; ++i)
@@ -496,7 +496,7 @@ const std::string& SceneRenderer::RendererName() const {
     return state_->context.RendererName();
 }
 
-util::Result<texture::Image> SceneRenderer::Render(const exporting::ExportScene& scene,
+util::Result<texture::Image> SceneRenderer::Render(const exporting::CollectedScene& scene,
                                                    const RenderSettings& settings) {
     RendererState& state = *state_;
     if (util::Status current = state.context.MakeCurrent(); !current)
