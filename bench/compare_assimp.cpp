@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "bench/child_process.h"
 #include "bench/synthetic_model.h"
 #include "host/import_interface.h"

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/render/scene_renderer.h"
 #include "app/texture/png_writer.h"
 #include "app/texture/texture_conversion.h"
@@ -142,7 +142,7 @@ public:
 int ThumbnailChild(const std::vector<std::string>& models) {
     DecodingStore store;
     std::vector<std::unique_ptr<HostScene>> scenes;
-    std::vector<zarnok::exporting::ExportScene> collected;
+    std::vector<zarnok::exporting::CollectedScene> collected;
     std::size_t triangles = 0;
     for (const std::string& model : models) {
         scenes.push_back(std::make_unique<HostScene>());

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/export/gltf_exporter.h"
 #include "app/export/obj_exporter.h"
 #include "app/export/texture_report.h"
@@ -34,7 +34,7 @@ std::string GlbJson(const std::string& glb) {
 }  // namespace
 
 void CheckExports(const HostScene& scene) {
-    exporting::ExportScene exported =
+    exporting::CollectedScene exported =
         exporting::CollectScene(scene, exporting::AlphaChoice::Auto, true);
     for (const bool binary : {true, false}) {
         const auto files = exporting::ExportGltf(exported, binary ? "out.glb" : "out.gltf", binary);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "host/mesh.h"
@@ -52,54 +53,52 @@ private:
     Point3 sum_[32];
 };
 
-}  // namespace
+// Whether each of the face's vertices is in the vertex array.
+bool InRange(const Face& face, DWORD vertCount) {
+    return face.v[0] < vertCount && face.v[1] < vertCount && face.v[2] < vertCount;
+}
 
-void Mesh::buildNormals() {
-    const int vertCount = VertCount();
-    const int faceCount = FaceCount();
-    if (3 * static_cast<std::uint64_t>(faceCount) > std::numeric_limits<std::uint32_t>::max())
-        throw std::bad_alloc();
+// The corners (3 * face + corner) of the faces in range, grouped by vertex: vertex v's are
+// corners[first[v]] up to corners[first[v + 1]], in face order.
+struct CornersByVertex {
+    std::vector<std::uint32_t> first;
+    zarnok::platform::OwnedArray<std::uint32_t> corners;
+};
 
-    if (faceNormalCount_ != faceCount || cornersFollowVertices_) {
-        cornerNormals_ = host_detail::Reallocate(cornerNormals_, 0, 3 * faceCount, false);
-        faceNormalCount_ = faceCount;
-        cornersFollowVertices_ = false;
-    }
-
-    // Area-weighted face normals (twice the area, in fact), needed only while building.
-    zarnok::platform::OwnedArray<Point3> faceNormals(static_cast<std::size_t>(faceCount));
-    const DWORD limit = static_cast<DWORD>(vertCount);
-    std::vector<std::uint32_t> first(static_cast<std::size_t>(vertCount) + 1, 0);
-    for (int f = 0; f < faceCount; ++f) {
-        const Face& face = faces[f];
-        Point3* corners = cornerNormals_ + 3 * static_cast<std::size_t>(f);
-        corners[0] = corners[1] = corners[2] = Point3();
-        faceNormals[f] = FaceAreaNormal(f);
-        if (face.v[0] >= limit || face.v[1] >= limit || face.v[2] >= limit)
+CornersByVertex GroupCornersByVertex(std::span<const Face> faces, int vertCount) {
+    const auto limit = static_cast<DWORD>(vertCount);
+    CornersByVertex grouped;
+    std::vector<std::uint32_t>& first = grouped.first;
+    first.assign(static_cast<std::size_t>(vertCount) + 1, 0);
+    for (const Face& face : faces) {
+        if (!InRange(face, limit))
             continue;
         for (DWORD v : face.v)
             ++first[v + 1];
     }
-
-    // Corners grouped by vertex, each vertex's corners in face order.
     for (int v = 0; v < vertCount; ++v)
         first[v + 1] += first[v];
-    zarnok::platform::OwnedArray<std::uint32_t> cornersAt(first[vertCount]);
-    {
-        std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
-        for (int f = 0; f < faceCount; ++f) {
-            const Face& face = faces[f];
-            if (face.v[0] >= limit || face.v[1] >= limit || face.v[2] >= limit)
-                continue;
-            for (int k = 0; k < 3; ++k)
-                cornersAt[next[face.v[k]]++] = static_cast<std::uint32_t>(3 * f + k);
-        }
+    grouped.corners = zarnok::platform::OwnedArray<std::uint32_t>(first[vertCount]);
+    std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        const Face& face = faces[f];
+        if (!InRange(face, limit))
+            continue;
+        for (int k = 0; k < 3; ++k)
+            grouped.corners[next[face.v[k]]++] = static_cast<std::uint32_t>(3 * f + k);
     }
+    return grouped;
+}
 
+// Each corner's normal from its smoothing cluster at its vertex, and each used vertex's normal
+// from its first corner.
+void SmoothCorners(std::span<const Face> faces, std::span<const Point3> faceNormals,
+                   const CornersByVertex& grouped, Point3* cornerNormals, Point3* vertNormals) {
     GroupClusters clusters;
-    for (int v = 0; v < vertCount; ++v) {
-        const std::uint32_t begin = first[v];
-        const std::uint32_t end = first[v + 1];
+    const zarnok::platform::OwnedArray<std::uint32_t>& cornersAt = grouped.corners;
+    for (std::size_t v = 0; v + 1 < grouped.first.size(); ++v) {
+        const std::uint32_t begin = grouped.first[v];
+        const std::uint32_t end = grouped.first[v + 1];
         if (begin == end)
             continue;
         DWORD used = 0;
@@ -119,26 +118,57 @@ void Mesh::buildNormals() {
         for (std::uint32_t c = begin; c < end; ++c) {
             const std::uint32_t f = cornersAt[c] / 3;
             const DWORD word = faces[f].smGroup;
-            cornerNormals_[cornersAt[c]] =
+            cornerNormals[cornersAt[c]] =
                 (word != 0 ? clusters.Sum(word) : faceNormals[f]).Normalize();
         }
-        vertNormals_[v] = cornerNormals_[cornersAt[begin]];
+        vertNormals[v] = cornerNormals[cornersAt[begin]];
     }
+}
+
+// Whether every corner of a face in range has its vertex's normal.
+bool CornersFollowVertices(std::span<const Face> faces, int vertCount, const Point3* cornerNormals,
+                           const Point3* vertNormals) {
+    const auto limit = static_cast<DWORD>(vertCount);
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        const Face& face = faces[f];
+        if (!InRange(face, limit))
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            if (!(cornerNormals[3 * f + k] == vertNormals[face.v[k]]))
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void Mesh::buildNormals() {
+    const int vertCount = VertCount();
+    const int faceCount = FaceCount();
+    if (3 * static_cast<std::uint64_t>(faceCount) > std::numeric_limits<std::uint32_t>::max())
+        throw std::bad_alloc();
+
+    if (faceNormalCount_ != faceCount || cornersFollowVertices_) {
+        cornerNormals_ = host_detail::Reallocate(cornerNormals_, 0, 3 * faceCount, false);
+        faceNormalCount_ = faceCount;
+        cornersFollowVertices_ = false;
+    }
+
+    // Area-weighted face normals (twice the area, in fact), needed only while building.
+    zarnok::platform::OwnedArray<Point3> faceNormals(static_cast<std::size_t>(faceCount));
+    for (int f = 0; f < faceCount; ++f) {
+        Point3* corners = cornerNormals_ + 3 * static_cast<std::size_t>(f);
+        corners[0] = corners[1] = corners[2] = Point3();
+        faceNormals[f] = FaceAreaNormal(f);
+    }
+    const std::span<const Face> faceSpan(faces, static_cast<std::size_t>(faceCount));
+    SmoothCorners(faceSpan, faceNormals.span(), GroupCornersByVertex(faceSpan, vertCount),
+                  cornerNormals_, vertNormals_);
 
     // Where every corner has its vertex's normal, the corner array is dropped: for a large
     // mesh of one smoothing group it is the biggest array the normals need.
-    bool follow = true;
-    for (int f = 0; f < faceCount && follow; ++f) {
-        const Face& face = faces[f];
-        if (face.v[0] >= limit || face.v[1] >= limit || face.v[2] >= limit)
-            continue;
-        for (int k = 0; k < 3; ++k) {
-            const Point3& corner = cornerNormals_[3 * static_cast<std::size_t>(f) + k];
-            const Point3& vertex = vertNormals_[face.v[k]];
-            follow = follow && corner == vertex;
-        }
-    }
-    if (follow) {
+    if (CornersFollowVertices(faceSpan, vertCount, cornerNormals_, vertNormals_)) {
         host_detail::FreeBlock(cornerNormals_);
         cornerNormals_ = nullptr;
         cornersFollowVertices_ = true;

@@ -234,6 +234,126 @@ std::size_t WeldAll(const Point3* verts, std::size_t count, const BitArray& sel,
     return merged;
 }
 
+// Where a point lies on the grid: its scaled coordinates, its cell, and which axes place it by
+// exact value.
+struct GridPlace {
+    double q[3];
+    std::int64_t own[3];
+    bool exact[3];
+};
+
+// The representatives found so far and the grid that finds them near a point.
+class WeldSearch {
+    // The cell of representative r, as the cell table asks for it.
+    auto CellOf() const {
+        return [this](std::uint32_t r) { return reps_[r].cell; };
+    }
+
+public:
+    WeldSearch(std::size_t count, float threshold)
+        : limit2_(double{threshold} * threshold),
+          toCell_(1.0 / (kCellScale * threshold)),
+          table_(count / 4),
+          recentBits_(RecentBits(count)),
+          recent_(std::size_t{1} << recentBits_),
+          hash_{ProcessCellHashKey()} {
+        reps_.reserve(count / 4 + 16);
+    }
+
+    // The vertex that vertex `i`, at `p`, merges into: `i` itself when it is kept, and then
+    // listed as a representative.
+    [[gnu::always_inline]] std::uint32_t Merge(const Point3& p, std::uint32_t i) {
+        // Copies of a vertex tend to follow each other closely: a small cache of recent
+        // positions finds most of them without touching the cell table.
+        RecentPosition& recent = recent_[RecentSlot(p, recentBits_)];
+        if (recent.position == p && recent.vertex != kNone)
+            return recent.vertex;
+        const GridPlace place = Place(p);
+        const std::uint32_t ownCell = hash_.Of(place.own[0], place.own[1], place.own[2]);
+        std::uint32_t best = kNone;
+        if (!SearchOwnCell(p, ownCell, best))
+            SearchNeighbours(p, place, best);
+        recent = {p, best != kNone ? best : i};
+        if (best != kNone)
+            return best;
+        const auto ordinal = static_cast<std::uint32_t>(reps_.size());
+        reps_.push_back({p, i, kNone, ownCell});
+        reps_.back().next = table_.Push(ownCell, ordinal, CellOf());
+        return i;
+    }
+
+    WeldWork Work() const {
+        return {table_.Visits(), distanceTests_,
+                table_.Bytes() + recent_.size() * sizeof(RecentPosition) +
+                    reps_.capacity() * sizeof(Representative)};
+    }
+
+private:
+    GridPlace Place(const Point3& p) const {
+        GridPlace place;
+        for (int a = 0; a < 3; ++a) {
+            place.q[a] = p[a] * toCell_;
+            place.exact[a] = !(std::abs(place.q[a]) < kGridLimit);
+            place.own[a] = place.exact[a] ? kExactAxis + std::bit_cast<std::uint32_t>(p[a])
+                                          : FloorToInt(place.q[a]);
+        }
+        return place;
+    }
+
+    // Lowers `best` to the lowest-indexed representative of the point's own cell within the
+    // threshold. An identical one ends the search, and then this returns true: it would itself
+    // have joined any earlier representative within reach.
+    bool SearchOwnCell(const Point3& p, std::uint32_t ownCell, std::uint32_t& best) {
+        for (std::uint32_t r = table_.Head(ownCell, CellOf()); r != kNone; r = reps_[r].next) {
+            ++distanceTests_;
+            if (reps_[r].position == p) {
+                best = reps_[r].vertex;
+                return true;
+            }
+            if (reps_[r].vertex < best && Distance2(reps_[r].position, p) < limit2_)
+                best = reps_[r].vertex;
+        }
+        return false;
+    }
+
+    // The same over the other cells the point's search box touches.
+    void SearchNeighbours(const Point3& p, const GridPlace& place, std::uint32_t& best) {
+        // The search box is a little wider than the threshold, so rounding in the distance test
+        // can never accept a representative outside the cells searched.
+        constexpr double kReach = 1.0 / kCellScale * (1.0 + 1.0 / (1 << 20));
+        std::int64_t lo[3];
+        std::int64_t hi[3];
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = place.exact[a] ? place.own[a] : FloorToInt(place.q[a] - kReach);
+            hi[a] = place.exact[a] ? place.own[a] : FloorToInt(place.q[a] + kReach);
+        }
+        for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
+            for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
+                const std::uint64_t xy = hash_.XY(x, y);
+                for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
+                    if (x == place.own[0] && y == place.own[1] && z == place.own[2])
+                        continue;
+                    for (std::uint32_t r = table_.Head(hash_.Z(xy, z), CellOf()); r != kNone;
+                         r = reps_[r].next) {
+                        ++distanceTests_;
+                        if (reps_[r].vertex < best && Distance2(reps_[r].position, p) < limit2_)
+                            best = reps_[r].vertex;
+                    }
+                }
+            }
+        }
+    }
+
+    const double limit2_;
+    const double toCell_;
+    CellTable table_;
+    std::vector<Representative> reps_;
+    const int recentBits_;
+    std::vector<RecentPosition> recent_;
+    const CellHash hash_;
+    std::size_t distanceTests_ = 0;
+};
+
 }  // namespace
 
 std::size_t FindWeldRepresentatives(const Point3* verts, std::size_t count, const BitArray& sel,
@@ -245,100 +365,18 @@ std::size_t FindWeldRepresentatives(const Point3* verts, std::size_t count, cons
             rep[i] = static_cast<std::uint32_t>(i);
         return 0;
     }
-
-    const double limit2 = double{threshold} * threshold;
-    const double toCell = 1.0 / (kCellScale * threshold);
-    // The search box is a little wider than the threshold, so rounding in the distance test can
-    // never accept a representative outside the cells searched.
-    const double reach = 1.0 / kCellScale * (1.0 + 1.0 / (1 << 20));
-
-    CellTable table(count / 4);
-    std::vector<Representative> reps;
-    reps.reserve(count / 4 + 16);
-    const auto cellOf = [&reps](std::uint32_t r) { return reps[r].cell; };
-    const int recentBits = RecentBits(count);
-    std::vector<RecentPosition> recentPositions(std::size_t{1} << recentBits);
-    const CellHash cellHash{ProcessCellHashKey()};
+    WeldSearch search(count, threshold);
     std::size_t merged = 0;
-    std::size_t distanceTests = 0;
-
     for (std::size_t i = 0; i < count; ++i) {
-        rep[i] = static_cast<std::uint32_t>(i);
-        const Point3& p = verts[i];
-        if (!sel[static_cast<int>(i)] || !IsFinite(p))
+        const auto self = static_cast<std::uint32_t>(i);
+        rep[i] = self;
+        if (!sel[static_cast<int>(i)] || !IsFinite(verts[i]))
             continue;
-
-        // Copies of a vertex tend to follow each other closely: a small cache of recent
-        // positions finds most of them without touching the cell table.
-        RecentPosition& recent = recentPositions[RecentSlot(p, recentBits)];
-        if (recent.position == p && recent.vertex != kNone) {
-            rep[i] = recent.vertex;
-            ++merged;
-            continue;
-        }
-
-        double q[3];
-        std::int64_t own[3];
-        bool exact[3];
-        for (int a = 0; a < 3; ++a) {
-            q[a] = p[a] * toCell;
-            exact[a] = !(std::abs(q[a]) < kGridLimit);
-            own[a] = exact[a] ? kExactAxis + std::bit_cast<std::uint32_t>(p[a]) : FloorToInt(q[a]);
-        }
-
-        // The lowest-indexed representative within the threshold. An identical one ends the
-        // search: it would itself have joined any earlier representative within reach.
-        const std::uint32_t ownCell = cellHash.Of(own[0], own[1], own[2]);
-        std::uint32_t best = kNone;
-        bool identical = false;
-        for (std::uint32_t r = table.Head(ownCell, cellOf); r != kNone; r = reps[r].next) {
-            ++distanceTests;
-            if (reps[r].position == p) {
-                best = reps[r].vertex;
-                identical = true;
-                break;
-            }
-            if (reps[r].vertex < best && Distance2(reps[r].position, p) < limit2)
-                best = reps[r].vertex;
-        }
-        if (!identical) {
-            std::int64_t lo[3];
-            std::int64_t hi[3];
-            for (int a = 0; a < 3; ++a) {
-                lo[a] = exact[a] ? own[a] : FloorToInt(q[a] - reach);
-                hi[a] = exact[a] ? own[a] : FloorToInt(q[a] + reach);
-            }
-            for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
-                for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
-                    const std::uint64_t xy = cellHash.XY(x, y);
-                    for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
-                        if (x == own[0] && y == own[1] && z == own[2])
-                            continue;
-                        for (std::uint32_t r = table.Head(cellHash.Z(xy, z), cellOf); r != kNone;
-                             r = reps[r].next) {
-                            ++distanceTests;
-                            if (reps[r].vertex < best && Distance2(reps[r].position, p) < limit2)
-                                best = reps[r].vertex;
-                        }
-                    }
-                }
-            }
-        }
-        recent = {p, best != kNone ? best : static_cast<std::uint32_t>(i)};
-
-        if (best != kNone) {
-            rep[i] = best;
-            ++merged;
-        } else {
-            const auto ordinal = static_cast<std::uint32_t>(reps.size());
-            reps.push_back({p, static_cast<std::uint32_t>(i), kNone, ownCell});
-            reps.back().next = table.Push(ownCell, ordinal, cellOf);
-        }
+        rep[i] = search.Merge(verts[i], self);
+        merged += rep[i] != self;
     }
     if (work != nullptr)
-        *work = {table.Visits(), distanceTests,
-                 table.Bytes() + recentPositions.size() * sizeof(RecentPosition) +
-                     reps.capacity() * sizeof(Representative)};
+        *work = search.Work();
     return merged;
 }
 

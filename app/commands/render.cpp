@@ -8,7 +8,7 @@
 #include "app/commands/commands.h"
 #include "app/core/import_job.h"
 #include "app/core/import_settings.h"
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/export/texture_report.h"
 #include "app/output/output_file.h"
 #include "app/render/render_settings.h"

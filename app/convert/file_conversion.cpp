@@ -7,7 +7,7 @@
 
 #include "app/core/import_job.h"
 #include "app/document/meshes_left_out.h"
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/output/output_file.h"
 #include "app/plugin_client/plugin_import.h"
 #include "app/texture/png_writer.h"
@@ -24,7 +24,7 @@ namespace {
 // The thumbnail of a converted file at `path`: its picture as `zarnok render` draws it (the same
 // normals, and rendering::ThumbnailSettings), or why there is none. A picture that cannot be
 // drawn or written leaves the file converted without one.
-util::Status DrawThumbnail(const ConversionContext& context, const exporting::ExportScene& scene,
+util::Status DrawThumbnail(const ConversionContext& context, const exporting::CollectedScene& scene,
                            const std::string& path) {
     rendering::SceneRenderer* renderer = context.pictures.Renderer();
     if (renderer == nullptr)
@@ -100,7 +100,7 @@ std::optional<std::string> CauseOf(const core::ImportJobResult& imported,
 }
 
 // The textures of `scene` with the shared PNGs they were written to.
-std::vector<TextureUse> TexturesUsed(const exporting::ExportScene& scene,
+std::vector<TextureUse> TexturesUsed(const exporting::CollectedScene& scene,
                                      const SharedTextureStore& store) {
     const std::map<std::string, std::string> pngOf(store.PngsUsed().begin(),
                                                    store.PngsUsed().end());
@@ -116,7 +116,8 @@ std::vector<TextureUse> TexturesUsed(const exporting::ExportScene& scene,
 // Exports the scene and writes its files inside OUTDIR, naming them in `result`: the main output
 // first, then what it refers to, the shared textures, and the thumbnail.
 void WriteOutputs(const ConversionContext& context, const core::ImportJob& importJob,
-                  const exporting::ExportScene& scene, const JobRequest& job, FileResult& result) {
+                  const exporting::CollectedScene& scene, const JobRequest& job,
+                  FileResult& result) {
     util::Result<std::vector<exporting::ExportFile>> made =
         core::ExportAs(scene, context.format, job.output, context.compress);
     if (!made) {

@@ -79,7 +79,7 @@ std::optional<ExportFormat> ExportFormatOfPath(const std::string& path) {
     return ParseExportFormat(std::string_view(extension).substr(1));
 }
 
-util::Result<std::vector<exporting::ExportFile>> ExportAs(const exporting::ExportScene& scene,
+util::Result<std::vector<exporting::ExportFile>> ExportAs(const exporting::CollectedScene& scene,
                                                           ExportFormat format,
                                                           const std::string& output,
                                                           bool compress) {

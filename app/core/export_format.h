@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/export/output_names.h"
 #include "util/result.h"
 
@@ -62,7 +62,7 @@ inline constexpr std::string_view kCompressOnlyGlb = "--compress applies to .glb
 
 // The files of `scene` exported to `output` in `format`: side files first, the main file last.
 // `compress` (for a format that CompressesMeshes) packs the meshes.
-util::Result<std::vector<exporting::ExportFile>> ExportAs(const exporting::ExportScene& scene,
+util::Result<std::vector<exporting::ExportFile>> ExportAs(const exporting::CollectedScene& scene,
                                                           ExportFormat format,
                                                           const std::string& output,
                                                           bool compress = false);

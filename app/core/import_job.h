@@ -8,7 +8,7 @@
 #include "app/core/import_run.h"
 #include "app/core/import_settings.h"
 #include "app/document/missing_mesh_files.h"
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/plugin_client/plugin_import.h"
 #include "app/plugin_client/scripted_presenter.h"
 #include "platform/dialogs.h"
@@ -48,7 +48,7 @@ struct ImportJobResult {
     // The referenced mesh files the import could not open (also when it failed for them).
     std::vector<document::MissingMeshFile> missingMeshFiles;
     // Imported and Strict: the scene as `use` takes it, with its texture problems.
-    exporting::ExportScene scene;
+    exporting::CollectedScene scene;
 };
 
 // One model through the plug-in, the same steps for every command that imports: the options

@@ -96,8 +96,8 @@ std::optional<std::string> ImportRun::ContentRootWarning() {
                                      !plugin_client::SceneBitmapNames(scene_).empty());
 }
 
-exporting::ExportScene ImportRun::Collect(exporting::AlphaChoice alpha, SceneUse use,
-                                          exporting::TextureStore* store) {
+exporting::CollectedScene ImportRun::Collect(exporting::AlphaChoice alpha, SceneUse use,
+                                             exporting::TextureStore* store) {
     exporting::SourceFile source{file_, lodsRead_, settings_.smoothNormals};
     // Only what needs the file's meshes reads it: hard edges or level-of-detail groups.
     if (use != SceneUse::Report && (!settings_.smoothNormals || lodsRead_))
@@ -109,7 +109,7 @@ exporting::ExportScene ImportRun::Collect(exporting::AlphaChoice alpha, SceneUse
 
 util::Status CheckStrict(const ImportSettings& settings,
                          std::span<const document::MissingMeshFile> missingMeshFiles,
-                         const exporting::ExportScene& exported) {
+                         const exporting::CollectedScene& exported) {
     const std::size_t textures = exporting::TextureProblemCount(exported);
     if (!settings.strict || (textures == 0 && missingMeshFiles.empty()))
         return {};
@@ -123,7 +123,7 @@ util::Status CheckStrict(const ImportSettings& settings,
 }
 
 void PrintMissingFiles(std::span<const document::MissingMeshFile> missingMeshFiles,
-                       const exporting::ExportScene& exported) {
+                       const exporting::CollectedScene& exported) {
     for (const std::string& line :
          MissingMeshFileLines(missingMeshFiles, document::kMaxMeshFileLines))
         system::PrintProblem(system::PathForTerminal(line));

@@ -8,7 +8,7 @@
 #include "app/core/import_settings.h"
 #include "app/core/model_path.h"
 #include "app/document/missing_mesh_files.h"
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/output/file_identities.h"
 #include "app/output/output_file.h"
 #include "app/plugin_client/plugin_import.h"
@@ -59,8 +59,8 @@ public:
     const CZarnokModel& Document();
     // The scene as the exporters, pictures or the texture report take it, with the normals the
     // settings ask for. `store` supplies decoded textures (see exporting::TextureStore).
-    exporting::ExportScene Collect(exporting::AlphaChoice alpha, SceneUse use,
-                                   exporting::TextureStore* store = nullptr);
+    exporting::CollectedScene Collect(exporting::AlphaChoice alpha, SceneUse use,
+                                      exporting::TextureStore* store = nullptr);
     // Every file the run read, by identity: the model, what the plug-in and the export opened,
     // and the images the scene's bitmaps name.
     output::FileIdentities Inputs() const;
@@ -102,10 +102,10 @@ std::string SizeForPeople(std::uint64_t bytes);
 // missing, or some texture of `exported` is missing or could not be decoded.
 [[nodiscard]] util::Status CheckStrict(const ImportSettings& settings,
                                        std::span<const document::MissingMeshFile> missingMeshFiles,
-                                       const exporting::ExportScene& exported);
+                                       const exporting::CollectedScene& exported);
 
 // Prints the lines that name the missing mesh files, then those of the texture problems.
 void PrintMissingFiles(std::span<const document::MissingMeshFile> missingMeshFiles,
-                       const exporting::ExportScene& exported);
+                       const exporting::CollectedScene& exported);
 
 }  // namespace zarnok::core

@@ -292,7 +292,7 @@ private:
 class DocumentWriter {
 public:
     // `nodes` are the scene's, or those of a packed file (MergeAlikeNodes).
-    DocumentWriter(const ExportScene& scene, const std::vector<ExportNode>& nodes,
+    DocumentWriter(const CollectedScene& scene, const std::vector<ExportNode>& nodes,
                    const std::vector<std::string>& pngNames, bool binary, bool compress)
         : scene_(scene),
           nodes_(nodes),
@@ -659,7 +659,7 @@ private:
         return roots;
     }
 
-    const ExportScene& scene_;
+    const CollectedScene& scene_;
     const std::vector<ExportNode>& nodes_;
     const std::vector<std::string>& pngNames_;
     const std::vector<std::string> imageNames_;  // of each file of the texture set
@@ -709,7 +709,7 @@ util::Result<std::string> Glb(const std::string& json, const Buffer& buffer) {
 
 }  // namespace
 
-util::Result<std::vector<ExportFile>> ExportGltf(const ExportScene& scene,
+util::Result<std::vector<ExportFile>> ExportGltf(const CollectedScene& scene,
                                                  const std::string& outputPath, bool binary,
                                                  bool compress) {
     const std::string stem = util::PathFromUtf8(outputPath).stem().string();

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/export/output_names.h"
 #include "util/result.h"
 
@@ -18,7 +18,7 @@ namespace zarnok::exporting {
 // With `compress`, meshes are quantized and packed by meshoptimizer (see PackMesh), which only
 // readers of EXT_meshopt_compression and KHR_mesh_quantization open; texture coordinates that
 // no texture shows are left out.
-util::Result<std::vector<ExportFile>> ExportGltf(const ExportScene& scene,
+util::Result<std::vector<ExportFile>> ExportGltf(const CollectedScene& scene,
                                                  const std::string& outputPath, bool binary,
                                                  bool compress = false);
 

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "host/point3.h"
 
 class Matrix3;

@@ -17,7 +17,7 @@ void AppendFloat(std::string& out, float value) {
 
 // Material names made safe for OBJ and, where two materials end up with the same name, told
 // apart by a suffix, since MTL looks materials up by name.
-std::vector<std::string> MaterialNames(const ExportScene& scene) {
+std::vector<std::string> MaterialNames(const CollectedScene& scene) {
     std::vector<std::string> names;
     UniqueNames unique;
     for (const ExportMaterial& material : scene.materials)
@@ -25,7 +25,7 @@ std::vector<std::string> MaterialNames(const ExportScene& scene) {
     return names;
 }
 
-std::string MaterialLibrary(const ExportScene& scene, const std::vector<std::string>& names,
+std::string MaterialLibrary(const CollectedScene& scene, const std::vector<std::string>& names,
                             const std::vector<std::string>& pngNames) {
     std::string mtl = "# zarnok\n";
     for (std::size_t i = 0; i < scene.materials.size(); ++i) {
@@ -48,7 +48,7 @@ std::string MaterialLibrary(const ExportScene& scene, const std::vector<std::str
 
 }  // namespace
 
-std::vector<ExportFile> ExportObj(const ExportScene& scene, const std::string& outputPath) {
+std::vector<ExportFile> ExportObj(const CollectedScene& scene, const std::string& outputPath) {
     const std::string stem = util::PathFromUtf8(outputPath).stem().string();
     const std::vector<std::string> pngNames = PngFileNames(scene.textures.Files(), stem);
     const std::vector<std::string> materialNames = MaterialNames(scene);

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 
 namespace zarnok::exporting {
 

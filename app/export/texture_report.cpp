@@ -6,7 +6,7 @@
 
 namespace zarnok::exporting {
 
-std::vector<TextureRequest> TextureRequests(const ExportScene& scene) {
+std::vector<TextureRequest> TextureRequests(const CollectedScene& scene) {
     std::vector<TextureRequest> requests;
     for (const ExportMaterial& material : scene.materials) {
         if (material.diffuse >= 0)
@@ -19,14 +19,14 @@ std::vector<TextureRequest> TextureRequests(const ExportScene& scene) {
     return requests;
 }
 
-std::size_t TextureProblemCount(const ExportScene& scene) {
+std::size_t TextureProblemCount(const CollectedScene& scene) {
     std::size_t count = 0;
     for (const TextureFile& file : scene.textures.Files())
         count += file.decoded ? 0 : 1;
     return count;
 }
 
-std::vector<std::string> TextureProblemLines(const ExportScene& scene, std::size_t maxLines) {
+std::vector<std::string> TextureProblemLines(const CollectedScene& scene, std::size_t maxLines) {
     const std::vector<TextureRequest> requests = TextureRequests(scene);
     std::vector<std::string> lines;
     const std::size_t problems = TextureProblemCount(scene);
@@ -60,7 +60,7 @@ std::vector<std::string> TextureProblemLines(const ExportScene& scene, std::size
 
 namespace {
 
-void WriteRequests(util::JsonWriter& json, const ExportScene& scene) {
+void WriteRequests(util::JsonWriter& json, const CollectedScene& scene) {
     json.BeginArray();
     for (const TextureRequest& request : TextureRequests(scene)) {
         const TextureFile& file = scene.textures.At(request.texture);
@@ -91,7 +91,7 @@ void WriteRequests(util::JsonWriter& json, const ExportScene& scene) {
 
 }  // namespace
 
-std::string SceneJsonWithTextures(const HostScene& scene, const ExportScene& exported) {
+std::string SceneJsonWithTextures(const HostScene& scene, const CollectedScene& exported) {
     util::JsonWriter json;
     json.BeginObject();
     WriteSceneMembers(json, scene);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 
 namespace zarnok::rendering {
 namespace {
@@ -72,7 +72,7 @@ bool Finite(const Matrix4& m) {
 
 }  // namespace
 
-Bounds SceneBounds(const exporting::ExportScene& scene) {
+Bounds SceneBounds(const exporting::CollectedScene& scene) {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     Bounds box{{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
     bool any = false;

@@ -6,7 +6,7 @@
 #include "util/result.h"
 
 namespace zarnok::exporting {
-struct ExportScene;
+struct CollectedScene;
 }
 
 namespace zarnok::rendering {
@@ -22,7 +22,7 @@ struct Bounds {
 };
 
 // The box around every corner of every node; a unit box at the origin when there is none.
-Bounds SceneBounds(const exporting::ExportScene& scene);
+Bounds SceneBounds(const exporting::CollectedScene& scene);
 
 // A 4x4 matrix in OpenGL's column-major order: element (row r, column c) at [c * 4 + r].
 using Matrix4 = std::array<float, 16>;

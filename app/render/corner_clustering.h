@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/render/camera_framing.h"
 
 namespace zarnok::rendering {

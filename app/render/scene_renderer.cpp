@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/render/camera_framing.h"
 #include "app/render/corner_clustering.h"
 #include "app/render/gl_context.h"
@@ -42,7 +42,7 @@ struct MergeGrid {
 // Corners are merged when the scene has more than a quarter as many triangles as the picture
 // has pixels: below that, most triangles cover more than the block of pixels a software
 // driver shades at once, and merging would save little.
-MergeGrid MergeGridFor(const exporting::ExportScene& scene, const Bounds& bounds,
+MergeGrid MergeGridFor(const exporting::CollectedScene& scene, const Bounds& bounds,
                        const RenderSettings& settings) {
     std::size_t triangles = 0;
     for (const exporting::ExportNode& node : scene.nodes)
@@ -156,10 +156,14 @@ struct RendererState {
     }
 
     util::Status PrepareTargets(std::uint32_t w, std::uint32_t h, GLsizei count);
-    util::Result<std::vector<DrawRange>> Upload(const exporting::ExportScene& scene,
+    util::Result<std::vector<DrawRange>> Upload(const exporting::CollectedScene& scene,
                                                 const MergeGrid& grid);
-    util::Result<std::map<int, GLuint>> UploadTextures(const exporting::ExportScene& scene,
+    util::Result<std::map<int, GLuint>> UploadTextures(const exporting::CollectedScene& scene,
                                                        const RenderSettings& settings);
+    void BeginPicture(const Background& background, const Camera& camera);
+    void DrawPasses(const exporting::CollectedScene& scene, const std::vector<DrawRange>& ranges,
+                    const std::map<int, GLuint>& textures, const Camera& camera);
+    util::Result<texture::Image> ReadBack(bool supersampled);
 };
 
 util::Status RendererState::PrepareTargets(std::uint32_t w, std::uint32_t h, GLsizei count) {
@@ -215,7 +219,7 @@ util::Status RendererState::PrepareTargets(std::uint32_t w, std::uint32_t h, GLs
     return {};
 }
 
-util::Result<std::vector<DrawRange>> RendererState::Upload(const exporting::ExportScene& scene,
+util::Result<std::vector<DrawRange>> RendererState::Upload(const exporting::CollectedScene& scene,
                                                            const MergeGrid& grid) {
     // What is drawn of each node: its mesh, or the mesh with its corners merged.
     std::vector<exporting::ExportMesh> merged(scene.nodes.size());
@@ -291,7 +295,7 @@ util::Result<std::vector<DrawRange>> RendererState::Upload(const exporting::Expo
 }
 
 util::Result<std::map<int, GLuint>> RendererState::UploadTextures(
-    const exporting::ExportScene& scene, const RenderSettings& settings) {
+    const exporting::CollectedScene& scene, const RenderSettings& settings) {
     // Texels finer than half a pixel of the picture are never sampled but averaged away.
     const auto maxSide = static_cast<std::uint32_t>(maxTextureSide);
     const std::uint32_t fitSide =
@@ -315,6 +319,111 @@ util::Result<std::map<int, GLuint>> RendererState::UploadTextures(
         textures.emplace(index, *name);
     }
     return textures;
+}
+
+// Binds the target, clears it to the background and sets the state every pass shares.
+void RendererState::BeginPicture(const Background& background, const Camera& camera) {
+    glBindFramebuffer(GL_FRAMEBUFFER, drawn.Get());
+    glViewport(0, 0, GLsizei(width), GLsizei(height));
+    glEnable(GL_FRAMEBUFFER_SRGB);
+    if (background.transparent) {
+        glClearColor(0, 0, 0, 0);
+    } else {
+        glClearColor(float(SrgbToLinear(background.red / 255.0)),
+                     float(SrgbToLinear(background.green / 255.0)),
+                     float(SrgbToLinear(background.blue / 255.0)), 1);
+    }
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    // The export does not mark materials double-sided, so viewers hide back faces; so do we.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glEnable(GL_MULTISAMPLE);
+
+    shader.SetCamera(camera);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vertexArray.Get());
+}
+
+// Opaque and cut-out surfaces write depth; blended ones are drawn over them, farthest first,
+// and write none, so that what is behind a pane still shows through it.
+void RendererState::DrawPasses(const exporting::CollectedScene& scene,
+                               const std::vector<DrawRange>& ranges,
+                               const std::map<int, GLuint>& textures, const Camera& camera) {
+    const auto draw = [&](const DrawRange& range) {
+        const exporting::ExportMaterial* material = range.material;
+        int bound = -1;
+        int alphaMode = 0;
+        if (material != nullptr) {
+            bound = material->BoundTexture(scene.textures);
+            alphaMode = static_cast<int>(material->alphaMode);
+        }
+        glBindTexture(GL_TEXTURE_2D, bound >= 0 ? textures.at(bound) : 0);
+        shader.UseMaterial(bound >= 0, alphaMode, exporting::kAlphaCutoff);
+        glDrawElementsBaseVertex(
+            GL_TRIANGLES, range.indexCount, GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(range.firstIndex * sizeof(std::uint32_t)),
+            range.baseVertex);
+    };
+    const auto blended = [](const DrawRange& range) {
+        return range.material != nullptr &&
+               range.material->alphaMode == exporting::AlphaMode::Blend;
+    };
+
+    glDisable(GL_BLEND);
+    std::vector<DrawRange> panes;
+    for (const DrawRange& range : ranges) {
+        if (blended(range))
+            panes.push_back(range);
+        else
+            draw(range);
+    }
+    for (DrawRange& pane : panes)
+        pane.depth = DepthOf(*pane.node, camera);
+    std::stable_sort(panes.begin(), panes.end(),
+                     [](const DrawRange& a, const DrawRange& b) { return a.depth > b.depth; });
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const DrawRange& pane : panes)
+        draw(pane);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+// Resolves the samples (or reads the supersampled pixels and halves them), then turns the rows,
+// which OpenGL gives bottom first. The colour stays premultiplied, as the target holds it.
+util::Result<texture::Image> RendererState::ReadBack(bool supersampled) {
+    const auto w = GLint(width), h = GLint(height);
+    if (targetSamples > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, drawn.Get());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.Get());
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved.Get());
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, drawn.Get());
+    }
+    texture::Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(std::size_t(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR)
+        return GlFailure(error);
+    if (supersampled)
+        image = Halve(image);  // premultiplied over a transparent background, as resolved
+    const std::size_t rowBytes = std::size_t(image.width) * 4;
+    for (std::uint32_t top = 0, bottom = image.height - 1; top < bottom; ++top, --bottom) {
+        std::swap_ranges(image.rgba.begin() + std::ptrdiff_t(top * rowBytes),
+                         image.rgba.begin() + std::ptrdiff_t((top + 1) * rowBytes),
+                         image.rgba.begin() + std::ptrdiff_t(bottom * rowBytes));
+    }
+    return image;
 }
 
 util::Result<SceneRenderer> SceneRenderer::Create(DrawThreads threads) {
@@ -350,7 +459,7 @@ SceneRenderer::~SceneRenderer() = default;
 
 util::Status SceneRenderer::Prepare(const RenderSettings& settings) {
     // A square facing the camera, with a small opaque texture of two colours.
-    exporting::ExportScene square;
+    exporting::CollectedScene square;
     auto pixels = std::make_shared<texture::Image>();
     pixels->width = pixels->height = 4;
     for (int i = 0; i < 16; ++i)
@@ -387,21 +496,20 @@ const std::string& SceneRenderer::RendererName() const {
     return state_->context.RendererName();
 }
 
-util::Result<texture::Image> SceneRenderer::Render(const exporting::ExportScene& scene,
+util::Result<texture::Image> SceneRenderer::Render(const exporting::CollectedScene& scene,
                                                    const RenderSettings& settings) {
     RendererState& state = *state_;
     if (util::Status current = state.context.MakeCurrent(); !current)
         return current.GetError();
     if (settings.width == 0 || settings.height == 0)
         return util::Fail(util::ErrorKind::Invalid, "a picture needs at least one pixel");
-    // Supersampled: drawn at twice the size with one sample a pixel, and halved below.
+    // Supersampled: drawn at twice the size with one sample a pixel, and halved on read-back.
     const auto side = static_cast<std::uint32_t>(state.maxPictureSide);
     const bool supersampled =
         settings.supersample && settings.width <= side / 2 && settings.height <= side / 2;
     const std::uint32_t scale = supersampled ? 2 : 1;
-    const std::uint32_t drawWidth = settings.width * scale, drawHeight = settings.height * scale;
-    if (util::Status targets =
-            state.PrepareTargets(drawWidth, drawHeight, supersampled ? 0 : state.samples);
+    if (util::Status targets = state.PrepareTargets(settings.width * scale, settings.height * scale,
+                                                    supersampled ? 0 : state.samples);
         !targets)
         return targets.GetError();
     const Bounds bounds = SceneBounds(scene);
@@ -417,103 +525,13 @@ util::Result<texture::Image> SceneRenderer::Render(const exporting::ExportScene&
     if (!textures)
         return textures.GetError();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, state.drawn.Get());
-    glViewport(0, 0, GLsizei(drawWidth), GLsizei(drawHeight));
-    glEnable(GL_FRAMEBUFFER_SRGB);
-    const Background& background = settings.background;
-    if (background.transparent) {
-        glClearColor(0, 0, 0, 0);
-    } else {
-        glClearColor(float(SrgbToLinear(background.red / 255.0)),
-                     float(SrgbToLinear(background.green / 255.0)),
-                     float(SrgbToLinear(background.blue / 255.0)), 1);
-    }
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    // The export does not mark materials double-sided, so viewers hide back faces; so do we.
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CCW);
-    glEnable(GL_MULTISAMPLE);
-
-    state.shader.SetCamera(*camera);
-    glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(state.vertexArray.Get());
-
-    const auto draw = [&](const DrawRange& range) {
-        const exporting::ExportMaterial* material = range.material;
-        int bound = -1;
-        int alphaMode = 0;
-        if (material != nullptr) {
-            bound = material->BoundTexture(scene.textures);
-            alphaMode = static_cast<int>(material->alphaMode);
-        }
-        glBindTexture(GL_TEXTURE_2D, bound >= 0 ? textures->at(bound) : 0);
-        state.shader.UseMaterial(bound >= 0, alphaMode, exporting::kAlphaCutoff);
-        glDrawElementsBaseVertex(
-            GL_TRIANGLES, range.indexCount, GL_UNSIGNED_INT,
-            reinterpret_cast<const void*>(range.firstIndex * sizeof(std::uint32_t)),
-            range.baseVertex);
-    };
-    const auto blended = [](const DrawRange& range) {
-        return range.material != nullptr &&
-               range.material->alphaMode == exporting::AlphaMode::Blend;
-    };
-
-    // Opaque and cut-out surfaces write depth; blended ones are drawn over them, farthest
-    // first, and write none, so that what is behind a pane still shows through it.
-    glDisable(GL_BLEND);
-    std::vector<DrawRange> panes;
-    for (const DrawRange& range : *ranges) {
-        if (blended(range))
-            panes.push_back(range);
-        else
-            draw(range);
-    }
-    for (DrawRange& pane : panes)
-        pane.depth = DepthOf(*pane.node, *camera);
-    std::stable_sort(panes.begin(), panes.end(),
-                     [](const DrawRange& a, const DrawRange& b) { return a.depth > b.depth; });
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    for (const DrawRange& pane : panes)
-        draw(pane);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-
-    // Resolve the samples (or read the supersampled pixels and halve them), then turn the
-    // rows, which OpenGL gives bottom first.
-    const auto w = GLint(drawWidth), h = GLint(drawHeight);
-    if (state.targetSamples > 0) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, state.drawn.Get());
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, state.resolved.Get());
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, state.resolved.Get());
-    } else {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, state.drawn.Get());
-    }
-    texture::Image image;
-    image.width = drawWidth;
-    image.height = drawHeight;
-    image.rgba.resize(std::size_t(drawWidth) * drawHeight * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (const GLenum error = glGetError(); error != GL_NO_ERROR)
-        return GlFailure(error);
-    if (supersampled)
-        image = Halve(image);  // premultiplied over a transparent background, as resolved
-    const std::size_t rowBytes = std::size_t(settings.width) * 4;
-    for (std::uint32_t top = 0, bottom = settings.height - 1; top < bottom; ++top, --bottom) {
-        std::swap_ranges(image.rgba.begin() + std::ptrdiff_t(top * rowBytes),
-                         image.rgba.begin() + std::ptrdiff_t((top + 1) * rowBytes),
-                         image.rgba.begin() + std::ptrdiff_t(bottom * rowBytes));
-    }
-    if (background.transparent)
-        Unpremultiply(image.rgba);
+    state.BeginPicture(settings.background, *camera);
+    state.DrawPasses(scene, *ranges, *textures, *camera);
+    util::Result<texture::Image> image = state.ReadBack(supersampled);
+    if (!image)
+        return image;
+    if (settings.background.transparent)
+        Unpremultiply(image->rgba);
     state.cache.Trim();
     return image;
 }

@@ -8,7 +8,7 @@
 #include "util/result.h"
 
 namespace zarnok::exporting {
-struct ExportScene;
+struct CollectedScene;
 }
 
 namespace zarnok::rendering {
@@ -39,7 +39,7 @@ public:
     // collected for a picture or for export) seen from the settings' side, with 4x
     // multisampling or, where the settings ask for it, 2x2 supersampling. Opaque and cut-out
     // surfaces are drawn first, then blended ones from back to front.
-    util::Result<texture::Image> Render(const exporting::ExportScene& scene,
+    util::Result<texture::Image> Render(const exporting::CollectedScene& scene,
                                         const RenderSettings& settings);
 
     // Gets the driver ready to draw pictures of these settings, so that the first of them

@@ -124,17 +124,21 @@ util::Result<Image> DecodeDds(std::span<const std::uint8_t> bytes) {
     const util::Result<DdsLayout> layout = ParseDdsHeader(bytes);
     if (!layout)
         return layout.GetError();
+    return DecodeDds(bytes, *layout);
+}
+
+util::Result<Image> DecodeDds(std::span<const std::uint8_t> bytes, const DdsLayout& layout) {
     // The surface's size is checked before the image is allocated.
-    if (const util::Status present = CheckSurfacePresent(bytes, *layout); !present)
+    if (const util::Status present = CheckSurfacePresent(bytes, layout); !present)
         return present.GetError();
 
     Image image;
-    image.width = layout->width;
-    image.height = layout->height;
-    image.rgba.resize(std::size_t(layout->width) * layout->height * 4);
+    image.width = layout.width;
+    image.height = layout.height;
+    image.rgba.resize(std::size_t(layout.width) * layout.height * 4);
     std::size_t filled = 0;
     const util::Status decoded =
-        DecodeDdsRows(bytes, *layout, [&](std::span<const std::uint8_t> rows, std::uint32_t) {
+        DecodeDdsRows(bytes, layout, [&](std::span<const std::uint8_t> rows, std::uint32_t) {
             std::memcpy(image.rgba.data() + filled, rows.data(), rows.size());
             filled += rows.size();
             return util::Status();

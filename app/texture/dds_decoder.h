@@ -15,6 +15,8 @@ namespace zarnok::texture {
 // by bit masks, from the plain header or the DX10 extension header. Never reads outside
 // `bytes`; anything it cannot decode is a failure with its reason (see ParseDdsHeader).
 util::Result<Image> DecodeDds(std::span<const std::uint8_t> bytes);
+// The same for bytes whose headers were already read: `layout` is ParseDdsHeader of `bytes`.
+util::Result<Image> DecodeDds(std::span<const std::uint8_t> bytes, const DdsLayout& layout);
 
 // Takes `count` rows of a decoded image (width * 4 bytes each, RGBA as in Image); a failure
 // stops the decoding and is passed on.

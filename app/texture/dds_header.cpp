@@ -2,6 +2,7 @@
 
 #include <squish.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <optional>
@@ -118,9 +119,10 @@ bool MaskUsable(std::uint32_t mask, std::uint32_t bitCount) {
     return (run & (run + 1)) == 0;
 }
 
-}  // namespace
+using DdsFormat = std::variant<DdsBlockFormat, DdsMaskedFormat>;
 
-util::Result<DdsLayout> ParseDdsHeader(std::span<const std::uint8_t> bytes) {
+// The magic and the two size fields that say the 124-byte header is one; returns the header.
+util::Result<std::span<const std::uint8_t>> CheckedHeader(std::span<const std::uint8_t> bytes) {
     static constexpr std::uint8_t kMagic[kDdsMagicBytes] = {'D', 'D', 'S', ' '};
     if (bytes.empty())
         return Invalid("not a DDS file (empty)");
@@ -130,85 +132,125 @@ util::Result<DdsLayout> ParseDdsHeader(std::span<const std::uint8_t> bytes) {
     }
     if (bytes.size() < kDdsMagicBytes + kDdsHeaderBytes)
         return Invalid("truncated: header");
-
     const auto header = bytes.subspan(kDdsMagicBytes, kDdsHeaderBytes);
     const std::uint32_t headerSize = ReadU32(header, kSizeField);
     const std::uint32_t pixelFormatSize = ReadU32(header, kPixelFormatSizeField);
     if (headerSize != kDdsHeaderBytes || pixelFormatSize != kDdsPixelFormatBytes)
         return Invalid(Format("corrupt header: size fields %u and %u (expected 124 and 32)",
                               headerSize, pixelFormatSize));
+    return header;
+}
 
-    DdsLayout layout;
-    layout.height = ReadU32(header, kHeightField);
-    layout.width = ReadU32(header, kWidthField);
-    layout.dataOffset = kDdsMagicBytes + kDdsHeaderBytes;
-    const std::uint32_t flags = ReadU32(header, kFlagsField);
-    const std::uint32_t caps2 = ReadU32(header, kCaps2Field);
+bool HasDx10Header(std::span<const std::uint8_t> header) {
+    return (ReadU32(header, kPixelFormatFlagsField) & kPixelFourCc) &&
+           ReadU32(header, kFourCcField) == FourCc('D', 'X', '1', '0');
+}
+
+// The format the DX10 header names, for a one- or two-dimensional texture that is no cube.
+util::Result<DdsFormat> FormatFromDx10Header(std::span<const std::uint8_t> dx10) {
+    const std::uint32_t dimension = ReadU32(dx10, kDimensionField);
+    if (dimension == kDimensionTexture3D)
+        return Unsupported("volume texture not supported");
+    if (dimension != kDimensionTexture1D && dimension != kDimensionTexture2D)
+        return Unsupported(Format("unsupported resource dimension %u", dimension));
+    if (ReadU32(dx10, kMiscFlagField) & kMiscTextureCube)
+        return Unsupported("cube map not supported");
+    // A texture array is decoded as its first element, which comes first in the file.
+    const std::uint32_t dxgi = ReadU32(dx10, kDxgiFormatField);
+    auto format = FormatFromDxgi(dxgi);
+    if (!format)
+        return Unsupported(Format("unsupported DXGI format %u", dxgi));
+    return *format;
+}
+
+// Uncompressed RGB with or without alpha, described by the header's bit count and masks.
+util::Result<DdsFormat> MaskedFormatFromHeader(std::span<const std::uint8_t> header,
+                                               std::uint32_t pixelFlags) {
+    const std::uint32_t bitCount = ReadU32(header, kBitCountField);
+    if (bitCount != 16 && bitCount != 24 && bitCount != 32)
+        return Unsupported(Format("unsupported format: %u-bit RGB", bitCount));
+    DdsMaskedFormat masked{bitCount / 8, ReadU32(header, kRedMaskField),
+                           ReadU32(header, kGreenMaskField), ReadU32(header, kBlueMaskField), 0};
+    // Without the alpha-pixels flag the alpha mask is padding (X8R8G8B8).
+    if (pixelFlags & kPixelAlphaPixels)
+        masked.alpha = ReadU32(header, kAlphaMaskField);
+    for (std::uint32_t mask : {masked.red, masked.green, masked.blue, masked.alpha}) {
+        if (!MaskUsable(mask, bitCount))
+            return Unsupported(
+                Format("unsupported format: bit mask 0x%08X in %u-bit RGB", mask, bitCount));
+    }
+    if ((masked.red | masked.green | masked.blue) == 0)
+        return Unsupported("unsupported format: RGB without colour masks");
+    return DdsFormat(masked);
+}
+
+// The pixel format the header's pixel format flags choose (a FourCC of "DX10" defers to the
+// DX10 header, which `dx10` holds when the file has room for it).
+util::Result<DdsFormat> PixelFormat(std::span<const std::uint8_t> header,
+                                    std::span<const std::uint8_t> dx10) {
     const std::uint32_t pixelFlags = ReadU32(header, kPixelFormatFlagsField);
     const std::uint32_t fourCc = ReadU32(header, kFourCcField);
-
-    if (caps2 & kCaps2CubeMap)
-        return Unsupported("cube map not supported");
-    if ((caps2 & kCaps2Volume) || ((flags & kFlagDepth) && ReadU32(header, kDepthField) > 1))
-        return Unsupported("volume texture not supported");
-
-    if ((pixelFlags & kPixelFourCc) && fourCc == FourCc('D', 'X', '1', '0')) {
-        if (bytes.size() < kDdsMagicBytes + kDdsHeaderBytes + kDdsDx10HeaderBytes)
+    if (HasDx10Header(header)) {
+        if (dx10.size() < kDdsDx10HeaderBytes)
             return Invalid("truncated: DX10 header");
-        const auto dx10 = bytes.subspan(kDdsMagicBytes + kDdsHeaderBytes, kDdsDx10HeaderBytes);
-        layout.dataOffset += kDdsDx10HeaderBytes;
-        const std::uint32_t dimension = ReadU32(dx10, kDimensionField);
-        if (dimension == kDimensionTexture3D)
-            return Unsupported("volume texture not supported");
-        if (dimension != kDimensionTexture1D && dimension != kDimensionTexture2D)
-            return Unsupported(Format("unsupported resource dimension %u", dimension));
-        if (ReadU32(dx10, kMiscFlagField) & kMiscTextureCube)
-            return Unsupported("cube map not supported");
-        // A texture array is decoded as its first element, which comes first in the file.
-        const std::uint32_t dxgi = ReadU32(dx10, kDxgiFormatField);
-        auto format = FormatFromDxgi(dxgi);
-        if (!format)
-            return Unsupported(Format("unsupported DXGI format %u", dxgi));
-        layout.format = *format;
-    } else if (pixelFlags & kPixelFourCc) {
+        return FormatFromDx10Header(dx10);
+    }
+    if (pixelFlags & kPixelFourCc) {
         auto format = BlockFormatFromFourCc(fourCc);
         if (!format)
             return Unsupported(DescribeFourCc(fourCc));
-        layout.format = *format;
-    } else if (pixelFlags & kPixelRgb) {
-        const std::uint32_t bitCount = ReadU32(header, kBitCountField);
-        if (bitCount != 16 && bitCount != 24 && bitCount != 32)
-            return Unsupported(Format("unsupported format: %u-bit RGB", bitCount));
-        DdsMaskedFormat masked{bitCount / 8, ReadU32(header, kRedMaskField),
-                               ReadU32(header, kGreenMaskField), ReadU32(header, kBlueMaskField),
-                               0};
-        // Without the alpha-pixels flag the alpha mask is padding (X8R8G8B8).
-        if (pixelFlags & kPixelAlphaPixels)
-            masked.alpha = ReadU32(header, kAlphaMaskField);
-        for (std::uint32_t mask : {masked.red, masked.green, masked.blue, masked.alpha}) {
-            if (!MaskUsable(mask, bitCount))
-                return Unsupported(
-                    Format("unsupported format: bit mask 0x%08X in %u-bit RGB", mask, bitCount));
-        }
-        if ((masked.red | masked.green | masked.blue) == 0)
-            return Unsupported("unsupported format: RGB without colour masks");
-        layout.format = masked;
-    } else if (pixelFlags & kPixelLuminance) {
-        return Unsupported("unsupported format: luminance");
-    } else if (pixelFlags & kPixelYuv) {
-        return Unsupported("unsupported format: YUV");
-    } else if (pixelFlags & kPixelAlphaOnly) {
-        return Unsupported("unsupported format: alpha only");
-    } else {
-        return Unsupported(Format("unsupported format: pixel format flags 0x%X", pixelFlags));
+        return DdsFormat(*format);
     }
+    if (pixelFlags & kPixelRgb)
+        return MaskedFormatFromHeader(header, pixelFlags);
+    if (pixelFlags & kPixelLuminance)
+        return Unsupported("unsupported format: luminance");
+    if (pixelFlags & kPixelYuv)
+        return Unsupported("unsupported format: YUV");
+    if (pixelFlags & kPixelAlphaOnly)
+        return Unsupported("unsupported format: alpha only");
+    return Unsupported(Format("unsupported format: pixel format flags 0x%X", pixelFlags));
+}
 
-    if (layout.width == 0 || layout.height == 0)
-        return Invalid(Format("zero size (%u x %u)", layout.width, layout.height));
-    if (layout.width > kMaxDdsDimension || layout.height > kMaxDdsDimension)
+util::Status CheckSize(std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0)
+        return Invalid(Format("zero size (%u x %u)", width, height));
+    if (width > kMaxDdsDimension || height > kMaxDdsDimension)
         return util::Fail(util::ErrorKind::TooLarge,
-                          Format("image too large (%u x %u, limit %u x %u)", layout.width,
-                                 layout.height, kMaxDdsDimension, kMaxDdsDimension));
+                          Format("image too large (%u x %u, limit %u x %u)", width, height,
+                                 kMaxDdsDimension, kMaxDdsDimension));
+    return {};
+}
+
+}  // namespace
+
+util::Result<DdsLayout> ParseDdsHeader(std::span<const std::uint8_t> bytes) {
+    util::Result<std::span<const std::uint8_t>> header = CheckedHeader(bytes);
+    if (!header)
+        return header.GetError();
+    const std::uint32_t flags = ReadU32(*header, kFlagsField);
+    const std::uint32_t caps2 = ReadU32(*header, kCaps2Field);
+    if (caps2 & kCaps2CubeMap)
+        return Unsupported("cube map not supported");
+    if ((caps2 & kCaps2Volume) || ((flags & kFlagDepth) && ReadU32(*header, kDepthField) > 1))
+        return Unsupported("volume texture not supported");
+
+    const std::size_t dx10At = kDdsMagicBytes + kDdsHeaderBytes;
+    const std::span<const std::uint8_t> dx10 =
+        bytes.subspan(dx10At, std::min<std::size_t>(bytes.size() - dx10At, kDdsDx10HeaderBytes));
+    util::Result<DdsFormat> format = PixelFormat(*header, dx10);
+    if (!format)
+        return format.GetError();
+
+    DdsLayout layout;
+    layout.height = ReadU32(*header, kHeightField);
+    layout.width = ReadU32(*header, kWidthField);
+    layout.dataOffset = kDdsMagicBytes + kDdsHeaderBytes;
+    if (HasDx10Header(*header))
+        layout.dataOffset += kDdsDx10HeaderBytes;
+    layout.format = *format;
+    if (util::Status size = CheckSize(layout.width, layout.height); !size)
+        return size.GetError();
     return layout;
 }
 

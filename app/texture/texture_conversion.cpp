@@ -32,7 +32,7 @@ util::Result<ConvertedTexture> ConvertDds(std::span<const std::uint8_t> dds, boo
     converted.width = layout->width;
     converted.height = layout->height;
     if (!encodePng && pixels != nullptr) {
-        util::Result<Image> image = DecodeDds(dds);
+        util::Result<Image> image = DecodeDds(dds, *layout);
         if (!image)
             return CannotDecode(image.GetError());
         converted.hasTransparency = HasTransparency(image->rgba);

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/export/gltf_exporter.h"
 #include "app/export/packed_mesh.h"
 #include "tests/export/export_fixture.h"
@@ -216,7 +216,7 @@ TEST(CompressedGlb, EveryTriangleDecodesWithinHalfAQuantizationStep) {
     SceneFixture fixture;
     HostScene host;
     ASSERT_TRUE(ImportInto(host, fixture.model));
-    ExportScene scene = CollectScene(host, AlphaChoice::Auto);
+    CollectedScene scene = CollectScene(host, AlphaChoice::Auto);
     ASSERT_EQ(scene.nodes.size(), 4u);
     // Past 65535 vertices (32-bit indices), drawn with the first (textured) material with
     // coordinates from -3 to 5; and a mesh that is one point, with the second one.
@@ -331,7 +331,7 @@ TEST(CompressedGlb, TexcoordBitsGrowWithTheRepeatsTheyCover) {
 }
 
 TEST(CompressedGlb, PackedFileIsSmallerThanThePlainOne) {
-    ExportScene scene;
+    CollectedScene scene;
     scene.nodes.push_back({"lattice", Lattice(200, 200, 0, 1), -1, -1});
     const auto plain = ExportGltf(scene, "/nowhere/plain.glb", true, false);
     const auto packed = ExportGltf(scene, "/nowhere/packed.glb", true, true);

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "app/export/alpha_mode.h"
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/export/gltf_exporter.h"
 #include "host/scene.h"
 #include "tests/export/export_fixture.h"
@@ -71,7 +71,7 @@ TEST_P(Corners, AreDeduplicatedExactly) {
     const CornerCase& c = GetParam();
     HostScene scene;
     AddMeshNode(scene, "quad", kQuad, kQuadFaces, c.tverts, c.tvFaces);
-    const ExportScene exported = CollectScene(scene, AlphaChoice::Auto);
+    const CollectedScene exported = CollectScene(scene, AlphaChoice::Auto);
     ASSERT_EQ(exported.nodes.size(), 1u);
     const ExportMesh& mesh = exported.nodes[0].mesh;
     EXPECT_EQ(mesh.vertices.size(), c.vertices);
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ExportAxes, HostZUpBecomesYUpAndFacesStayFront) {
     HostScene scene;
     AddMeshNode(scene, "quad", kQuad, kQuadFaces, {{0.25f, 0.75f, 0}}, {{0, 0, 0}, {0, 0, 0}});
-    const ExportScene exported = CollectScene(scene, AlphaChoice::Auto);
+    const CollectedScene exported = CollectScene(scene, AlphaChoice::Auto);
     const ExportMesh& mesh = exported.nodes[0].mesh;
     for (const ExportVertex& v : mesh.vertices) {
         // The host's up (+z) is +y now.
@@ -141,7 +141,7 @@ TEST(ExportAxes, NodeTransformIsAppliedAndAMirrorKeepsFacesFront) {
     HostScene scene;
     AddMeshNode(scene, "moved", kQuad, kQuadFaces, {}, {}, moved);
     AddMeshNode(scene, "mirrored", kQuad, kQuadFaces, {}, {}, mirrored);
-    const ExportScene exported = CollectScene(scene, AlphaChoice::Auto);
+    const CollectedScene exported = CollectScene(scene, AlphaChoice::Auto);
     ASSERT_EQ(exported.nodes.size(), 2u);
     const ExportMesh& a = exported.nodes[0].mesh;
     const ExportVertex& first = a.vertices[a.indices[0]];  // host (0, 0, 0) moved
@@ -162,7 +162,7 @@ TEST(ExportAxes, NodeTransformIsAppliedAndAMirrorKeepsFacesFront) {
 TEST(ExportMesh, FacesNamingMissingVerticesAreLeftOut) {
     HostScene scene;
     AddMeshNode(scene, "bad", kQuad, {{0, 1, 2}, {0, 2, 99}}, {}, {});
-    const ExportScene exported = CollectScene(scene, AlphaChoice::Auto);
+    const CollectedScene exported = CollectScene(scene, AlphaChoice::Auto);
     EXPECT_EQ(exported.nodes[0].mesh.indices.size(), 3u);
     EXPECT_EQ(exported.nodes[0].mesh.vertices.size(), 3u);
 }
@@ -196,7 +196,7 @@ TEST_P(IndexWidth, IsSixteenBitsWhileTheVerticesFit) {
     }
     HostScene scene;
     AddMeshNode(scene, "strip", verts, faces, {}, {});
-    const ExportScene exported = CollectScene(scene, AlphaChoice::Auto);
+    const CollectedScene exported = CollectScene(scene, AlphaChoice::Auto);
     ASSERT_EQ(exported.nodes[0].mesh.vertices.size(), 3 * c.triangles);
     const auto made = ExportGltf(exported, "strip.glb", true);
     ASSERT_TRUE(made.Ok()) << made.GetError().message;

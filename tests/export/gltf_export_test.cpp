@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/export/gltf_exporter.h"
 #include "app/export/texture_report.h"
 #include "tests/export/export_fixture.h"
@@ -16,7 +16,7 @@ using namespace export_testing;
 
 const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
 
-ExportScene Imported(const SceneFixture& fixture, HostScene& scene, AlphaChoice alpha) {
+CollectedScene Imported(const SceneFixture& fixture, HostScene& scene, AlphaChoice alpha) {
     EXPECT_TRUE(ImportInto(scene, fixture.model));
     return CollectScene(scene, alpha);
 }
@@ -31,7 +31,7 @@ const tinygltf::Image* BaseColorImage(const tinygltf::Model& model, int material
 TEST(GltfExport, FixtureReadsBackWithNamesAxesUvAndMaterials) {
     SceneFixture fixture;
     HostScene scene;
-    const ExportScene exported = Imported(fixture, scene, AlphaChoice::Auto);
+    const CollectedScene exported = Imported(fixture, scene, AlphaChoice::Auto);
     const auto made = ExportGltf(exported, "/nowhere/fixture.glb", true);
     ASSERT_TRUE(made.Ok()) << made.GetError().message;
     const std::vector<ExportFile>& files = *made;
@@ -116,7 +116,7 @@ TEST(GltfExport, AlphaChoiceAppliesToTexturedMaterialsWithAnOpacityMap) {
     SceneFixture fixture;
     for (const auto& [choice, expected] : cases) {
         HostScene scene;
-        const ExportScene exported = Imported(fixture, scene, choice);
+        const CollectedScene exported = Imported(fixture, scene, choice);
         tinygltf::Model model;
         std::string error;
         const auto made = ExportGltf(exported, "x.glb", true);
@@ -131,7 +131,7 @@ TEST(GltfExport, AlphaChoiceAppliesToTexturedMaterialsWithAnOpacityMap) {
 TEST(GltfExport, GltfWritesBinAndPngsBesideIt) {
     SceneFixture fixture;
     HostScene scene;
-    const ExportScene exported = Imported(fixture, scene, AlphaChoice::Auto);
+    const CollectedScene exported = Imported(fixture, scene, AlphaChoice::Auto);
     const std::string out = (fixture.tree.Base() / "out" / "fixture.gltf").string();
     std::filesystem::create_directories(fixture.tree.Base() / "out");
     const auto made = ExportGltf(exported, out, false);
@@ -163,7 +163,7 @@ TEST(GltfExport, GltfWritesBinAndPngsBesideIt) {
 TEST(TextureReport, NamesEachMissingOrUndecodableTextureOnce) {
     SceneFixture fixture;
     HostScene scene;
-    const ExportScene exported = Imported(fixture, scene, AlphaChoice::Auto);
+    const CollectedScene exported = Imported(fixture, scene, AlphaChoice::Auto);
     EXPECT_EQ(TextureProblemCount(exported), 2u);
     const auto lines = TextureProblemLines(exported, 10);
     ASSERT_EQ(lines.size(), 2u);
@@ -211,7 +211,7 @@ TEST(TextureReport, CountsTheRestPastTheLineLimit) {
     const std::string model = tree.Put("meshes/many.model", ModelFile(meshes));
     HostScene scene;
     ASSERT_TRUE(ImportInto(scene, model));
-    const ExportScene exported = CollectScene(scene, AlphaChoice::Auto);
+    const CollectedScene exported = CollectScene(scene, AlphaChoice::Auto);
     EXPECT_EQ(TextureProblemCount(exported), 13u);
     const auto lines = TextureProblemLines(exported, 10);
     ASSERT_EQ(lines.size(), 11u);

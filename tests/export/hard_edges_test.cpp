@@ -9,7 +9,7 @@
 #include <numbers>
 #include <ostream>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "host/scene.h"
 #include "tests/export/export_fixture.h"
 
@@ -179,7 +179,7 @@ class Shading : public testing::TestWithParam<ShadingCase> {
 protected:
     // The shape imported, and exported with the file known (`smooth`: --smooth-normals) and,
     // for comparison, without it.
-    void Export(bool smooth, ExportScene& withFile, ExportScene& hostOnly) {
+    void Export(bool smooth, CollectedScene& withFile, CollectedScene& hostOnly) {
         const std::string model =
             tree_.Put("meshes/shape.model", export_testing::ModelFile({GetParam().shape()}));
         HostScene scene;
@@ -196,7 +196,7 @@ private:
 };
 
 TEST_P(Shading, FollowsTheFile) {
-    ExportScene exported, hostOnly;
+    CollectedScene exported, hostOnly;
     ASSERT_NO_FATAL_FAILURE(Export(false, exported, hostOnly));
     const ExportMesh& mesh = exported.nodes[0].mesh;
     for (std::size_t f = 0; f < mesh.indices.size(); f += 3) {
@@ -214,7 +214,7 @@ TEST_P(Shading, FollowsTheFile) {
 
 // --smooth-normals: exactly the host's normals, which smooth the whole mesh.
 TEST_P(Shading, SmoothNormalsAreTheHostsOwn) {
-    ExportScene exported, hostOnly;
+    CollectedScene exported, hostOnly;
     ASSERT_NO_FATAL_FAILURE(Export(true, exported, hostOnly));
     const ExportMesh& mesh = exported.nodes[0].mesh;
     const ExportMesh& host = hostOnly.nodes[0].mesh;
@@ -392,8 +392,8 @@ TEST(Shading, AFileChangedSinceTheImportGivesTheHostsNormals) {
     ASSERT_TRUE(export_testing::ImportInto(scene, model));
     tree.Put("meshes/box.model", export_testing::ModelFile({Cylinder(false)}));
     const SourceFile source{model, false, false};
-    const ExportScene changed = CollectScene(scene, AlphaChoice::Auto, true, nullptr, &source);
-    const ExportScene host = CollectScene(scene, AlphaChoice::Auto);
+    const CollectedScene changed = CollectScene(scene, AlphaChoice::Auto, true, nullptr, &source);
+    const CollectedScene host = CollectScene(scene, AlphaChoice::Auto);
     const ExportMesh& a = changed.nodes.at(0).mesh;
     const ExportMesh& b = host.nodes.at(0).mesh;
     ASSERT_EQ(a.vertices.size(), b.vertices.size());

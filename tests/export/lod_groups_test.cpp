@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/export/gltf_exporter.h"
 #include "app/export/obj_exporter.h"
 #include "host/scene.h"
@@ -46,7 +46,7 @@ tinygltf::Model ExportedWithLods(const LodTree& lods) {
     HostScene scene;
     EXPECT_TRUE(ImportInto(scene, lods.model, true));
     const SourceFile source{lods.model, true, false};
-    const ExportScene exported = CollectScene(scene, AlphaChoice::Auto, true, nullptr, &source);
+    const CollectedScene exported = CollectScene(scene, AlphaChoice::Auto, true, nullptr, &source);
     const auto glb = ExportGltf(exported, "camp.glb", true);
     tinygltf::Model model;
     std::string error;
@@ -78,7 +78,8 @@ TEST(LodGroups, EachFileReadIsAParentWhenLodsAreRead) {
         HostScene scene;
         ASSERT_TRUE(ImportInto(scene, lods.model, c.includeLods));
         const SourceFile source{lods.model, c.includeLods, false};
-        const ExportScene exported = CollectScene(scene, AlphaChoice::Auto, true, nullptr, &source);
+        const CollectedScene exported =
+            CollectScene(scene, AlphaChoice::Auto, true, nullptr, &source);
 
         const auto glb = ExportGltf(exported, "camp.glb", true);
         ASSERT_TRUE(glb.Ok()) << glb.GetError().message;

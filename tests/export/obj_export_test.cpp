@@ -3,7 +3,7 @@
 #include <map>
 #include <sstream>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/export/obj_exporter.h"
 #include "tests/export/export_fixture.h"
 #include "tests/export/scene_fixture.h"
@@ -32,7 +32,7 @@ TEST(ObjExport, FixtureParsesBackWithGroupsAxesAndMaterials) {
     SceneFixture fixture;
     HostScene scene;
     ASSERT_TRUE(ImportInto(scene, fixture.model));
-    const ExportScene exported = CollectScene(scene, AlphaChoice::Auto);
+    const CollectedScene exported = CollectScene(scene, AlphaChoice::Auto);
     const auto files = ExportObj(exported, "/out/fixture.obj");
     ASSERT_EQ(files.size(), 4u);  // two PNGs, the .mtl, the .obj last
     EXPECT_EQ(files[0].path, "/out/fixture_box.1024.png");
@@ -114,7 +114,7 @@ TEST(ObjExport, AlphaMapOnlyWhenBlendingIsAsked) {
     HostScene scene;
     ASSERT_TRUE(ImportInto(scene, fixture.model));
     for (const auto& [choice, alphaMap] : cases) {
-        const ExportScene exported = CollectScene(scene, choice);
+        const CollectedScene exported = CollectScene(scene, choice);
         const auto files = ExportObj(exported, "/out/fixture.obj");
         ASSERT_EQ(files.size(), 4u);
         std::vector<std::string> maps;
@@ -154,7 +154,7 @@ TEST(ObjExport, MaterialsSharingANameGetTheFirstFreeSuffix) {
         {{"two words", "two_words"}, {"two_words", "two_words_2"}},
     };
     const auto mtlNames = [](const std::vector<std::string>& names) {
-        ExportScene scene;
+        CollectedScene scene;
         for (const std::string& name : names)
             scene.materials.push_back({name});
         std::vector<std::string> out;

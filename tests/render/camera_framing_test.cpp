@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ TEST(Framing, CoordinatesPastSinglePrecisionAreRefused) {
 }
 
 TEST(SceneBounds, SpansEveryNodesCornersOrIsAUnitBoxWithoutAny) {
-    zarnok::exporting::ExportScene scene;
+    zarnok::exporting::CollectedScene scene;
     scene.nodes.resize(3);
     scene.nodes[0].mesh.vertices = {{{1, 2, 3}}, {{-4, 5, 0}}};
     scene.nodes[2].mesh.vertices = {{{0, -6, 7}}};
@@ -173,7 +173,7 @@ TEST(SceneBounds, SpansEveryNodesCornersOrIsAUnitBoxWithoutAny) {
     EXPECT_EQ(box.max.y, 5);
     EXPECT_EQ(box.max.z, 7);
 
-    const Bounds empty = SceneBounds(zarnok::exporting::ExportScene());
+    const Bounds empty = SceneBounds(zarnok::exporting::CollectedScene());
     EXPECT_LT(empty.min.x, empty.max.x);
     EXPECT_LT(empty.min.y, empty.max.y);
     EXPECT_LT(empty.min.z, empty.max.z);

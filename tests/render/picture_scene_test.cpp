@@ -17,8 +17,8 @@ namespace {
 
 using namespace render_testing;
 using zarnok::exporting::AlphaChoice;
+using zarnok::exporting::CollectedScene;
 using zarnok::exporting::ExportMesh;
-using zarnok::exporting::ExportScene;
 using zarnok::exporting::ExportVertex;
 using zarnok::rendering::RenderSettings;
 using zarnok::rendering::View;
@@ -64,8 +64,8 @@ Image DecodeWithStb(const std::vector<std::uint8_t>& png) {
 
 TEST(PictureScene, HasTheExportsTrianglesCornerForCorner) {
     RenderScene content = MixedScene();
-    const ExportScene exported = content.Collect(AlphaChoice::Auto);
-    const ExportScene picture = content.CollectForPicture(AlphaChoice::Auto);
+    const CollectedScene exported = content.Collect(AlphaChoice::Auto);
+    const CollectedScene picture = content.CollectForPicture(AlphaChoice::Auto);
     ASSERT_EQ(exported.nodes.size(), picture.nodes.size());
     for (std::size_t n = 0; n < exported.nodes.size(); ++n) {
         const std::vector<ExportVertex> want = TriangleCorners(exported.nodes[n].mesh);
@@ -81,8 +81,8 @@ TEST(PictureScene, HasTheExportsTrianglesCornerForCorner) {
 
 TEST(PictureScene, KeepsThePixelsOfTheExportsPng) {
     RenderScene content = MixedScene();
-    const ExportScene exported = content.Collect(AlphaChoice::Auto);
-    const ExportScene picture = content.CollectForPicture(AlphaChoice::Auto);
+    const CollectedScene exported = content.Collect(AlphaChoice::Auto);
+    const CollectedScene picture = content.CollectForPicture(AlphaChoice::Auto);
     const auto& files = exported.textures.Files();
     ASSERT_EQ(files.size(), picture.textures.Files().size());
     int compared = 0;
@@ -109,8 +109,8 @@ TEST(PictureScene, KeepsThePixelsOfTheExportsPng) {
 TEST(PictureScene, DrawsTheSamePictureAsTheExportsScene) {
     for (const bool fromFile : {false, true}) {
         RenderScene content = MixedScene();
-        const ExportScene exported = content.Collect(AlphaChoice::Auto, fromFile);
-        const ExportScene picture = content.CollectForPicture(AlphaChoice::Auto, fromFile);
+        const CollectedScene exported = content.Collect(AlphaChoice::Auto, fromFile);
+        const CollectedScene picture = content.CollectForPicture(AlphaChoice::Auto, fromFile);
         for (const View view : {View::Iso, View::Front, View::Top}) {
             RenderSettings settings;
             settings.width = settings.height = 64;

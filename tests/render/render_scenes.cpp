@@ -90,8 +90,8 @@ RenderScene::RenderScene(std::vector<FixtureMesh> meshes, const std::vector<Texe
     model_ = tree_.Put("meshes/scene.model", export_testing::ModelFile(meshes));
 }
 
-zarnok::exporting::ExportScene RenderScene::Collect(zarnok::exporting::AlphaChoice alpha,
-                                                    bool fromFile) {
+zarnok::exporting::CollectedScene RenderScene::Collect(zarnok::exporting::AlphaChoice alpha,
+                                                       bool fromFile) {
     scenes_.push_back(std::make_unique<HostScene>());
     EXPECT_TRUE(export_testing::ImportInto(*scenes_.back(), model_));
     const zarnok::exporting::SourceFile source{model_, false, false};
@@ -99,8 +99,8 @@ zarnok::exporting::ExportScene RenderScene::Collect(zarnok::exporting::AlphaChoi
                                            fromFile ? &source : nullptr);
 }
 
-zarnok::exporting::ExportScene RenderScene::CollectForPicture(zarnok::exporting::AlphaChoice alpha,
-                                                              bool fromFile) {
+zarnok::exporting::CollectedScene RenderScene::CollectForPicture(
+    zarnok::exporting::AlphaChoice alpha, bool fromFile) {
     scenes_.push_back(std::make_unique<HostScene>());
     EXPECT_TRUE(export_testing::ImportInto(*scenes_.back(), model_));
     const zarnok::exporting::SourceFile source{model_, false, false};
@@ -125,7 +125,7 @@ rendering::SceneRenderer* SharedRenderer() {
     return &*renderer;
 }
 
-zarnok::texture::Image Draw(const zarnok::exporting::ExportScene& scene,
+zarnok::texture::Image Draw(const zarnok::exporting::CollectedScene& scene,
                             const rendering::RenderSettings& settings) {
     rendering::SceneRenderer* renderer = SharedRenderer();
     if (renderer == nullptr)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 #include "app/render/render_settings.h"
 #include "app/render/scene_renderer.h"
 #include "app/texture/image.h"
@@ -49,11 +49,11 @@ public:
     // Imports the model and collects it as the export does, with `alpha` as --alpha says; with
     // `fromFile`, normals follow the file as the program's exports have them (the model being
     // the source file), else they are the host's.
-    zarnok::exporting::ExportScene Collect(zarnok::exporting::AlphaChoice alpha,
-                                           bool fromFile = false);
+    zarnok::exporting::CollectedScene Collect(zarnok::exporting::AlphaChoice alpha,
+                                              bool fromFile = false);
     // The same, collected as `zarnok render` collects it (CollectSceneForPicture).
-    zarnok::exporting::ExportScene CollectForPicture(zarnok::exporting::AlphaChoice alpha,
-                                                     bool fromFile = false);
+    zarnok::exporting::CollectedScene CollectForPicture(zarnok::exporting::AlphaChoice alpha,
+                                                        bool fromFile = false);
 
 private:
     export_testing::ContentTree tree_;
@@ -65,7 +65,7 @@ private:
 zarnok::rendering::SceneRenderer* SharedRenderer();
 
 // Draws the scene; an empty image (and a test failure) when the renderer fails.
-zarnok::texture::Image Draw(const zarnok::exporting::ExportScene& scene,
+zarnok::texture::Image Draw(const zarnok::exporting::CollectedScene& scene,
                             const zarnok::rendering::RenderSettings& settings);
 
 Pixel At(const zarnok::texture::Image& image, std::uint32_t x, std::uint32_t y);

@@ -12,7 +12,7 @@ namespace {
 
 using namespace render_testing;
 using zarnok::exporting::AlphaChoice;
-using zarnok::exporting::ExportScene;
+using zarnok::exporting::CollectedScene;
 using zarnok::rendering::Background;
 using zarnok::rendering::RenderSettings;
 using zarnok::rendering::View;
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SceneRender, OneRendererDrawsPicturesOfDifferentSizesInTurn) {
     RenderScene content({FrontQuad("quad", 0, 0, 0)}, {Quadrants(kRed, kGreen, kBlue, kWhite)});
-    const ExportScene scene = content.Collect(AlphaChoice::Auto);
+    const CollectedScene scene = content.Collect(AlphaChoice::Auto);
     const Image first = Draw(scene, Settings(View::Iso, 48, 40));
     const Image other = Draw(scene, Settings(View::Front, 20, 30));
     // Supersampled, this one is drawn at 48 x 40 too, with one sample a pixel.
@@ -227,7 +227,7 @@ TEST(SceneRender, EachSceneShowsItsOwnTexturesWhenTexturesAreKeptBetweenPictures
 }
 
 TEST(SceneRender, MeshThatIndexesPastItsCornersIsRefused) {
-    ExportScene scene;
+    CollectedScene scene;
     scene.nodes.resize(1);
     scene.nodes[0].mesh.vertices.resize(3);
     scene.nodes[0].mesh.indices = {0, 1, 3};
@@ -239,8 +239,8 @@ TEST(SceneRender, MeshThatIndexesPastItsCornersIsRefused) {
 }
 
 // A scene of one node, its texture the given pixels.
-ExportScene TexturedNode(zarnok::exporting::ExportMesh mesh, Image texels) {
-    ExportScene scene;
+CollectedScene TexturedNode(zarnok::exporting::ExportMesh mesh, Image texels) {
+    CollectedScene scene;
     zarnok::exporting::ExportMaterial material;
     material.diffuse =
         scene.textures.AddImage("texels", std::make_shared<const Image>(std::move(texels)));
@@ -316,7 +316,7 @@ void ExpectLooksTheSame(const Image& a, const Image& b) {
 
 TEST(SceneRender, DenseMeshDrawnWithMergedCornersLooksAsDrawnWhole) {
     // 180,000 triangles in a 96 x 96 picture: far more than its pixels, so corners merge.
-    const ExportScene scene = TexturedNode(WavySheet(300), Gradient(64));
+    const CollectedScene scene = TexturedNode(WavySheet(300), Gradient(64));
     RenderSettings whole = Settings(View::Iso, 96, 96);
     whole.mergeWithinPixels = 0;
     const Image merged = Draw(scene, Settings(View::Iso, 96, 96));
@@ -331,9 +331,9 @@ TEST(SceneRender, SupersampledPictureLooksAsMultisampled) {
     RenderScene cubes(
         {Cube("red", 1.5f, 0, 0), Cube("green", 0, 1.5f, 0), Cube("blue", 0, 0, 1.5f)},
         {Solid(2, kRed), Solid(2, kGreen), Solid(2, kBlue)});
-    const ExportScene scenes[] = {TexturedNode(WavySheet(60), Gradient(64)),
-                                  cubes.Collect(AlphaChoice::Auto)};
-    for (const ExportScene& scene : scenes) {
+    const CollectedScene scenes[] = {TexturedNode(WavySheet(60), Gradient(64)),
+                                     cubes.Collect(AlphaChoice::Auto)};
+    for (const CollectedScene& scene : scenes) {
         for (const bool transparent : {false, true}) {
             RenderSettings multisampled = Settings(View::Iso, 96, 96);
             if (transparent)
@@ -351,7 +351,7 @@ TEST(SceneRender, SupersampledPictureLooksAsMultisampled) {
 // A thumbnail (supersampled, corners merged within three pixels) of a dense mesh against the
 // mesh drawn whole with multisampling.
 TEST(SceneRender, ThumbnailOfDenseMeshLooksAsDrawnWhole) {
-    const ExportScene scene = TexturedNode(WavySheet(300), Gradient(64));
+    const CollectedScene scene = TexturedNode(WavySheet(300), Gradient(64));
     RenderSettings thumbnail = zarnok::rendering::ThumbnailSettings();
     ASSERT_TRUE(thumbnail.supersample);
     thumbnail.background = kBackdrop;
@@ -396,7 +396,7 @@ TEST(SceneRender, TextureWiderThanTheDriverTakesIsDrawnReduced) {
 }
 
 TEST(SceneRender, SceneWithoutTrianglesIsBackgroundOnly) {
-    const Image image = Draw(ExportScene(), Settings(View::Iso, 8, 8));
+    const Image image = Draw(CollectedScene(), Settings(View::Iso, 8, 8));
     ASSERT_EQ(image.rgba.size(), 8u * 8 * 4);
     for (std::uint32_t i = 0; i < 64; ++i)
         EXPECT_EQ(At(image, i % 8, i / 8), kBackdropPixel);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <squish.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,20 @@ TEST(DdsBc1, EachIndexGivesItsPaletteEntry) {
             for (std::uint32_t x = 0; x < 4; ++x)
                 EXPECT_EQ(PixelAt(*result, x, y), c.expected) << c.what << " at " << x << y;
     }
+}
+
+// Headers already read are not read again: the decoding follows the layout it is handed, so a
+// conversion that parsed the headers once decodes by what it parsed.
+TEST(DdsBc1, ALayoutReadBeforeIsDecodedWithoutReadingTheHeadersAgain) {
+    auto file = WriteDds({}, Bc1Block(kRed565, kBlue565, AllIndices(0)));
+    const auto layout = zarnok::texture::ParseDdsHeader(file);
+    ASSERT_TRUE(layout.Ok()) << layout.GetError().message;
+    std::fill(file.begin(), file.begin() + 128, std::uint8_t{0xEE});
+    ASSERT_FALSE(DecodeExact(file).Ok());
+    const auto result = zarnok::texture::DecodeDds(file, *layout);
+    ASSERT_TRUE(result.Ok()) << result.GetError().message;
+    EXPECT_EQ(result->width, 4u);
+    EXPECT_EQ(PixelAt(*result, 3, 3), (Rgba{255, 0, 0, 255}));
 }
 
 TEST(DdsBc1, IndicesRunFromTheTopLeftPixelRowByRow) {

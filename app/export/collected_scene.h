@@ -46,11 +46,11 @@ struct ExportNode {
     int group = -1;     // index into the scene's groups, or -1 for a node of the scene's own
 };
 
-// The host scene as the exporters write it: node transforms applied, axes converted, names
-// converted from the host's code page to UTF-8, one
+// The collected scene: the host scene as the exporters write it and the pictures draw it, node
+// transforms applied, axes converted, names converted from the host's code page to UTF-8, one
 // material per host material and every texture file read once (and, for an export, encoded
 // as PNG; for a picture, kept decoded).
-struct ExportScene {
+struct CollectedScene {
     std::vector<ExportNode> nodes;
     // Parent nodes, one for each file read, named after it, when level-of-detail files were
     // read: a viewer then lists each file's meshes apart.
@@ -78,14 +78,14 @@ struct SourceFile {
 // (unless `smoothNormals`); and, with `includeLods`, nodes are grouped by the file they came
 // from. Without one, or for a node whose mesh is not found in the file, the host's normals
 // are exported and the node has no group.
-ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExport = true,
-                         TextureStore* store = nullptr, const SourceFile* source = nullptr);
+CollectedScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExport = true,
+                            TextureStore* store = nullptr, const SourceFile* source = nullptr);
 
 // The scene as a picture of it is drawn (see rendering::SceneRenderer), without what only the
 // files need: each texture's decoded pixels instead of its PNG (the same pixels), and corners
 // merged per host vertex (CollectCornersForDrawing) instead of bit for bit. The normals are the
 // ones an export with the same `source` writes, so that a picture shows the file's hard edges.
-ExportScene CollectSceneForPicture(const HostScene& scene, AlphaChoice alpha,
-                                   const SourceFile* source = nullptr);
+CollectedScene CollectSceneForPicture(const HostScene& scene, AlphaChoice alpha,
+                                      const SourceFile* source = nullptr);
 
 }  // namespace zarnok::exporting

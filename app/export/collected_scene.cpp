@@ -1,4 +1,4 @@
-#include "app/export/export_scene.h"
+#include "app/export/collected_scene.h"
 
 #include <unordered_map>
 
@@ -54,10 +54,10 @@ enum class Purpose {
     Picture,  // corners merged per vertex, textures' pixels kept
 };
 
-ExportScene Collect(const HostScene& scene, AlphaChoice alpha, Purpose purpose, TextureStore* store,
-                    const SourceFile* source) {
+CollectedScene Collect(const HostScene& scene, AlphaChoice alpha, Purpose purpose,
+                       TextureStore* store, const SourceFile* source) {
     const bool forExport = purpose == Purpose::Export;
-    ExportScene out;
+    CollectedScene out;
     out.textures = TextureSet(forExport, store, purpose == Purpose::Picture);
     const bool splitNormals = source != nullptr && !source->smoothNormals;
     const bool grouped = source != nullptr && source->includeLods;
@@ -114,13 +114,13 @@ ExportScene Collect(const HostScene& scene, AlphaChoice alpha, Purpose purpose, 
 
 }  // namespace
 
-ExportScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExport,
-                         TextureStore* store, const SourceFile* source) {
+CollectedScene CollectScene(const HostScene& scene, AlphaChoice alpha, bool forExport,
+                            TextureStore* store, const SourceFile* source) {
     return Collect(scene, alpha, forExport ? Purpose::Export : Purpose::Report, store, source);
 }
 
-ExportScene CollectSceneForPicture(const HostScene& scene, AlphaChoice alpha,
-                                   const SourceFile* source) {
+CollectedScene CollectSceneForPicture(const HostScene& scene, AlphaChoice alpha,
+                                      const SourceFile* source) {
     return Collect(scene, alpha, Purpose::Picture, nullptr, source);
 }
 
