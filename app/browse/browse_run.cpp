@@ -14,6 +14,7 @@
 #include "app/browse/picture_workers.h"
 #include "app/convert/worker_process.h"
 #include "app/gallery/viewer_files.h"
+#include "app/serve/serve_until_stopped.h"
 #include "app/serve/site_server.h"
 #include "app/system/console_output.h"
 #include "app/system/install_layout.h"
@@ -145,21 +146,7 @@ int RunBrowse(const BrowseOptions& options) {
                 models->size(), system::PathForTerminal(content.string()).c_str(), url.c_str(),
                 seconds);
     std::fflush(stdout);
-    if (options.open)
-        if (const util::Status opened = serving::OpenInBrowser(url); !opened)
-            system::PrintProblem(opened.GetError().message);
-
-    std::atomic<bool> running{true};
-    std::jthread watching([&] {
-        while (running) {
-            if (held.Arrived())
-                (*server)->Stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
-    const util::Status served = (*server)->Run();
-    running = false;
-    watching.join();
+    const util::Status served = serving::ServeUntilStopped(**server, held, url, options.open);
     workers.Stop();
     if (!served) {
         system::PrintProblem(served.GetError().message);

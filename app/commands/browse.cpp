@@ -14,15 +14,7 @@ Command AddBrowseCommand(CLI::App& program) {
         "Show every model of a content tree at once in the web browser: a contact sheet whose "
         "pictures are drawn as they scroll into view, any model in 3D a click later.");
     app->add_option("CONTENT", options->content, "the folder to browse")->required();
-    app->add_option("--port", options->port, "the port to listen on (0 picks a free one)")
-        ->check(CLI::Range(0, 65535))
-        ->capture_default_str()
-        ->type_name("N");
-    app->add_option("--bind", options->bind,
-                    "the address to listen on; anything but loopback lets other machines in")
-        ->capture_default_str()
-        ->type_name("ADDRESS");
-    app->add_flag("--open", options->open, "open the address in the desktop's web browser");
+    AddListenOptions(*app, options->port, options->bind, options->open);
     app->add_option("--cache", options->cache,
                     "the folder pictures and converted models are kept in (default: the user's "
                     "cache folder, ~/.cache/zarnok/browse); never inside CONTENT")

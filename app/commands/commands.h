@@ -20,6 +20,8 @@ Command AddPluginsCommand(CLI::App& program);
 Command AddRenderCommand(CLI::App& program);
 Command AddConvertCommand(CLI::App& program);
 Command AddServeCommand(CLI::App& program);
+// --port, --bind and --open, as serve and browse take them.
+void AddListenOptions(CLI::App& app, int& port, std::string& bind, bool& open);
 Command AddBrowseCommand(CLI::App& program);
 
 // `zarnok help [COMMAND]`: the command's help, or the program's.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/commands/commands.h"
+#include "app/serve/serve_until_stopped.h"
 #include "app/serve/site_files.h"
 #include "app/serve/site_server.h"
 #include "app/system/console_output.h"
@@ -55,22 +56,7 @@ int RunServeCommand(const ServeOptions& options) {
     std::printf("Serving %s at %s (Ctrl-C to stop)\n",
                 system::PathForTerminal(root->string()).c_str(), url.c_str());
     std::fflush(stdout);
-    if (options.open)
-        if (const util::Status opened = serving::OpenInBrowser(url); !opened)
-            system::PrintProblem(opened.GetError().message);
-
-    std::atomic<bool> running{true};
-    // Asked again until the server has stopped: a signal may come before it listens.
-    std::jthread watching([&] {
-        while (running) {
-            if (held.Arrived())
-                (*server)->Stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
-    const util::Status served = (*server)->Run();
-    running = false;
-    watching.join();
+    const util::Status served = serving::ServeUntilStopped(**server, held, url, options.open);
     if (!served) {
         system::PrintProblem(served.GetError().message);
         return 1;
@@ -82,6 +68,18 @@ int RunServeCommand(const ServeOptions& options) {
 
 }  // namespace
 
+void AddListenOptions(CLI::App& app, int& port, std::string& bind, bool& open) {
+    app.add_option("--port", port, "the port to listen on (0 picks a free one)")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str()
+        ->type_name("N");
+    app.add_option("--bind", bind,
+                   "the address to listen on; anything but loopback lets other machines in")
+        ->capture_default_str()
+        ->type_name("ADDRESS");
+    app.add_flag("--open", open, "open the address in the desktop's web browser");
+}
+
 Command AddServeCommand(CLI::App& program) {
     auto options = std::make_shared<ServeOptions>();
     CLI::App* app = program.add_subcommand(
@@ -89,15 +87,7 @@ Command AddServeCommand(CLI::App& program) {
         "Serve a converted folder (convert --gallery's OUTDIR) over HTTP, so that its contact "
         "sheet can show the models in 3D.");
     app->add_option("OUTDIR", options->folder, "the folder to serve")->required();
-    app->add_option("--port", options->port, "the port to listen on (0 picks a free one)")
-        ->check(CLI::Range(0, 65535))
-        ->capture_default_str()
-        ->type_name("N");
-    app->add_option("--bind", options->bind,
-                    "the address to listen on; anything but loopback lets other machines in")
-        ->capture_default_str()
-        ->type_name("ADDRESS");
-    app->add_flag("--open", options->open, "open the address in the desktop's web browser");
+    AddListenOptions(*app, options->port, options->bind, options->open);
     return {app, [options] { return RunServeCommand(*options); }};
 }
 
