@@ -119,8 +119,12 @@ async function main() {
     release();
 
     // Pictures arrive; the damaged model says why.
-    await page.waitForFunction(() => document.querySelectorAll('main .card img').length === 3 &&
-      document.querySelector('.card[data-path="meshes/broken.model"]').classList.contains('failed'), null, { timeout: 60000 });
+    // Each picture counted once its bytes have arrived, not when its element appears.
+    await page.waitForFunction(() => {
+      const imgs = Array.from(document.querySelectorAll('main .card img'));
+      return imgs.length === 3 && imgs.every((img) => img.complete) &&
+        document.querySelector('.card[data-path="meshes/broken.model"]').classList.contains('failed');
+    }, null, { timeout: 60000 });
     const loaded = await page.evaluate(() => Array.from(document.querySelectorAll('main .card img')).map((img) => img.complete && img.naturalWidth));
     check(loaded.every((w) => w === 256), 'pictures not loaded: ' + loaded);
     const mark = await page.locator('.card[data-path="meshes/broken.model"] .mark').textContent();
