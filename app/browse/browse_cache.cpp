@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/convert/convert_journal.h"
+#include "app/convert/report_place.h"
 #include "app/convert/up_to_date.h"
 #include "app/system/console_output.h"
 #include "app/system/system.h"
@@ -19,18 +20,6 @@ constexpr const char* kJournalName = "records.jsonl";
 bool IsWithin(const fs::path& folder, const fs::path& path) {
     const fs::path relative = path.lexically_relative(folder);
     return !relative.empty() && *relative.begin() != "..";
-}
-
-// A name of fixed length for a tree, whatever its path holds (FNV-1a).
-std::string TreeName(const fs::path& contentReal) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char byte : contentReal.string()) {
-        hash ^= static_cast<unsigned char>(byte);
-        hash *= 1099511628211ULL;
-    }
-    char name[17] = {};
-    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
-    return name;
 }
 
 std::uint64_t SizeOf(const convert::FileResult& result) {
@@ -64,7 +53,7 @@ util::Result<fs::path> TreeCacheFolder(const std::string& chosen, const fs::path
             "the cache folder " + root.string() + " lies inside the folder browsed (" +
                 real.string() +
                 "); name another with --cache DIR: the folder browsed is never written to"};
-    return real / TreeName(contentReal);
+    return real / convert::FolderKey(contentReal);
 }
 
 util::Result<std::unique_ptr<BrowseCache>> BrowseCache::Open(const fs::path& folder,

@@ -16,15 +16,18 @@ std::string DefaultReportPath(const fs::path& outDir) {
         return "";
     std::error_code error;
     const fs::path real = fs::weakly_canonical(fs::absolute(outDir, error), error);
-    // FNV-1a: a name of fixed length whatever OUTDIR's path holds.
+    return (util::PathFromUtf8(state) / "reports" / (FolderKey(real) + ".json")).string();
+}
+
+std::string FolderKey(const fs::path& realPath) {
     std::uint64_t hash = 14695981039346656037ULL;
-    for (const char byte : real.string()) {
+    for (const char byte : realPath.string()) {
         hash ^= static_cast<unsigned char>(byte);
         hash *= 1099511628211ULL;
     }
     char name[17] = {};
     std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
-    return (util::PathFromUtf8(state) / "reports" / (std::string(name) + ".json")).string();
+    return name;
 }
 
 std::string JournalPath(const std::string& report) {

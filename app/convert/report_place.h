@@ -17,6 +17,10 @@ inline constexpr const char* kOldReportName = "zarnok-report.json";
 // Empty when the environment names no state folder.
 std::string DefaultReportPath(const std::filesystem::path& outDir);
 
+// A name of fixed length for a folder whatever its path holds: the 64-bit FNV-1a of its real
+// path, in hex. The user's state and cache folders keep one file or folder per tree by it.
+std::string FolderKey(const std::filesystem::path& realPath);
+
 // The journal of the run whose report goes to `report`: beside it.
 std::string JournalPath(const std::string& report);
 
