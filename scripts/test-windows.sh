@@ -12,7 +12,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix python3 \
-    googletest wine wine64 xvfb xauth libgl1-mesa-dri nsis python3-yaml nodejs npm chromium
+    googletest wine wine64 xvfb xauth libgl1-mesa-dri nsis python3-yaml chromium
+# Node.js with npm is the machine's, as for scripts/test.sh (Debian's npm package cannot go beside
+# a Node.js that brings its own); only when it is missing are Debian's installed.
+command -v npm >/dev/null || scripts/deps.sh nodejs npm
 # The browser test's driver and the 3D viewer's three.js, as scripts/test.sh installs them.
 for tool in tests/gallery/browser viewer; do
     [ -d "$tool/node_modules" ] || npm ci --prefix "$tool" --no-audit --no-fund >/dev/null
