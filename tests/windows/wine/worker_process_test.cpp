@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--echo-worker")
         return zarnok::convert::EchoWorker();
     if (argc == 2 && std::string(argv[1]) == "--prepare-console") {
-        zarnok::PrepareConsole();
+        zarnok::system::PrepareConsole();
         return static_cast<int>(GetConsoleOutputCP());
     }
     testing::InitGoogleTest(&argc, argv);
