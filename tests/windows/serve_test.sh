@@ -78,7 +78,7 @@ done <<EOF_CASES
 /|evil.example:$port|421 text/plain; charset=utf-8 39 False
 EOF_CASES
 
-"$linux" render --include-lods --view front --size 400x300 --quiet \
+"$linux" render --view front --size 400x300 --quiet \
     examples/content/meshes/camp.model -o "$work/camp-front.png"
 node tests/gallery/browser/check_viewer.js "$url" "$work/camp-front.png" 400 300 \
     "$work/viewer.png" >"$work/viewer.json" || fail "the 3D viewer: $(cat "$work/viewer.json")"

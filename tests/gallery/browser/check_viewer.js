@@ -24,7 +24,7 @@ async function main() {
     const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
     page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
     page.on('pageerror', (e) => problems.push('page error: ' + e.message));
-    page.on('request', (r) => { if (!r.url().startsWith(url) && !r.url().startsWith(packedUrl) && !r.url().startsWith('data:') && !r.url().startsWith('blob:')) problems.push('fetched ' + r.url()); });
+    page.on('request', (r) => { if (!r.url().startsWith(url) && !(packedUrl && r.url().startsWith(packedUrl)) && !r.url().startsWith('data:') && !r.url().startsWith('blob:')) problems.push('fetched ' + r.url()); });
     page.on('requestfailed', (r) => problems.push('failed to load ' + r.url()));
     const ready = () => page.waitForFunction(() => window.zarnokViewer && window.zarnokViewer.ready, null, { timeout: 60000 });
     const state = () => page.evaluate(() => ({
@@ -91,23 +91,25 @@ async function main() {
     if (!(compared.colour <= 6)) problems.push('front preset and render differ in colour: ' + JSON.stringify(compared));
     fs.writeFileSync(screenshot.replace(/\.png$/, '-front.png'), Buffer.from(viewed.split(',')[1], 'base64'));
 
-    // The same model with its meshes packed (--compress): the same picture, within the same
-    // bounds, and the same triangles.
-    const packedPage = await browser.newPage({ viewport: { width: 1200, height: 800 } });
-    try {
-      packedPage.on('console', (m) => { if (m.type() === 'error') problems.push('packed console: ' + m.text()); });
-      packedPage.on('pageerror', (e) => problems.push('packed page error: ' + e.message));
-      await packedPage.goto(packedUrl + '#model=meshes%2Fcamp.model&view=front');
-      await packedPage.waitForFunction(() => window.zarnokViewer && window.zarnokViewer.ready, null, { timeout: 60000 });
-      const packed = await packedPage.evaluate(([w, h]) => ({ picture: window.zarnokViewer.picture(w, h), triangles: window.zarnokViewer.triangles(),
-        message: document.querySelector('#viewer .message').textContent }), [Number(width), Number(height)]);
-      const packedCompared = await compare(packed.picture);
-      figures.packedFront = packedCompared;
-      if (packed.message || packed.triangles !== base) problems.push(`packed camp: ${packed.triangles} triangles (plain ${base}), ${JSON.stringify(packed.message)}`);
-      if (!(packedCompared.overlap >= 0.97 && packedCompared.colour <= 6)) problems.push('packed front preset and render differ: ' + JSON.stringify(packedCompared));
-      fs.writeFileSync(screenshot.replace(/\.png$/, '-packed-front.png'), Buffer.from(packed.picture.split(',')[1], 'base64'));
-    } finally {
-      await packedPage.close();
+    // The same model with its meshes packed (--compress), when a site of them is given: the
+    // same picture, within the same bounds, and the same triangles.
+    if (packedUrl) {
+      const packedPage = await browser.newPage({ viewport: { width: 1200, height: 800 } });
+      try {
+        packedPage.on('console', (m) => { if (m.type() === 'error') problems.push('packed console: ' + m.text()); });
+        packedPage.on('pageerror', (e) => problems.push('packed page error: ' + e.message));
+        await packedPage.goto(packedUrl + '#model=meshes%2Fcamp.model&view=front');
+        await packedPage.waitForFunction(() => window.zarnokViewer && window.zarnokViewer.ready, null, { timeout: 60000 });
+        const packed = await packedPage.evaluate(([w, h]) => ({ picture: window.zarnokViewer.picture(w, h), triangles: window.zarnokViewer.triangles(),
+          message: document.querySelector('#viewer .message').textContent }), [Number(width), Number(height)]);
+        const packedCompared = await compare(packed.picture);
+        figures.packedFront = packedCompared;
+        if (packed.message || packed.triangles !== base) problems.push(`packed camp: ${packed.triangles} triangles (plain ${base}), ${JSON.stringify(packed.message)}`);
+        if (!(packedCompared.overlap >= 0.97 && packedCompared.colour <= 6)) problems.push('packed front preset and render differ: ' + JSON.stringify(packedCompared));
+        fs.writeFileSync(screenshot.replace(/\.png$/, '-packed-front.png'), Buffer.from(packed.picture.split(',')[1], 'base64'));
+      } finally {
+        await packedPage.close();
+      }
     }
 
     // Every LOD file on, one off, then one alone: the triangles shown follow.
